@@ -1,0 +1,45 @@
+# Every library comes from a Debian package installed by scripts/setup.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(tomlplusplus REQUIRED)
+find_package(RapidJSON REQUIRED)
+
+
+pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+# libzip: its Debian CMake config refers to tool binaries the -dev package lacks; use pkg-config.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+
+# Lua script modules shipped by Debian for Lua 5.3 (linked in, registered in package.preload).
+find_library(LUA53_SOCKET_LIB NAMES lua5.3-socket REQUIRED)
+find_library(LUA53_MIME_LIB NAMES lua5.3-mime REQUIRED)
+find_library(LUA53_LPEG_LIB NAMES lua5.3-lpeg REQUIRED)
+
+# Recast/Detour have no pkg-config file in Debian 12.
+find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
+find_library(RECAST_LIB Recast REQUIRED)
+find_library(DETOUR_LIB Detour REQUIRED)
+
+if(STOREY_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(STOREY_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# RapidJSON's Debian package exports only variables; wrap them in a target.
+if(NOT TARGET storey_rapidjson)
+  add_library(storey_rapidjson INTERFACE)
+  target_include_directories(storey_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
+  target_compile_definitions(storey_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
+endif()

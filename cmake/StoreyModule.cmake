@@ -1,0 +1,52 @@
+# Helpers that keep every module's CMakeLists short and alike.
+#
+#   storey_module(NAME <target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+#       A static library. Its folder's parent (src/) is the include root, so
+#       headers are included as "engine/core/Log.h", "data/FileHelper.h", ...
+#   storey_tests(NAME <target> SOURCES ... [DEPS ...])
+#       A GoogleTest executable registered with ctest (gtest_discover_tests).
+#   storey_bench(NAME <target> SOURCES ... [DEPS ...])
+#       A Google Benchmark executable; built, never run by ctest.
+
+set(STOREY_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+
+function(storey_apply_common target)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${STOREY_WARNINGS}>)
+  if(STOREY_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+function(storey_module)
+  cmake_parse_arguments(M "" "NAME" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${M_NAME} STATIC ${M_SOURCES})
+  target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${M_NAME} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_PRIVATE_DEPS})
+  storey_apply_common(${M_NAME})
+endfunction()
+
+function(storey_tests)
+  if(NOT STOREY_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${T_NAME} PRIVATE STOREY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+                                              STOREY_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+                                              STOREY_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  storey_apply_common(${T_NAME})
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
+
+function(storey_bench)
+  if(NOT STOREY_BUILD_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "NAME" "SOURCES;DEPS" ${ARGN})
+  add_executable(${B_NAME} ${B_SOURCES})
+  target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark)
+  target_compile_definitions(${B_NAME} PRIVATE STOREY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  storey_apply_common(${B_NAME})
+endfunction()

@@ -1,0 +1,28 @@
+#include "base/Files.h"
+#include "base/Hash.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(Hash, KnownVectors) {
+    EXPECT_EQ(base::Md5Hex(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(base::Md5Hex("hello"), "5d41402abc4b2a76b9719d911017c592");
+    EXPECT_EQ(base::Crc32("123456789"), 0xCBF43926u);
+}
+
+TEST(Hash, FileHashesMatchInMemoryHashes) {
+    auto dir = std::filesystem::temp_directory_path() / "storey_hash_test";
+    std::filesystem::create_directories(dir);
+    std::string bytes(3 << 20, 'x');
+    bytes[12345] = 'y';
+    ASSERT_TRUE(base::WriteFileAtomic(dir / "f.bin", bytes).ok());
+    EXPECT_EQ(base::Md5FileHex(dir / "f.bin").value(), base::Md5Hex(bytes));
+    EXPECT_EQ(base::Crc32File(dir / "f.bin").value(), base::Crc32(bytes));
+    EXPECT_FALSE(base::Md5FileHex(dir / "missing").ok());
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

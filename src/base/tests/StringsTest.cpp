@@ -1,0 +1,32 @@
+#include "base/Strings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Strings, ParseIntAcceptsOnlySignAndDigits) {
+    struct Case {
+        const char* text;
+        std::optional<int64_t> expected;
+    };
+    const Case cases[] = {
+        {"0", 0},          {"42", 42},      {"-3", -3},      {"+7", 7},  {"", std::nullopt},
+        {"-", std::nullopt}, {"1.5", std::nullopt}, {" 1", std::nullopt}, {"1a", std::nullopt},
+        {"9223372036854775807", INT64_MAX}, {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(base::ParseInt(c.text), c.expected) << c.text;
+}
+
+TEST(Strings, ReplaceAllReplacesEveryOccurrenceLeftToRight) {
+    EXPECT_EQ(base::ReplaceAll("a_b_c", "_", "/"), "a/b/c");
+    EXPECT_EQ(base::ReplaceAll("aaa", "aa", "b"), "ba");
+    EXPECT_EQ(base::ReplaceAll("abc", "", "x"), "abc");
+}
+
+TEST(Strings, SplitKeepsEmptyParts) {
+    EXPECT_EQ(base::Split("a//b/", '/'), (std::vector<std::string>{"a", "", "b", ""}));
+    EXPECT_EQ(base::Split("", '/'), (std::vector<std::string>{""}));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#pragma once
+// engine::Object and engine::Handle<T>.
+//
+// Everything the engine owns (scene objects, components, assets) derives from
+// Object and is entered in the object registry. Code that keeps a reference
+// across frames keeps a Handle: a slot index plus a generation. Once the object
+// is gone, get() returns null, so a stale handle can never reach freed memory.
+// The Lua bridge hands scripts the same handles.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Object {
+public:
+    Object();
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    uint32_t slot() const { return slot_; }
+    uint32_t generation() const { return generation_; }
+
+    // A stable id for the life of the object (slot and generation combined);
+    // never reused while the process runs for a different object with the same slot.
+    uint64_t instance_id() const { return (static_cast<uint64_t>(generation_) << 32) | slot_; }
+
+    // Name of the most derived type, for messages ("GameObject", "Button" ...).
+    virtual const char* TypeName() const { return "Object"; }
+
+private:
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;
+};
+
+// The registry of live objects. Main-thread only, like the rest of the engine.
+class ObjectRegistry {
+public:
+    static Object* Lookup(uint32_t slot, uint32_t generation);
+    static size_t LiveCount();
+
+private:
+    friend class Object;
+    static void Enter(Object* object, uint32_t& slot, uint32_t& generation);
+    static void Leave(uint32_t slot);
+};
+
+template <typename T>
+class Handle {
+public:
+    Handle() = default;
+    Handle(const T* object) {  // NOLINT: implicit, a pointer converts to its handle
+        if (object) {
+            slot_ = object->slot();
+            generation_ = object->generation();
+        }
+    }
+
+    // The object, or null once it has been destroyed (or for an empty handle).
+    T* get() const {
+        if (generation_ == 0) return nullptr;
+        return static_cast<T*>(ObjectRegistry::Lookup(slot_, generation_));
+    }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+    bool empty() const { return generation_ == 0; }
+    void reset() { slot_ = generation_ = 0; }
+    uint32_t slot() const { return slot_; }
+    uint32_t generation() const { return generation_; }
+
+    // A handle of another type to the same object, empty when the object is not a U.
+    template <typename U>
+    Handle<U> As() const {
+        return Handle<U>(dynamic_cast<U*>(static_cast<Object*>(get())));
+    }
+
+    friend bool operator==(const Handle& a, const Handle& b) {
+        return a.slot_ == b.slot_ && a.generation_ == b.generation_;
+    }
+
+private:
+    uint32_t slot_ = 0;
+    uint32_t generation_ = 0;  // 0 means empty; live objects have generation >= 1
+};
+
+}  // namespace engine
