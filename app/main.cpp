@@ -2,35 +2,29 @@
 //   storey run     boot the player (entry scene -> hot update -> scripts)
 //   storey pack    build content from a source tree
 //   storey serve   serve a content folder on 127.0.0.1
+//   storey exec    run a Lua file inside the initialised framework
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <iostream>
 
-#include "engine/core/Log.h"
+#include "Commands.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Storey: boots the game, keeps its content up to date and hosts its Lua scripts"};
     app.set_version_flag("--version", std::string("storey ") + STOREY_VERSION);
     app.require_subcommand(0, 1);
 
-    int frames = 10;
-    auto* run = app.add_subcommand("run", "Boot the player and run the sample game");
-    run->add_option("--frames", frames, "Number of frames to run")->check(CLI::PositiveNumber);
+    int exitCode = 0;
+    storey_app::AddRunCommand(app, exitCode);
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
-
     if (app.get_subcommands().empty()) {
         std::cout << app.help();
         return 0;
     }
-    if (run->parsed()) {
-        engine::Log::Info("storey run: engine booted");
-        return 0;
-    }
-    return 0;
+    return exitCode;
 }
