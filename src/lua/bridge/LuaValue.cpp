@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 
 #include "fmt/format.h"
 
@@ -246,5 +247,7 @@ std::string LuaValue::ToString() const {
     }
     return "nil";
 }
+
+std::ostream& operator<<(std::ostream& out, const LuaValue& value) { return out << value.ToString(); }
 
 }  // namespace Framework::Lua

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -107,6 +108,9 @@ private:
 
     std::variant<std::monostate, bool, int64_t, double, std::string, ObjectRef, LuaTable, LuaFunction, LuaRef> v_;
 };
+
+// Prints ToString() (logs, test failures).
+std::ostream& operator<<(std::ostream& out, const LuaValue& value);
 
 struct LuaValueHash {
     size_t operator()(const LuaValue& v) const { return v.Hash(); }
