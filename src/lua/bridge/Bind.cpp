@@ -169,6 +169,8 @@ void LinkBase(lua_State* L, ClassInfo& derived, ClassInfo& base, void* (*upcast)
     }
     derived.bases.push_back({&base, upcast});
     if (derived.bases.size() > 1) return;  // member lookup follows the first base
+    base.derived.push_back(&derived);
+    if (base.indexFunction) BridgeContext::Of(L)->UseIndexFunction(L, derived);
     const int pairs[][2] = {{derived.methods, base.methods}, {derived.getters, base.getters},
                             {derived.setters, base.setters}};
     for (const auto& pair : pairs) {

@@ -38,13 +38,14 @@ inline base::Error Disposed(const LuaRef& ref) {
 template <typename R, typename... A>
 base::Result<R> LuaFunction::Call(A&&... args) const {
     static_assert(!std::is_reference_v<R>, "Call<R>: return objects by pointer (Call<T*>)");
-    lua_State* L = state();
+    const Cell* cell = cell_.get();
+    lua_State* L = cell ? cell->anchor->L : nullptr;
     if (!L) return detail::Disposed(*this);
-    CallScope scope(BridgeContext::Of(L));
+    CallScope scope(cell->anchor->context);
     int top = lua_gettop(L);
     if (!lua_checkstack(L, static_cast<int>(sizeof...(A)) + 3)) return base::Fail("Lua stack overflow");
     lua_pushcfunction(L, &TracebackHandler);
-    PushOwn();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cell->ref);
     try {
         (PushValue(L, std::forward<A>(args)), ...);
     } catch (const std::exception& e) {

@@ -119,6 +119,7 @@ public:
         if (!info_) return *this;
         PushFunction<CallKind::Getter>(L_, SelfAdapter<T, G>::Adapt(std::move(getter)), Qualified('.', name));
         SetMember(L_, info_->getters, name);
+        BridgeContext::Of(L_)->UseIndexFunction(L_, *info_);
         return *this;
     }
 

@@ -16,7 +16,9 @@ namespace {
 constexpr char kClassTag = 0;
 void* ClassTag() { return const_cast<char*>(&kClassTag); }
 
-// obj.key: methods first, then property getters. Upvalues: methods, getters.
+// obj.key for classes with properties: methods first, then property getters
+// (classes without properties use the methods table itself as __index).
+// Upvalues: methods, getters.
 // Written without C++ objects so that a getter's Lua error can unwind through it.
 int InstanceIndex(lua_State* L) {
     lua_pushvalue(L, 2);
@@ -73,6 +75,12 @@ int OwnedGc(lua_State* L) {
 
 int NewRef(lua_State* L) { return luaL_ref(L, LUA_REGISTRYINDEX); }
 
+void PushIndexFunction(lua_State* L, const ClassInfo& info) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.methods);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, info.getters);
+    lua_pushcclosure(L, &InstanceIndex, 2);
+}
+
 }  // namespace
 
 // ---- context -----------------------------------------------------------------
@@ -124,8 +132,6 @@ ClassInfo& BridgeContext::Ensure(lua_State* L, const ClassTraits& traits) {
         lua_pushstring(L, info.name.c_str());
         lua_setfield(L, -2, "__name");
         lua_rawgeti(L, LUA_REGISTRYINDEX, info.methods);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, info.getters);
-        lua_pushcclosure(L, &InstanceIndex, 2);
         lua_setfield(L, -2, "__index");
         lua_rawgeti(L, LUA_REGISTRYINDEX, info.setters);
         lua_rawgeti(L, LUA_REGISTRYINDEX, info.getters);
@@ -145,6 +151,18 @@ ClassInfo& BridgeContext::Ensure(lua_State* L, const ClassTraits& traits) {
     byType_.emplace(std::type_index(*traits.type), &info);
     classes_.emplace(traits.key, std::move(owned));
     return info;
+}
+
+void BridgeContext::UseIndexFunction(lua_State* L, ClassInfo& info) {
+    if (info.indexFunction) return;
+    info.indexFunction = true;
+    for (int ref : {info.metatable, info.ownedMetatable}) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+        PushIndexFunction(L, info);
+        lua_setfield(L, -2, "__index");
+        lua_pop(L, 1);
+    }
+    for (ClassInfo* d : info.derived) UseIndexFunction(L, *d);
 }
 
 void BridgeContext::Rename(ClassInfo& info, const std::string& name) {
@@ -185,13 +203,15 @@ void BridgeContext::Report(const LuaError& error) const {
 // ---- objects -----------------------------------------------------------------
 
 ObjectView ViewObject(lua_State* L, int idx) {
-    if (lua_type(L, idx) != LUA_TUSERDATA) return {};
-    if (!lua_getmetatable(L, idx)) return {};
+    // lua_touserdata also answers light userdata, which has no per-value
+    // metatable and so never carries our tag.
+    void* ud = lua_touserdata(L, idx);
+    if (!ud || !lua_getmetatable(L, idx)) return {};
     lua_rawgetp(L, -1, ClassTag());
     auto* cls = static_cast<ClassInfo*>(lua_touserdata(L, -1));
     lua_pop(L, 2);
     if (!cls) return {};
-    return {static_cast<ObjectHeader*>(lua_touserdata(L, idx)), cls};
+    return {static_cast<ObjectHeader*>(ud), cls};
 }
 
 void* CastObject(ClassInfo* from, void* p, const ClassTraits& target) {
@@ -205,10 +225,8 @@ void* CastObject(ClassInfo* from, void* p, const ClassTraits& target) {
 }
 
 Resolved ResolveObject(lua_State* L, int idx, const ClassTraits& target) {
-    int type = lua_type(L, idx);
-    if (type == LUA_TNIL || type == LUA_TNONE) return {nullptr, Resolve::Nil, nullptr};
     ObjectView view = ViewObject(L, idx);
-    if (!view.header) return {nullptr, Resolve::WrongType, nullptr};
+    if (!view.header) return {nullptr, lua_isnoneornil(L, idx) ? Resolve::Nil : Resolve::WrongType, nullptr};
     void* live = LivePointer(view.header);
     if (!live) return {nullptr, Resolve::Destroyed, view.cls};
     void* p = view.cls->traits->key == target.key ? live : CastObject(view.cls, live, target);

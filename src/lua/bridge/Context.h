@@ -121,6 +121,10 @@ struct ClassInfo {
     int classTable = LUA_NOREF;      // the static table, once registered
     int staticGetters = LUA_NOREF;
     int staticSetters = LUA_NOREF;
+    // Instance lookup: __index is the methods table until the class (or the
+    // base its lookup follows) has properties; then a function that also asks getters.
+    bool indexFunction = false;
+    std::vector<ClassInfo*> derived;  // classes whose lookup follows this one
 
     const char* shortName() const {
         auto dot = name.rfind('.');
@@ -181,6 +185,9 @@ public:
     ClassInfo* FindByType(const std::type_info& type) const;
     // The class of `traits`, created (unnamed, unregistered) on first use.
     ClassInfo& Ensure(lua_State* L, const ClassTraits& traits);
+    // Switches the class (and the classes deriving from it) to the __index
+    // function, once it has properties.
+    void UseIndexFunction(lua_State* L, ClassInfo& info);
     // Gives a class its Lua name (updates __name of its metatables).
     void Rename(ClassInfo& info, const std::string& name);
 

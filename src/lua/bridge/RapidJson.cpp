@@ -1,15 +1,15 @@
 #include "lua/bridge/RapidJson.h"
 
+#include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/prettywriter.h>
-#include <rapidjson/reader.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,97 +64,68 @@ bool IsValidUtf8(const char* text, size_t len) {
 
 // ---- decode ------------------------------------------------------------------
 
-class DecodeHandler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, DecodeHandler> {
+// Parses into a DOM first, then builds the tables with their final sizes
+// (no rehashing while they grow).
+class TableBuilder {
 public:
-    explicit DecodeHandler(lua_State* L) : L_(L) {}
+    explicit TableBuilder(lua_State* L) : L_(L) {}
 
-    bool Null() {
-        lua_pushvalue(L_, lua_upvalueindex(kNull));
-        return Add();
+    bool Push(const rapidjson::Value& v, int depth) {
+        switch (v.GetType()) {
+            case rapidjson::kNullType: lua_pushvalue(L_, lua_upvalueindex(kNull)); return true;
+            case rapidjson::kFalseType: lua_pushboolean(L_, 0); return true;
+            case rapidjson::kTrueType: lua_pushboolean(L_, 1); return true;
+            case rapidjson::kNumberType:
+                if (v.IsInt64())
+                    lua_pushinteger(L_, static_cast<lua_Integer>(v.GetInt64()));
+                else if (v.IsUint64())  // beyond the signed range: a float keeps the magnitude
+                    lua_pushnumber(L_, static_cast<lua_Number>(v.GetUint64()));
+                else
+                    lua_pushnumber(L_, v.GetDouble());
+                return true;
+            case rapidjson::kStringType: lua_pushlstring(L_, v.GetString(), v.GetStringLength()); return true;
+            case rapidjson::kArrayType: {
+                if (depth >= kMaxDepth || !lua_checkstack(L_, 4)) return Fail("nesting too deep");
+                rapidjson::SizeType n = v.Size();
+                lua_createtable(L_, static_cast<int>(n), 0);
+                lua_Integer i = 0;
+                for (const rapidjson::Value& e : v.GetArray()) {
+                    if (!Push(e, depth + 1)) return false;
+                    lua_rawseti(L_, -2, ++i);
+                }
+                if (n == 0) Mark(kArrayMeta);
+                return true;
+            }
+            case rapidjson::kObjectType: {
+                if (depth >= kMaxDepth || !lua_checkstack(L_, 4)) return Fail("nesting too deep");
+                rapidjson::SizeType n = v.MemberCount();
+                lua_createtable(L_, 0, static_cast<int>(n));
+                for (const auto& m : v.GetObject()) {
+                    lua_pushlstring(L_, m.name.GetString(), m.name.GetStringLength());
+                    if (!Push(m.value, depth + 1)) return false;
+                    lua_rawset(L_, -3);
+                }
+                if (n == 0) Mark(kObjectMeta);
+                return true;
+            }
+        }
+        return Fail("unknown value");
     }
-    bool Bool(bool b) {
-        lua_pushboolean(L_, b ? 1 : 0);
-        return Add();
-    }
-    bool Int(int i) {
-        lua_pushinteger(L_, i);
-        return Add();
-    }
-    bool Uint(unsigned u) {
-        lua_pushinteger(L_, static_cast<lua_Integer>(u));
-        return Add();
-    }
-    bool Int64(int64_t i) {
-        lua_pushinteger(L_, static_cast<lua_Integer>(i));
-        return Add();
-    }
-    bool Uint64(uint64_t u) {
-        // Beyond the signed 64-bit range a Lua integer cannot hold it: a float keeps the magnitude.
-        if (u > static_cast<uint64_t>(INT64_MAX))
-            lua_pushnumber(L_, static_cast<lua_Number>(u));
-        else
-            lua_pushinteger(L_, static_cast<lua_Integer>(u));
-        return Add();
-    }
-    bool Double(double d) {
-        lua_pushnumber(L_, d);
-        return Add();
-    }
-    bool String(const char* s, rapidjson::SizeType len, bool) {
-        lua_pushlstring(L_, s, len);
-        return Add();
-    }
-    bool Key(const char* s, rapidjson::SizeType len, bool) {
-        lua_pushlstring(L_, s, len);
-        return true;
-    }
-    bool StartObject() { return Open(false); }
-    bool EndObject(rapidjson::SizeType members) { return Close(members, kObjectMeta); }
-    bool StartArray() { return Open(true); }
-    bool EndArray(rapidjson::SizeType elements) { return Close(elements, kArrayMeta); }
 
     const char* error() const { return error_; }
 
 private:
-    struct Frame {
-        bool array;
-        lua_Integer count;
-    };
-
-    bool Open(bool array) {
-        if (frames_.size() >= kMaxDepth) {
-            error_ = "nesting too deep";
-            return false;
-        }
-        if (!lua_checkstack(L_, 4)) {
-            error_ = "nesting too deep";
-            return false;
-        }
-        lua_createtable(L_, 0, 0);
-        frames_.push_back({array, 0});
-        return true;
+    // Marked, so that an empty {} or [] encodes back as the same kind.
+    void Mark(int marker) {
+        lua_pushvalue(L_, lua_upvalueindex(marker));
+        lua_setmetatable(L_, -2);
     }
-    bool Close(rapidjson::SizeType count, int marker) {
-        frames_.pop_back();
-        if (count == 0) {
-            // Marked, so that it encodes back as the same kind of empty value.
-            lua_pushvalue(L_, lua_upvalueindex(marker));
-            lua_setmetatable(L_, -2);
-        }
-        return Add();
-    }
-    bool Add() {
-        if (frames_.empty()) return true;  // the document's value: stays on the stack
-        Frame& f = frames_.back();
-        if (f.array)
-            lua_rawseti(L_, -2, ++f.count);
-        else
-            lua_rawset(L_, -3);
-        return true;
+    bool Fail(const char* why) {
+        error_ = why;
+        return false;
     }
 
     lua_State* L_;
-    std::vector<Frame> frames_;
     const char* error_ = nullptr;
 };
 
@@ -167,18 +138,31 @@ int DecodeImpl(lua_State* L) noexcept {
         }
         size_t len = 0;
         const char* text = lua_tolstring(L, 1, &len);
+        // A raw NUL is never valid JSON (inside strings it must be escaped); the
+        // in-place parser would take it for the end of the text.
+        if (const void* nul = std::memchr(text, 0, len)) {
+            lua_pushnil(L);
+            lua_pushfstring(L, "rapidjson.decode: invalid character (NUL) at offset %d",
+                            static_cast<int>(static_cast<const char*>(nul) - text));
+            return 2;
+        }
         int base = lua_gettop(L);
-        DecodeHandler handler(L);
-        rapidjson::Reader reader;
-        rapidjson::MemoryStream stream(text, len);
+        std::string buffer(text, len);
+        rapidjson::Document doc;
         constexpr unsigned kFlags =
             rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
-        rapidjson::ParseResult result = reader.Parse<kFlags>(stream, handler);
-        if (result.IsError()) {
+        doc.ParseInsitu<kFlags>(buffer.data());
+        if (doc.HasParseError()) {
+            lua_pushnil(L);
+            lua_pushfstring(L, "rapidjson.decode: %s at offset %d", rapidjson::GetParseError_En(doc.GetParseError()),
+                            static_cast<int>(doc.GetErrorOffset()));
+            return 2;
+        }
+        TableBuilder builder(L);
+        if (!builder.Push(doc, 0)) {
             lua_settop(L, base);
             lua_pushnil(L);
-            const char* why = handler.error() ? handler.error() : rapidjson::GetParseError_En(result.Code());
-            lua_pushfstring(L, "rapidjson.decode: %s at offset %d", why, static_cast<int>(result.Offset()));
+            lua_pushfstring(L, "rapidjson.decode: %s", builder.error());
             return 2;
         }
         return 1;

@@ -177,16 +177,19 @@ template <typename T>
     requires(std::integral<T> && !std::same_as<T, bool>)
 struct Stack<T> {
     static bool Is(lua_State* L, int idx) {
-        if (lua_type(L, idx) != LUA_TNUMBER) return false;
         int isnum = 0;
         (void)lua_tointegerx(L, idx, &isnum);
         return isnum != 0;
     }
+    static bool IsExact(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER && Is(L, idx); }
+    // Like luaL_checkinteger: numbers with an integer value, and numeric strings.
     static T Get(lua_State* L, int idx) {
-        if (lua_type(L, idx) != LUA_TNUMBER) ThrowArgError(idx, "integer");
         int isnum = 0;
         lua_Integer v = lua_tointegerx(L, idx, &isnum);
-        if (!isnum) ThrowArgError(idx, "integer", "number has no integer representation");
+        if (!isnum) {
+            if (lua_type(L, idx) == LUA_TNUMBER) ThrowArgError(idx, "integer", "number has no integer representation");
+            ThrowArgError(idx, "integer");
+        }
         if constexpr (std::is_unsigned_v<T>) {
             if (v < 0 || static_cast<std::make_unsigned_t<lua_Integer>>(v) > std::numeric_limits<T>::max())
                 ThrowArgError(idx, "integer", "integer out of range");
@@ -211,10 +214,18 @@ struct Stack<T> {
 
 template <std::floating_point T>
 struct Stack<T> {
-    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+    static bool Is(lua_State* L, int idx) {
+        int isnum = 0;
+        (void)lua_tonumberx(L, idx, &isnum);
+        return isnum != 0;
+    }
+    static bool IsExact(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TNUMBER; }
+    // Like luaL_checknumber: numbers and numeric strings.
     static T Get(lua_State* L, int idx) {
-        if (lua_type(L, idx) != LUA_TNUMBER) ThrowArgError(idx, "number");
-        return static_cast<T>(lua_tonumberx(L, idx, nullptr));
+        int isnum = 0;
+        lua_Number v = lua_tonumberx(L, idx, &isnum);
+        if (!isnum) ThrowArgError(idx, "number");
+        return static_cast<T>(v);
     }
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
     static std::string Name(lua_State*) { return "number"; }
@@ -231,8 +242,8 @@ struct Stack<bool> {
     static std::string Name(lua_State*) { return "boolean"; }
 };
 
-// Strings accept numbers too (Lua's own coercion), but an overload taking a
-// number wins over one taking a string for a number argument.
+// Strings accept numbers and numbers accept numeric strings when converting
+// (Lua's own coercion), but overloads are chosen by the exact type first.
 template <>
 struct Stack<std::string> {
     static bool Is(lua_State* L, int idx) {
@@ -306,6 +317,7 @@ template <typename E>
 struct Stack<E> {
     using U = std::underlying_type_t<E>;
     static bool Is(lua_State* L, int idx) { return Stack<U>::Is(L, idx); }
+    static bool IsExact(lua_State* L, int idx) { return Stack<U>::IsExact(L, idx); }
     static E Get(lua_State* L, int idx) { return static_cast<E>(Stack<U>::Get(L, idx)); }
     static void Push(lua_State* L, E v) { Stack<U>::Push(L, static_cast<U>(v)); }
     static std::string Name(lua_State*) { return "integer"; }

@@ -6,6 +6,36 @@
 
 #include "lua/bridge/tests/Fixtures.h"
 
+// A module's own conversion: a colour travels as a {r, g, b} table.
+struct Color {
+    int r = 0, g = 0, b = 0;
+};
+
+namespace Framework::Lua {
+template <>
+struct Stack<Color> {
+    static bool Is(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+    static Color Get(lua_State* L, int idx) {
+        if (!Is(L, idx)) ThrowArgError(idx, "colour table");
+        auto part = [&](int i) {
+            lua_rawgeti(L, idx, i);
+            int v = static_cast<int>(lua_tointeger(L, -1));
+            lua_pop(L, 1);
+            return v;
+        };
+        return {part(1), part(2), part(3)};
+    }
+    static void Push(lua_State* L, const Color& c) {
+        lua_createtable(L, 3, 0);
+        for (int i = 0; i < 3; ++i) {
+            lua_pushinteger(L, i == 0 ? c.r : i == 1 ? c.g : c.b);
+            lua_rawseti(L, -2, i + 1);
+        }
+    }
+    static std::string Name(lua_State*) { return "colour table"; }
+};
+}  // namespace Framework::Lua
+
 namespace {
 using namespace Framework::Lua;
 using namespace fixtures;
@@ -220,6 +250,33 @@ TEST_F(Binding, ObjectsComeBackToNativeCode) {
     Widget w;
     auto wrong = echo.Call<Button*>(&w);
     EXPECT_FALSE(wrong.ok());
+}
+
+TEST_F(Binding, ModulesAddConversionsForTheirOwnTypes) {
+    env.Namespace("Paint").Function("Brighter", [](Color c) { return Color{c.r + 1, c.g + 1, c.b + 1}; });
+    EXPECT_EQ(Eval("local c = Paint.Brighter({1, 2, 3}) return c[1] + c[2] + c[3]"), 9);
+    EXPECT_NE(ErrorOf("Paint.Brighter(5)").find("(colour table expected, got integer)"), std::string::npos);
+}
+
+TEST_F(Binding, NumbersAcceptNumericStringsUnlessAnOverloadTakesAString) {
+    EXPECT_EQ(Eval("return Game.Calc.Half('3')"), 1.5);
+    EXPECT_EQ(Eval("return Game.Calc.Tag('7')"), "string");
+    EXPECT_EQ(Eval("return Game.Calc.Add('2', 3)"), 5);
+}
+
+// Members a base class gets after a derived class was linked still reach it.
+struct Base2 {
+    int v = 7;
+};
+struct Derived2 : Base2 {
+    int Own() const { return 1; }
+};
+TEST_F(Binding, BaseMembersAddedLaterReachDerivedObjects) {
+    env.Class<Base2>("Late.Base");
+    env.Class<Derived2>("Late.Derived").Base<Base2>().Constructor<>().Method("Own", &Derived2::Own);
+    EXPECT_EQ(Eval("return Late.Derived():Own()"), 1);
+    env.Class<Base2>("Late.Base").Field("v", &Base2::v).Method("Twice", [](const Base2& b) { return b.v * 2; });
+    EXPECT_EQ(Eval("local d = Late.Derived() return d.v + d:Twice() + d:Own()"), 22);
 }
 
 }  // namespace

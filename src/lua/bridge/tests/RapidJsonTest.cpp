@@ -105,6 +105,8 @@ TEST_F(RapidJson, MalformedInputGivesNilAndAMessage) {
         EXPECT_NE(r.value()[1].AsString().find(c.message), std::string::npos) << c.text << " -> " << r.value()[1].AsString();
     }
     EXPECT_NE(Eval("local v, e = json.decode(12) return e").AsString().find("expected a string"), std::string::npos);
+    // A raw NUL ends nothing: the text after it is not silently ignored.
+    EXPECT_NE(Eval("local v, e = json.decode('[1]\\0[2]') return e").AsString().find("NUL"), std::string::npos);
     // Very deep nesting is refused, not a stack overflow.
     EXPECT_NE(Eval("local v, e = json.decode(string.rep('[', 5000) .. string.rep(']', 5000)) return e").AsString().find("too deep"),
               std::string::npos);
