@@ -120,6 +120,57 @@ int NativeSearcher(lua_State* L) {
     return n;
 }
 
+// ---- finalizers -------------------------------------------------------------------
+// Lua 5.3 re-raises an error from a __gc metamethod at whatever allocation
+// triggered the collection step: inside native code, or outside any protected
+// call (a panic). Script finalizers are therefore wrapped: setmetatable
+// replaces a __gc function by a guard that calls it protected and reports
+// its error instead.
+
+void ReportFinalizerError(lua_State* L) noexcept {
+    try {
+        const char* msg = lua_tostring(L, -1);
+        LuaError error{std::string("error in __gc metamethod: ") + (msg ? msg : "(no message)"), {}};
+        if (BridgeContext* ctx = BridgeContext::Of(L)) ctx->Report(error);
+    } catch (...) {
+    }
+}
+
+int GcGuard(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    if (lua_pcall(L, lua_gettop(L) - 1, 0, 0) != LUA_OK) ReportFinalizerError(L);
+    return 0;
+}
+
+// setmetatable(t, mt). Upvalue 1: the original.
+int GuardedSetMetatable(lua_State* L) {
+    if (lua_type(L, 2) == LUA_TTABLE) {
+        lua_pushliteral(L, "__gc");
+        if (lua_rawget(L, 2) == LUA_TFUNCTION && lua_tocfunction(L, -1) != &GcGuard) {
+            lua_pushcclosure(L, &GcGuard, 1);
+            lua_pushliteral(L, "__gc");
+            lua_insert(L, -2);
+            lua_rawset(L, 2);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// A collector step or cycle, run protected. Upvalue-free: arg 1 is the
+// lua_gc option, arg 2 its data.
+int ProtectedGc(lua_State* L) {
+    int what = static_cast<int>(lua_tointeger(L, 1));
+    int data = static_cast<int>(lua_tointeger(L, 2));
+    lua_pushboolean(L, lua_gc(L, what, data));
+    return 1;
+}
+
 // Installs the text-only rules and the native searcher.
 void InstallLoading(lua_State* L) {
     lua_pushglobaltable(L);
@@ -131,6 +182,9 @@ void InstallLoading(lua_State* L) {
     lua_setfield(L, -2, "loadfile");
     lua_pushcfunction(L, &TextOnlyDoFile);
     lua_setfield(L, -2, "dofile");
+    lua_getfield(L, -1, "setmetatable");
+    lua_pushcclosure(L, &GuardedSetMetatable, 1);
+    lua_setfield(L, -2, "setmetatable");
     lua_pop(L, 1);
 
     // package.searchers: preload, native loaders, Lua files (text only), then
@@ -264,17 +318,27 @@ LuaTable LuaEnv::Globals() const {
     return globals;
 }
 
-bool LuaEnv::Tick() {
+bool LuaEnv::RunGc(int what, int data) {
     if (!L_) return false;
+    lua_State* L = L_;
     CallScope scope(context_.get());
-    return lua_gc(L_, LUA_GCSTEP, gcStepKb_) != 0;
+    int top = lua_gettop(L);
+    lua_pushcfunction(L, &TracebackHandler);
+    lua_pushcfunction(L, &ProtectedGc);
+    lua_pushinteger(L, what);
+    lua_pushinteger(L, data);
+    bool finished = false;
+    if (lua_pcall(L, 2, 1, top + 1) == LUA_OK)
+        finished = lua_toboolean(L, -1) != 0;
+    else
+        ReportCallError(L, LUA_ERRRUN);
+    lua_settop(L, top);
+    return finished;
 }
 
-void LuaEnv::FullGc() {
-    if (!L_) return;
-    CallScope scope(context_.get());
-    lua_gc(L_, LUA_GCCOLLECT, 0);
-}
+bool LuaEnv::Tick() { return RunGc(LUA_GCSTEP, gcStepKb_); }
+
+void LuaEnv::FullGc() { (void)RunGc(LUA_GCCOLLECT, 0); }
 
 size_t LuaEnv::MemoryBytes() const {
     if (!L_) return 0;

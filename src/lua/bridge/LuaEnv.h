@@ -101,6 +101,7 @@ public:
     BridgeContext* context() const { return context_.get(); }
 
 private:
+    bool RunGc(int what, int data);
     // Pushes the value at a dotted global path (nil if missing).
     void PushGlobalPath(std::string_view path) const;
 

@@ -58,10 +58,16 @@ void LuaTable::ForEach(const std::function<void(const LuaValue&, const LuaValue&
     lua_State* L = state();
     if (!L || !visit) return;
     CallScope scope(BridgeContext::Of(L));
-    int top = lua_gettop(L);
+    // Restores the stack however the visitor leaves (an exception included).
+    struct Restore {
+        lua_State* L;
+        int top;
+        ~Restore() { lua_settop(L, top); }
+    } restore{L, lua_gettop(L)};
+    int table = restore.top + 1;
     PushOwn();
     lua_pushnil(L);
-    while (lua_next(L, top + 1) != 0) {
+    while (lua_next(L, table) != 0) {
         LuaValue key = LuaValue::FromStack(L, -2);
         LuaValue value = LuaValue::FromStack(L, -1);
         lua_pop(L, 1);
@@ -69,7 +75,6 @@ void LuaTable::ForEach(const std::function<void(const LuaValue&, const LuaValue&
         visit(key, value);
         lua_settop(L, keep);
     }
-    lua_settop(L, top);
 }
 
 LuaFunction::LuaFunction(lua_State* L, int idx) : LuaRef(L, idx) {}

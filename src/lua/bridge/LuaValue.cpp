@@ -149,7 +149,13 @@ const char* LuaValue::TypeName() const {
         case Type::Object: return "object";
         case Type::Table: return "table";
         case Type::Function: return "function";
-        case Type::Other: return lua_typename(nullptr, std::get<8>(v_).type());
+        case Type::Other:
+            switch (std::get<8>(v_).type()) {
+                case LUA_TUSERDATA: return "userdata";
+                case LUA_TLIGHTUSERDATA: return "userdata";
+                case LUA_TTHREAD: return "thread";
+                default: return "value";
+            }
     }
     return "nil";
 }

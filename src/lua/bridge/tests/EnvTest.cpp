@@ -291,3 +291,32 @@ TEST(LuaEnvTables, GetSetHonourMetamethodsAndAreProtected) {
 }
 
 }  // namespace
+
+namespace {
+using namespace Framework::Lua;
+
+// A script finalizer that fails must not unwind through native code (or panic
+// outside a protected call): it is reported and collection goes on.
+TEST(LuaEnvSafety, FailingScriptFinalizersAreContained) {
+    engine::LogCapture log;
+    LuaEnv env;
+    env.Namespace("Native").Function("Make", [](int n) { return std::vector<std::string>(static_cast<size_t>(n), "xxxxxxxxxxxxxxxxxxxxxxxx"); });
+    ASSERT_TRUE(env.DoString(R"(
+        finalized = 0
+        function Litter(n)
+            for i = 1, n do setmetatable({}, {__gc = function() finalized = finalized + 1 error('gc boom') end}) end
+        end
+        Litter(200))").ok());
+    // Collections now happen inside native conversions and in the ticks.
+    auto r = env.DoString("local total = 0 for i = 1, 50 do total = total + #Native.Make(200) end Litter(200) return total");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value()[0], 10000);
+    for (int i = 0; i < 2000; ++i) env.Tick();
+    env.FullGc();
+    EXPECT_GE(env.GetGlobal<int>("finalized").value_or(0), 400);
+    EXPECT_TRUE(log.Contains("error in __gc metamethod"));
+    EXPECT_TRUE(log.Contains("gc boom"));
+    EXPECT_TRUE(env.DoString("return 1").ok());
+}
+
+}  // namespace
