@@ -28,16 +28,6 @@ std::vector<std::string_view> SplitQualifiers(std::string_view text) {
     return parts;
 }
 
-// The identifier a qualifier part names: no return type before it, no template
-// arguments or parameters after it.
-std::string_view Identifier(std::string_view part) {
-    size_t end = part.find_first_of("<(");
-    if (end != std::string_view::npos) part = part.substr(0, end);
-    size_t space = part.find_last_of(" *&");
-    if (space != std::string_view::npos) part = part.substr(space + 1);
-    return part;
-}
-
 bool IsIdentifier(std::string_view name) {
     if (name.empty()) return false;
     for (char c : name) {
@@ -52,11 +42,31 @@ bool IsIdentifier(std::string_view name) {
 std::string ReflectionHelper::ClassNameFromSignature(std::string_view signature) {
     // GCC appends template bindings: "... [with T = int]".
     if (size_t with = signature.find(" [with "); with != std::string_view::npos) signature = signature.substr(0, with);
-    std::vector<std::string_view> parts = SplitQualifiers(signature);
-    // Frames of lambdas and local blocks belong to the method that holds them.
-    while (!parts.empty() && !parts.back().empty() && parts.back().front() == '<') parts.pop_back();
+    // The parameter list of the function itself is the first "(" outside template
+    // arguments; a lambda's own frame ("...::<lambda()>") comes after it.
+    int depth = 0;
+    size_t paren = std::string_view::npos;
+    for (size_t i = 0; i < signature.size() && paren == std::string_view::npos; ++i) {
+        char c = signature[i];
+        if (c == '<') ++depth;
+        if (c == '>' && depth > 0) --depth;
+        if (c == '(' && depth == 0) paren = i;
+    }
+    if (paren == std::string_view::npos) return std::string(kUnknown);
+    // The qualified name starts after the return type.
+    std::string_view head = signature.substr(0, paren);
+    size_t nameStart = 0;
+    depth = 0;
+    for (size_t i = 0; i < head.size(); ++i) {
+        char c = head[i];
+        if (c == '<') ++depth;
+        if (c == '>' && depth > 0) --depth;
+        if ((c == ' ' || c == '*' || c == '&') && depth == 0) nameStart = i + 1;
+    }
+    std::vector<std::string_view> parts = SplitQualifiers(head.substr(nameStart));
     if (parts.size() < 2) return std::string(kUnknown);
-    std::string_view name = Identifier(parts[parts.size() - 2]);
+    std::string_view name = parts[parts.size() - 2];
+    name = name.substr(0, name.find('<'));
     if (!IsIdentifier(name)) return std::string(kUnknown);
     return std::string(name);
 }
