@@ -1,6 +1,7 @@
 #include "data/LuaTableText.h"
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -95,9 +96,38 @@ std::string_view TrimAscii(std::string_view text) {
 // The ordinary integer reading of a text: optional blanks, optional sign, digits.
 std::optional<int64_t> ParseLong(std::string_view text) { return base::ParseInt(TrimAscii(text)); }
 
+bool EqualsIgnoreCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
 bool IsBooleanText(std::string_view text) {
-    std::string lower = base::ToLower(TrimAscii(text));
-    return lower == "true" || lower == "false";
+    text = TrimAscii(text);
+    return EqualsIgnoreCase(text, "true") || EqualsIgnoreCase(text, "false");
+}
+
+// Cheap first test before the full integer parse.
+bool MayBeInteger(std::string_view text) {
+    if (text.empty()) return false;
+    char c = text.front();
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || IsAsciiSpace(c);
+}
+
+std::optional<int64_t> IntegerValue(std::string_view text) {
+    if (!MayBeInteger(text)) return std::nullopt;
+    return ParseLong(text);
+}
+
+void AppendInteger(std::string& out, int64_t value) {
+    char digits[24];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;
+    out.append(digits, end);
 }
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
@@ -615,7 +645,7 @@ void LuaTableText::WriteBody(WriteContext& ctx, int depth, const std::string& in
     for (const auto& [key, stored] : values_) {
         const std::string_view value = stored ? std::string_view(*stored) : std::string_view();
         out += indent;
-        if (ParseLong(key)) {
+        if (IntegerValue(key)) {
             out += '[';
             out += key;
             out += "] = ";
@@ -624,8 +654,8 @@ void LuaTableText::WriteBody(WriteContext& ctx, int depth, const std::string& in
             out += key;
             out += "\"] = ";
         }
-        if (auto number = ParseLong(value)) {
-            out += std::to_string(*number);
+        if (auto number = IntegerValue(value)) {
+            AppendInteger(out, *number);
         } else if (IsBooleanText(value)) {
             out += value;
         } else {
@@ -636,15 +666,19 @@ void LuaTableText::WriteBody(WriteContext& ctx, int depth, const std::string& in
         out += ",\n";
         ctx.Tick();
     }
+    if (tables_.empty()) {
+        currentWrite_.store(ctx.ticks - ticksAtStart, std::memory_order_relaxed);
+        return;
+    }
     const std::string childIndent = indent + "    ";
     for (const auto& [key, child] : tables_) {
         if (!child) continue;
-        const auto number = ParseLong(key);
+        const auto number = IntegerValue(key);
         out += indent;
         if (depth == 0) {
             if (number) {
                 out += "Unknow_";
-                out += std::to_string(*number);
+                AppendInteger(out, *number);
             } else {
                 out += key;
             }
