@@ -1,5 +1,6 @@
 #include "data/LuaTableText.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cerrno>
@@ -93,9 +94,6 @@ std::string_view TrimAscii(std::string_view text) {
     return text;
 }
 
-// The ordinary integer reading of a text: optional blanks, optional sign, digits.
-std::optional<int64_t> ParseLong(std::string_view text) { return base::ParseInt(TrimAscii(text)); }
-
 bool EqualsIgnoreCase(std::string_view text, std::string_view lower) {
     if (text.size() != lower.size()) return false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -111,24 +109,32 @@ bool IsBooleanText(std::string_view text) {
     return EqualsIgnoreCase(text, "true") || EqualsIgnoreCase(text, "false");
 }
 
-// Cheap first test before the full integer parse.
-bool MayBeInteger(std::string_view text) {
-    if (text.empty()) return false;
-    char c = text.front();
-    return (c >= '0' && c <= '9') || c == '-' || c == '+' || IsAsciiSpace(c);
-}
-
+// The ordinary integer reading in one pass (blanks around, optional sign,
+// decimal digits, 64-bit range); the writer asks it for every key and value.
 std::optional<int64_t> IntegerValue(std::string_view text) {
-    if (!MayBeInteger(text)) return std::nullopt;
-    return ParseLong(text);
+    size_t i = 0, n = text.size();
+    while (i < n && IsAsciiSpace(text[i])) ++i;
+    while (n > i && IsAsciiSpace(text[n - 1])) --n;
+    if (i == n) return std::nullopt;
+    bool negative = false;
+    if (text[i] == '+' || text[i] == '-') {
+        negative = text[i] == '-';
+        if (++i == n) return std::nullopt;
+    }
+    uint64_t value = 0;
+    const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
+    for (; i < n; ++i) {
+        unsigned digit = static_cast<unsigned char>(text[i]) - static_cast<unsigned>('0');
+        if (digit > 9) return std::nullopt;
+        if (__builtin_mul_overflow(value, 10u, &value) || __builtin_add_overflow(value, digit, &value)) {
+            return std::nullopt;
+        }
+    }
+    if (value > limit) return std::nullopt;
+    return negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
 }
 
-void AppendInteger(std::string& out, int64_t value) {
-    char digits[24];
-    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)ec;
-    out.append(digits, end);
-}
+
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
@@ -610,88 +616,122 @@ void LuaTableText::UpdateWriteCount(int offset) {
 // ---------------------------------------------------------------- writing
 
 struct LuaTableText::WriteContext {
+    static constexpr size_t kFlushSize = 1 << 20;
+    static constexpr int64_t kReportStep = 1 << 12;
+
     std::FILE* file = nullptr;
-    std::string buffer;
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    size_t capacity = 0;
     int64_t ticks = 0;
     int64_t nextReport = INT64_MAX;
     detail::AsyncProgress* progress = nullptr;
     std::string error;
 
-    static constexpr size_t kFlushSize = 1 << 20;
-    static constexpr int64_t kReportStep = 1 << 12;
-
     void Flush() {
-        if (!error.empty() || buffer.empty()) return;
-        if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size()) error = ErrnoText(errno);
-        buffer.clear();
+        if (error.empty() && size > 0 && std::fwrite(data.get(), 1, size, file) != size) error = ErrnoText(errno);
+        size = 0;
+    }
+    // Room for `n` more bytes at the returned cursor; Commit() tells how far it got.
+    char* Reserve(size_t n) {
+        if (size + n > capacity) {
+            Flush();
+            if (n > capacity) {
+                capacity = std::max(n, kFlushSize);
+                data = std::make_unique_for_overwrite<char[]>(capacity);
+            }
+        }
+        return data.get() + size;
+    }
+    void Commit(const char* end) { size = static_cast<size_t>(end - data.get()); }
+    void Append(std::string_view text) {
+        char* p = Reserve(text.size());
+        std::memcpy(p, text.data(), text.size());
+        Commit(p + text.size());
     }
     void Tick() {
         if (++ticks >= nextReport) {
             progress->Report(static_cast<double>(ticks));
             nextReport = ticks + kReportStep;
         }
-        if (buffer.size() >= kFlushSize) Flush();
     }
 };
 
-void LuaTableText::WriteBody(WriteContext& ctx, int depth, const std::string& indent) {
+namespace {
+
+char* Put(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+char* PutIndent(char* p, size_t width) {
+    std::memset(p, ' ', width);
+    return p + width;
+}
+
+char* PutInteger(char* p, int64_t value) { return std::to_chars(p, p + 24, value).ptr; }
+
+}  // namespace
+
+void LuaTableText::WriteBody(WriteContext& ctx, int depth, size_t indent) {
     if (!ctx.error.empty()) return;
     if (depth > kMaxDepth + 1) {
         ctx.error = "table nesting deeper than " + std::to_string(kMaxDepth) + " levels";
         return;
     }
+    using namespace std::string_view_literals;
     const int64_t ticksAtStart = ctx.ticks;
-    std::string& out = ctx.buffer;
     for (const auto& [key, stored] : values_) {
         const std::string_view value = stored ? std::string_view(*stored) : std::string_view();
-        out += indent;
+        char* p = ctx.Reserve(indent + key.size() + value.size() + 48);
+        p = PutIndent(p, indent);
         if (IntegerValue(key)) {
-            out += '[';
-            out += key;
-            out += "] = ";
+            *p++ = '[';
+            p = Put(p, key);
+            p = Put(p, "] = "sv);
         } else {
-            out += "[\"";
-            out += key;
-            out += "\"] = ";
+            p = Put(p, "[\""sv);
+            p = Put(p, key);
+            p = Put(p, "\"] = "sv);
         }
         if (auto number = IntegerValue(value)) {
-            AppendInteger(out, *number);
+            p = PutInteger(p, *number);
         } else if (IsBooleanText(value)) {
-            out += value;
+            p = Put(p, value);
         } else {
-            out += '"';
-            out += value;
-            out += '"';
+            *p++ = '"';
+            p = Put(p, value);
+            *p++ = '"';
         }
-        out += ",\n";
+        p = Put(p, ",\n"sv);
+        ctx.Commit(p);
         ctx.Tick();
     }
-    if (tables_.empty()) {
-        currentWrite_.store(ctx.ticks - ticksAtStart, std::memory_order_relaxed);
-        return;
-    }
-    const std::string childIndent = indent + "    ";
     for (const auto& [key, child] : tables_) {
         if (!child) continue;
         const auto number = IntegerValue(key);
-        out += indent;
+        char* p = ctx.Reserve(indent + key.size() + 48);
+        p = PutIndent(p, indent);
         if (depth == 0) {
             if (number) {
-                out += "Unknow_";
-                AppendInteger(out, *number);
+                p = Put(p, "Unknow_"sv);
+                p = PutInteger(p, *number);
             } else {
-                out += key;
+                p = Put(p, key);
             }
-            out += " = {\n";
+            p = Put(p, " = {\n"sv);
         } else {
-            out += number ? "[" : "[\"";
-            out += key;
-            out += number ? "] = {\n" : "\"] = {\n";
+            p = Put(p, number ? "["sv : "[\""sv);
+            p = Put(p, key);
+            p = Put(p, number ? "] = {\n"sv : "\"] = {\n"sv);
         }
-        child->WriteBody(ctx, depth + 1, childIndent);
+        ctx.Commit(p);
+        child->WriteBody(ctx, depth + 1, indent + 4);
         if (!ctx.error.empty()) return;
-        out += indent;
-        out += depth == 0 ? "}\n" : "},\n";
+        p = ctx.Reserve(indent + 8);
+        p = PutIndent(p, indent);
+        p = Put(p, depth == 0 ? "}\n"sv : "},\n"sv);
+        ctx.Commit(p);
     }
     currentWrite_.store(ctx.ticks - ticksAtStart, std::memory_order_relaxed);
 }
@@ -705,15 +745,14 @@ base::Status LuaTableText::WriteTree(const std::string& path, bool ex, const std
     ctx.file = file;
     ctx.progress = progress;
     if (progress) ctx.nextReport = WriteContext::kReportStep;
-    ctx.buffer.reserve(WriteContext::kFlushSize + 4096);
-    ctx.buffer += kBom;
+    ctx.Append(kBom);
     if (ex) {
-        ctx.buffer += tabName;
-        ctx.buffer += " = {\n";
-        WriteBody(ctx, 1, "    ");
-        ctx.buffer += "}\n";
+        ctx.Append(tabName);
+        ctx.Append(" = {\n");
+        WriteBody(ctx, 1, 4);
+        ctx.Append("}\n");
     } else {
-        WriteBody(ctx, 0, "");
+        WriteBody(ctx, 0, 0);
     }
     ctx.Flush();
     if (ctx.error.empty() && std::fflush(file) != 0) ctx.error = ErrnoText(errno);

@@ -185,7 +185,7 @@ private:
     std::shared_ptr<WriteResult> StartWrite(std::string path, bool ex, std::string tabName);
     base::Status WriteTree(const std::string& path, bool ex, const std::string& tabName,
                            detail::AsyncProgress* progress);
-    void WriteBody(WriteContext& ctx, int depth, const std::string& indent);
+    void WriteBody(WriteContext& ctx, int depth, size_t indent);
     bool ScanBody(ParseContext& ctx, size_t begin, size_t end, int depth);
     base::Status RunWorker(std::function<void()> job);
     bool Reaches(const LuaTableText* target) const;
