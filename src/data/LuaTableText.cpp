@@ -646,7 +646,7 @@ struct LuaTableText::WriteContext {
     void Commit(const char* end) { size = static_cast<size_t>(end - data.get()); }
     void Append(std::string_view text) {
         char* p = Reserve(text.size());
-        std::memcpy(p, text.data(), text.size());
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
         Commit(p + text.size());
     }
     void Tick() {
@@ -660,7 +660,7 @@ struct LuaTableText::WriteContext {
 namespace {
 
 char* Put(char* p, std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
     return p + text.size();
 }
 
