@@ -45,16 +45,18 @@ size_t WhitespaceLength(const unsigned char* p, size_t left) {
     return 0;
 }
 
-// Bytes that may start something the comment pass removes.
-constexpr std::array<bool, 256> MakeRemovalStarts() {
-    std::array<bool, 256> table{};
-    table[static_cast<unsigned char>('-')] = true;
-    table[static_cast<unsigned char>(' ')] = true;
-    for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = true;
-    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = true;
+// Byte classes of the comment pass: kept as is, an ASCII blank (dropped), or a
+// byte that needs a closer look ("-" of a comment, the lead byte of a Unicode space).
+enum : unsigned char { kKeep = 0, kBlank = 1, kLook = 2 };
+constexpr std::array<unsigned char, 256> MakeByteClasses() {
+    std::array<unsigned char, 256> table{};
+    table[static_cast<unsigned char>(' ')] = kBlank;
+    for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kBlank;
+    table[static_cast<unsigned char>('-')] = kLook;
+    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kLook;
     return table;
 }
-constexpr std::array<bool, 256> kRemovalStarts = MakeRemovalStarts();
+constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
 
 // Bytes the body scanner acts on; every other byte just belongs to the entry.
 constexpr std::array<bool, 256> MakeScannerSpecials() {
@@ -188,7 +190,6 @@ std::string LuaTableText::RemoveCommentsAndBlanks(std::string_view input) {
     const size_t n = text.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     std::string out;
-    out.reserve(n);
 
     // The "--...[[" comment runs to the last "]]" of the whole text.
     const size_t lastClose = text.rfind("]]");
@@ -215,46 +216,44 @@ std::string LuaTableText::RemoveCommentsAndBlanks(std::string_view input) {
         return openAt;
     };
 
-    size_t runStart = 0;
+    out.resize(n);
+    char* dst = out.data();
     size_t i = 0;
-    auto flush = [&](size_t upTo) {
-        if (upTo > runStart) out.append(text.data() + runStart, upTo - runStart);
-    };
     while (i < n) {
-        if (!kRemovalStarts[bytes[i]]) {
+        const unsigned char c = bytes[i];
+        const unsigned char kind = kByteClasses[c];
+        if (kind != kLook) {
+            // Kept bytes and ASCII blanks without a branch on which one it is.
+            *dst = static_cast<char>(c);
+            dst += kind == kKeep;
             ++i;
             continue;
         }
-        if (bytes[i] == '-') {
+        if (c == '-') {
             if (i + 1 < n && bytes[i + 1] == '-') {
                 size_t lineEnd = nextNewline(i + 2);
                 size_t open = nextOpen(i + 2);
                 if (open != npos && open < lineEnd && lastClose != npos && lastClose >= open + 3) {
-                    flush(i);
                     i = lastClose + 2;
-                    runStart = i;
                     continue;
                 }
                 if (lineEnd < n) {
-                    flush(i);
                     i = lineEnd + 1;
-                    runStart = i;
                     continue;
                 }
             }
+            *dst++ = '-';
             ++i;
             continue;
         }
-        size_t ws = WhitespaceLength(bytes + i, n - i);
-        if (ws == 0) {
-            ++i;
+        if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
+            i += ws;
             continue;
         }
-        flush(i);
-        i += ws;
-        runStart = i;
+        *dst++ = static_cast<char>(c);
+        ++i;
     }
-    flush(n);
+    out.resize(static_cast<size_t>(dst - out.data()));
     return out;
 }
 
@@ -285,8 +284,9 @@ struct LuaTableText::ParseContext {
         return (cursor < opens.size() && opens[cursor].first == pos) ? opens[cursor].second : npos;
     }
 
-    void Tick() {
-        if (++ticks >= nextReport) {
+    void Tick(int64_t count = 1) {
+        ticks += count;
+        if (ticks >= nextReport) {
             progress->Report(static_cast<double>(ticks));
             nextReport = ticks + kReportStep;
         }
@@ -317,9 +317,16 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t begin, size_t end, int dep
     const std::weak_ptr<LuaTableText> self = weak_from_this();
 
     for (size_t i = begin; i < end; ++i) {
-        ctx.Tick();
         const char c = t[i];
-        if (!kScannerSpecials[static_cast<unsigned char>(c)]) continue;
+        if (!kScannerSpecials[static_cast<unsigned char>(c)]) {
+            // A run of plain entry text: one tick per character, counted at once.
+            size_t j = i + 1;
+            while (j < end && !kScannerSpecials[static_cast<unsigned char>(t[j])]) ++j;
+            ctx.Tick(static_cast<int64_t>(j - i));
+            i = j - 1;
+            continue;
+        }
+        ctx.Tick();
         if (IsQuote(c)) {
             ++quotes;
             continue;

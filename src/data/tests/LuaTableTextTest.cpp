@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "base/Files.h"
 #include "engine/core/Log.h"
@@ -305,7 +306,14 @@ TEST(LuaTableTextAsync, ParseCountsEveryCharacterAndMatchesSyncParse) {
     const std::string text = BigRecord(3000);  // repeated nested keys included
     auto result = LuaTableText::ParseFromStringExAsync(text);
     ASSERT_TRUE(result);
-    result->Wait();
+    float last = 0;
+    while (!result->IsDone()) {  // polled while the worker runs
+        const float current = result->Current();
+        EXPECT_GE(current, last);
+        EXPECT_LE(result->Progress(), 1.0f);
+        last = current;
+        std::this_thread::yield();
+    }
     ASSERT_TRUE(result->Succeeded()) << result->Error();
     const std::string clean = LuaTableText::RemoveCommentsAndBlanks(text);
     const float inner = static_cast<float>(clean.rfind('}') - clean.find('{') - 1);
