@@ -2,34 +2,18 @@
 // A map that keeps its entries in insertion order: the order in which the
 // Lua-table text and the key/value records were read is the order in which
 // they are written back. Small maps (the common case in data files) are
-// searched linearly; a hash index is built once a map grows past a few entries.
+// searched linearly; past a few entries an open-addressing index of entry
+// positions is kept beside them (no second copy of the keys).
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace Common::Utils {
-
-namespace detail {
-struct TransparentStringHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-};
-template <typename K>
-struct IndexTraits {
-    using Hash = std::hash<K>;
-    using Equal = std::equal_to<K>;
-};
-template <>
-struct IndexTraits<std::string> {
-    using Hash = TransparentStringHash;
-    using Equal = std::equal_to<>;
-};
-}  // namespace detail
 
 template <typename K, typename V>
 class OrderedMap {
@@ -45,7 +29,7 @@ public:
     iterator begin() { return entries_.begin(); }
     iterator end() { return entries_.end(); }
 
-    // Finds by anything comparable with K (a string_view for string keys).
+    // Finds by anything comparable with K (a string_view or literal for string keys).
     template <typename Q>
     const V* Find(const Q& key) const {
         size_t at = IndexOf(key);
@@ -86,14 +70,13 @@ public:
         size_t at = IndexOf(key);
         if (at == npos) return false;
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
-        index_.clear();
-        if (entries_.size() > kLinearLimit) Reindex();
+        Reindex();
         return true;
     }
 
     void Clear() {
         entries_.clear();
-        index_.clear();
+        slots_.clear();
     }
 
     std::vector<K> Keys() const {
@@ -106,38 +89,61 @@ public:
 private:
     static constexpr size_t npos = static_cast<size_t>(-1);
     static constexpr size_t kLinearLimit = 8;
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+
+    template <typename Q>
+    static size_t HashOf(const Q& key) {
+        if constexpr (std::is_convertible_v<const Q&, std::string_view>) {
+            return std::hash<std::string_view>{}(std::string_view(key));
+        } else {
+            return std::hash<K>{}(key);
+        }
+    }
 
     template <typename Q>
     size_t IndexOf(const Q& key) const {
-        if (entries_.size() <= kLinearLimit) {
+        if (slots_.empty()) {
             for (size_t i = 0; i < entries_.size(); ++i) {
                 if (entries_[i].first == key) return i;
             }
             return npos;
         }
-        auto it = index_.find(key);
-        return it == index_.end() ? npos : it->second;
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = HashOf(key) & mask;; slot = (slot + 1) & mask) {
+            uint32_t at = slots_[slot];
+            if (at == kEmpty) return npos;
+            if (entries_[at].first == key) return at;
+        }
     }
 
     void Append(K key, V value) {
         entries_.emplace_back(std::move(key), std::move(value));
-        if (entries_.size() > kLinearLimit) {
-            if (index_.empty()) {
-                Reindex();
-            } else {
-                index_.emplace(entries_.back().first, entries_.size() - 1);
-            }
+        if (entries_.size() <= kLinearLimit) return;
+        if (entries_.size() * 2 > slots_.size()) {
+            Reindex();
+        } else {
+            Place(entries_.size() - 1);
         }
     }
 
+    void Place(size_t at) {
+        const size_t mask = slots_.size() - 1;
+        size_t slot = HashOf(entries_[at].first) & mask;
+        while (slots_[slot] != kEmpty) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<uint32_t>(at);
+    }
+
     void Reindex() {
-        index_.clear();
-        index_.reserve(entries_.size() * 2);
-        for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first, i);
+        slots_.clear();
+        if (entries_.size() <= kLinearLimit) return;
+        size_t size = 16;
+        while (size < entries_.size() * 4) size *= 2;  // at most half full until the next rebuild
+        slots_.assign(size, kEmpty);
+        for (size_t i = 0; i < entries_.size(); ++i) Place(i);
     }
 
     std::vector<Entry> entries_;
-    std::unordered_map<K, size_t, typename detail::IndexTraits<K>::Hash, typename detail::IndexTraits<K>::Equal> index_;
+    std::vector<uint32_t> slots_;  // positions into entries_, kEmpty where free
 };
 
 }  // namespace Common::Utils
