@@ -374,3 +374,36 @@ TEST(LuaTableTextAsync, WriteMatchesSyncWriteAndCountsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OrderedMap, KeepsOrderAndFindsPastTheLinearLimit) {
+    Common::Utils::OrderedMap<std::string, int> map;
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(map.TryAdd("k" + std::to_string(i), i));
+    EXPECT_FALSE(map.TryAdd("k7", 99));
+    for (int i = 0; i < 40; i += 3) EXPECT_TRUE(map.Remove("k" + std::to_string(i)));
+    map.Set("k1", -1);
+    map.Set("new", 100);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 != 0) expected.push_back("k" + std::to_string(i));
+    }
+    expected.push_back("new");
+    EXPECT_EQ(map.Keys(), expected);
+    for (int i = 0; i < 40; ++i) {
+        const int* found = map.Find("k" + std::to_string(i));
+        if (i % 3 == 0) {
+            EXPECT_EQ(found, nullptr) << i;
+        } else {
+            ASSERT_NE(found, nullptr) << i;
+            EXPECT_EQ(*found, i == 1 ? -1 : i);
+        }
+    }
+    EXPECT_EQ(*map.Find(std::string_view("new")), 100);
+    while (map.size() > 3) map.Remove(map.Keys().front());
+    EXPECT_EQ(map.Keys(), (std::vector<std::string>{"k37", "k38", "new"}));
+    EXPECT_TRUE(map.Contains("k38"));
+    EXPECT_FALSE(map.Contains("k39"));
+}
+
+}  // namespace
