@@ -170,27 +170,22 @@ std::string Base64(std::string_view bytes) {
 }
 
 int64_t CountFiles(const fs::path& folder) {
-    int64_t count = 0;
-    std::error_code ec;
+    int64_t own = 0;
     std::vector<fs::path> folders;
-    {
-        int64_t own = 0;
-        std::error_code typeEc;
-        fs::directory_iterator it(folder, ec), end;
-        for (; !ec && it != end; it.increment(ec)) {
-            if (it->is_directory(typeEc)) {
-                if (!it->is_symlink(typeEc)) folders.push_back(it->path());
-            } else {
-                ++own;
-            }
+    std::error_code ec, typeEc;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_directory(typeEc)) {
+            if (!it->is_symlink(typeEc)) folders.push_back(it->path());
+        } else {
+            ++own;
         }
-        if (ec) {
-            // The folder's own files are counted as none; its subfolders as far as they were listed.
-            Log::Error(fs::filesystem_error("cannot list the files", folder, ec).what());
-            own = 0;
-        }
-        count += own;
     }
+    if (ec) {
+        // A folder that cannot be listed counts as empty; the count goes on elsewhere.
+        Log::Error(fs::filesystem_error("cannot list the folder", folder, ec).what());
+        return 0;
+    }
+    int64_t count = own;
     for (const auto& sub : folders) count += CountFiles(sub);
     return count;
 }

@@ -66,7 +66,9 @@ public:
     // below `toDir` (when it lies inside `fromDir`) are not copied again.
     static bool SafeCopyDir(const std::string& fromDir, const std::string& toDir, const std::string& reg = "*.*");
 
-    // Files in the folder and all its subfolders; errors are logged and counted as described in the .cpp.
+    // Files in the folder and all its subfolders (0 for an empty or missing path).
+    // A folder whose files cannot be listed counts 0; one whose subfolders cannot
+    // be listed keeps what was counted so far. Each such error is logged.
     static int64_t GetFilesCount(const std::string& path);
 
     // The platform's file-name pattern rule: "*" any run of characters, "?"
