@@ -90,7 +90,9 @@ using CtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
 
 const unsigned char* U(const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); }
 
-base::Result<AES::Bytes> Run(bool encrypt, std::span<const uint8_t> input, const KeyMaterial& m) {
+// Runs the cipher over `input` into `out` (a byte vector or a string).
+template <typename Out>
+base::Result<Out> Run(bool encrypt, std::span<const uint8_t> input, const KeyMaterial& m) {
     if (!encrypt && (input.empty() || input.size() % kBlock != 0)) {
         return base::Fail("cipher text of " + std::to_string(input.size()) + " bytes is not a whole number of blocks");
     }
@@ -100,13 +102,14 @@ base::Result<AES::Bytes> Run(bool encrypt, std::span<const uint8_t> input, const
     if (EVP_CipherInit_ex(ctx.get(), m.cipher, nullptr, U(m.key), U(m.iv), encrypt ? 1 : 0) != 1) {
         return base::Fail("cannot set up the cipher");
     }
-    AES::Bytes out(input.size() + kBlock);
+    Out out(input.size() + kBlock, 0);
+    auto* data = reinterpret_cast<unsigned char*>(out.data());
     int written = 0;
-    if (EVP_CipherUpdate(ctx.get(), out.data(), &written, input.data(), static_cast<int>(input.size())) != 1) {
+    if (EVP_CipherUpdate(ctx.get(), data, &written, input.data(), static_cast<int>(input.size())) != 1) {
         return base::Fail(encrypt ? "encryption failed" : "decryption failed");
     }
     int tail = 0;
-    if (EVP_CipherFinal_ex(ctx.get(), out.data() + written, &tail) != 1) {
+    if (EVP_CipherFinal_ex(ctx.get(), data + written, &tail) != 1) {
         return base::Fail(encrypt ? "encryption failed" : "bad padding after deciphering (wrong key or IV?)");
     }
     out.resize(static_cast<size_t>(written + tail));
@@ -139,7 +142,7 @@ base::Result<AES::Bytes> AES::EncryptToBytes(std::span<const uint8_t> plainTextB
     (void)salt;
     auto m = Choose(password, initialVector);
     if (!m) return base::Fail(m.error());
-    return Run(true, plainTextBytes, *m);
+    return Run<Bytes>(true, plainTextBytes, *m);
 }
 
 base::Result<AES::Bytes> AES::EncryptToBytes(std::string_view plainText, Text password, Text salt, Text initialVector) {
@@ -157,17 +160,11 @@ base::Result<std::string> AES::Decrypt(std::span<const uint8_t> cipherTextBytes,
     (void)salt;
     auto m = Choose(password, initialVector);
     if (!m) return base::Fail(m.error());
-    auto plain = Run(false, cipherTextBytes, *m);
-    if (!plain) return base::Fail(plain.error());
-    return std::string(plain->begin(), plain->end());
+    return Run<std::string>(false, cipherTextBytes, *m);
 }
 
 base::Result<std::string> AES::Decrypt(std::string_view cipherText, Text password, Text salt, Text initialVector) {
-    std::string restored(cipherText);
-    for (char& c : restored) {
-        if (c == ' ') c = '+';
-    }
-    auto bytes = Base64Decode(restored);
+    auto bytes = Base64Decode(cipherText, /*blankAsPlus=*/true);
     if (!bytes) return base::Fail(bytes.error());
     auto text = Decrypt(std::span<const uint8_t>(*bytes), password, salt, initialVector);
     if (!text) return text;

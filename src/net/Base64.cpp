@@ -21,16 +21,43 @@ constexpr std::array<uint8_t, 256> MakeDecodeTable() {
 
 constexpr std::array<uint8_t, 256> kDecode = MakeDecodeTable();
 
+constexpr std::array<uint8_t, 256> MakeBlankAsPlusTable() {
+    std::array<uint8_t, 256> table = MakeDecodeTable();
+    table[static_cast<uint8_t>(' ')] = 62;
+    return table;
+}
+
+constexpr std::array<uint8_t, 256> kDecodeBlankAsPlus = MakeBlankAsPlusTable();
+
+// Two output characters per 12 input bits.
+struct PairTable {
+    char pairs[4096][2];
+};
+
+constexpr PairTable MakePairTable() {
+    PairTable t{};
+    for (int i = 0; i < 4096; ++i) {
+        t.pairs[i][0] = kAlphabet[i >> 6];
+        t.pairs[i][1] = kAlphabet[i & 63];
+    }
+    return t;
+}
+
+constexpr PairTable kPairs = MakePairTable();
+
 std::string Encode(const uint8_t* in, size_t size) {
     std::string out((size + 2) / 3 * 4, '\0');
     char* o = out.data();
     size_t i = 0;
     for (; i + 3 <= size; i += 3) {
         uint32_t v = (uint32_t{in[i]} << 16) | (uint32_t{in[i + 1]} << 8) | in[i + 2];
-        *o++ = kAlphabet[(v >> 18) & 63];
-        *o++ = kAlphabet[(v >> 12) & 63];
-        *o++ = kAlphabet[(v >> 6) & 63];
-        *o++ = kAlphabet[v & 63];
+        const char* hi = kPairs.pairs[v >> 12];
+        const char* lo = kPairs.pairs[v & 4095];
+        o[0] = hi[0];
+        o[1] = hi[1];
+        o[2] = lo[0];
+        o[3] = lo[1];
+        o += 4;
     }
     if (size - i == 1) {
         uint32_t v = uint32_t{in[i]} << 16;
@@ -56,7 +83,8 @@ std::string Base64Encode(std::string_view bytes) {
     return Encode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-base::Result<std::vector<uint8_t>> Base64Decode(std::string_view text) {
+base::Result<std::vector<uint8_t>> Base64Decode(std::string_view text, bool blankAsPlus) {
+    const auto& table = blankAsPlus ? kDecodeBlankAsPlus : kDecode;
     if (text.size() % 4 != 0) return base::Fail("invalid Base64: length " + std::to_string(text.size()) + " is not a multiple of 4");
     std::vector<uint8_t> out;
     if (text.empty()) return out;
@@ -65,10 +93,10 @@ base::Result<std::vector<uint8_t>> Base64Decode(std::string_view text) {
     const size_t blocks = text.size() / 4;
     for (size_t b = 0; b < blocks; ++b) {
         const char* q = text.data() + b * 4;
-        uint8_t c0 = kDecode[static_cast<uint8_t>(q[0])];
-        uint8_t c1 = kDecode[static_cast<uint8_t>(q[1])];
-        uint8_t c2 = kDecode[static_cast<uint8_t>(q[2])];
-        uint8_t c3 = kDecode[static_cast<uint8_t>(q[3])];
+        uint8_t c0 = table[static_cast<uint8_t>(q[0])];
+        uint8_t c1 = table[static_cast<uint8_t>(q[1])];
+        uint8_t c2 = table[static_cast<uint8_t>(q[2])];
+        uint8_t c3 = table[static_cast<uint8_t>(q[3])];
         if ((c0 | c1 | c2 | c3) < 64) {
             uint32_t v = (uint32_t{c0} << 18) | (uint32_t{c1} << 12) | (uint32_t{c2} << 6) | c3;
             *o++ = static_cast<uint8_t>(v >> 16);

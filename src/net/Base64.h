@@ -16,6 +16,8 @@ namespace Common::Utils {
 std::string Base64Encode(std::span<const uint8_t> bytes);
 std::string Base64Encode(std::string_view bytes);
 
-base::Result<std::vector<uint8_t>> Base64Decode(std::string_view text);
+// `blankAsPlus` reads " " as "+", for cipher text that went through a URL
+// decoder (which turns "+" into a blank); without it a blank is an error.
+base::Result<std::vector<uint8_t>> Base64Decode(std::string_view text, bool blankAsPlus = false);
 
 }  // namespace Common::Utils

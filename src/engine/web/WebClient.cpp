@@ -28,7 +28,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr long kBufferSize = 128 * 1024;
+// Receive buffer for bodies streamed elsewhere (files, bundles): fewer, larger
+// writes. Bodies kept in memory use libcurl's default, which is cheaper to set
+// up when many small requests run at once.
+constexpr long kStreamingBufferSize = 256 * 1024;
 
 void GlobalInit() {
     static std::once_flag once;
@@ -279,7 +282,7 @@ base::Status ClientCore::Configure(Job& job) {
     if (!opts.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, opts.caFile.c_str());
     if (!opts.useEnvironmentProxy) curl_easy_setopt(e, CURLOPT_PROXY, "");
     if (job.resolveList) curl_easy_setopt(e, CURLOPT_RESOLVE, job.resolveList);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kBufferSize);
+    if (t.handler && !t.handler->KeepsBodyInMemory()) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamingBufferSize);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &ClientCore::OnHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, &job);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &ClientCore::OnBody);
@@ -353,7 +356,9 @@ size_t ClientCore::OnHeader(char* data, size_t size, size_t count, void* user) {
     }
     if (!line.empty()) {
         if ((line[0] == ' ' || line[0] == '\t') && !job.headers.empty()) {
-            job.headers.back().second += " " + base::Trim(line);
+            std::string& value = job.headers.back().second;  // a folded line continues the previous header
+            value += ' ';
+            value += base::TrimView(line);
         } else if (size_t colon = line.find(':'); colon != std::string::npos) {
             job.headers.emplace_back(base::Trim(std::string_view(line).substr(0, colon)),
                                      base::Trim(std::string_view(line).substr(colon + 1)));

@@ -48,5 +48,13 @@ TEST(Base64Test, StrictDecodingRejects) {
     for (const char* text : bad) EXPECT_FALSE(Base64Decode(text)) << text;
 }
 
+TEST(Base64Test, BlankAsPlusOnlyWhenAsked) {
+    EXPECT_FALSE(Base64Decode("a A="));
+    auto decoded = Base64Decode("a A=", true);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, *Base64Decode("a+A="));
+    EXPECT_FALSE(Base64Decode("a\tA=", true));
+}
+
 }  // namespace
 }  // namespace Common::Utils
