@@ -347,6 +347,7 @@ base::Status ClientCore::Configure(Job& job) {
 size_t ClientCore::OnHeader(char* data, size_t size, size_t count, void* user) {
     Job& job = *static_cast<Job*>(user);
     const size_t length = size * count;
+    if (job.begun) return length;  // trailers after a chunked body: the head is already published
     std::string line = TrimLineEnd(std::string_view(data, length));
 
     if (base::StartsWith(line, "HTTP/")) {  // a new reply (after 1xx, or a redirect hop)

@@ -243,6 +243,7 @@ void TestHttpServer::Record(const httplib::Request& req) {
     r.target = req.target;
     for (const auto& [k, v] : req.headers) r.headers.emplace(k, v);
     r.body = req.body;
+    r.remotePort = req.remote_port;
     for (const auto& [name, part] : req.files) r.parts.push_back({part.name, part.content, part.filename, part.content_type});
     std::lock_guard lock(mutex_);
     requests_.push_back(std::move(r));

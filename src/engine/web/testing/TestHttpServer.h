@@ -83,6 +83,7 @@ struct RecordedRequest {
     std::multimap<std::string, std::string> headers;  // names compare case-insensitively through header()
     std::string body;
     std::vector<RecordedPart> parts;  // multipart/form-data sections, sorted by name (as httplib keeps them)
+    int remotePort = 0;               // the client's port: equal ports mean a reused connection
 
     std::string header(const std::string& name) const;  // "" when missing
     bool hasHeader(const std::string& name) const;

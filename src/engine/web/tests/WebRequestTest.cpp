@@ -328,6 +328,20 @@ TEST_F(WebRequestTest, ManyRequestsInFlightAtOnce) {
     EXPECT_EQ(client.activeCount(), 0u);
 }
 
+TEST_F(WebRequestTest, ConnectionsAreReused) {
+    server.ServeBytes("/a", "a");
+    for (int i = 0; i < 3; ++i) {
+        auto req = WebRequest::Get(server.Url("/a"));
+        ASSERT_TRUE(req->Send(client));
+        ASSERT_TRUE(RunFrames(client, req));
+        ASSERT_EQ(req->text(), "a");
+    }
+    auto seen = server.requestsTo("/a");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].remotePort, seen[1].remotePort);
+    EXPECT_EQ(seen[1].remotePort, seen[2].remotePort);
+}
+
 TEST_F(WebRequestTest, AbortEndsTheRequestAsANetworkError) {
     auto unsent = WebRequest::Get(server.Url("/never"));
     unsent->Abort();
@@ -451,7 +465,7 @@ TEST_F(WebRedirectTest, TooManyRedirectsFail) {
     ASSERT_TRUE(RunFrames(client, ok));
     EXPECT_EQ(ok->text(), "end");
 
-    auto tooMany = WebRequest::Get(server.Url("/loop0"));  // 7 hops
+    auto tooMany = WebRequest::Get(server.Url("/loop1"));  // 6 hops: one too many
     ASSERT_TRUE(tooMany->Send(client));
     ASSERT_TRUE(RunFrames(client, tooMany));
     EXPECT_TRUE(tooMany->isNetworkError());

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -48,39 +49,47 @@ bool RunFramesUntil(WebClient& client, Condition condition, std::chrono::millise
     return condition();
 }
 
-// A gate a route can wait at; opens for good when destroyed (declare it after
-// the server so it opens before the server stops).
+// A gate a route can wait at. It opens for good when destroyed, and its state is
+// shared with the routes that wait at it, so a server thread still waking up
+// never touches a destroyed mutex.
 class Gate {
 public:
     ~Gate() { Open(); }
-    void Open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
+    void Open() { state_->Open(); }
+    void WaitOpen() { state_->WaitOpen(); }
+
+    struct State {
+        void Open() {
+            {
+                std::lock_guard lock(mutex);
+                open = true;
+            }
+            changed.notify_all();
         }
-        changed_.notify_all();
-    }
-    void WaitOpen() {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 30s, [this] { return open_; });
-    }
+        void WaitOpen() {
+            std::unique_lock lock(mutex);
+            changed.wait_for(lock, 30s, [this] { return open; });
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<State> state() const { return state_; }
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // A route that sends the first `first` bytes of GeneratedBytes, then waits at the gate, then the rest.
 inline void ServeGated(TestHttpServer& server, const std::string& path, size_t total, size_t first, Gate& gate) {
-    server.server().Get(path, [total, first, &gate](const httplib::Request&, httplib::Response& res) {
+    server.server().Get(path, [total, first, state = gate.state()](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(total, "application/octet-stream",
-                                 [first, &gate](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 [first, state](size_t offset, size_t length, httplib::DataSink& sink) {
                                      if (offset < first) {
                                          std::string chunk = TestHttpServer::GeneratedBytes(offset, std::min(length, first - offset));
                                          return sink.write(chunk.data(), chunk.size());
                                      }
-                                     gate.WaitOpen();
+                                     state->WaitOpen();
                                      std::string chunk = TestHttpServer::GeneratedBytes(offset, length);
                                      return sink.write(chunk.data(), chunk.size());
                                  });
