@@ -58,7 +58,9 @@ public:
     WebClient& operator=(const WebClient&) = delete;
 
     // The process-wide client, created on first use with the options of
-    // FromSettings(BuildSettings{}) (environment and defaults).
+    // FromSettings(BuildSettings{}) (environment and defaults); the boot code
+    // hands it the loaded settings with SetOptions(FromSettings(settings)).
+    // Like the rest of the client: main thread only.
     static WebClient& Default();
     // Poll() on the process-wide client when it exists; for the frame loop.
     static void PollDefault();

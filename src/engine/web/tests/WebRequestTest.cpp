@@ -399,6 +399,19 @@ TEST_F(WebRequestTest, ClosingTheClientEndsRequestsInFlight) {
     EXPECT_TRUE(base::StartsWith(req->error(), "Request aborted"));
 }
 
+TEST_F(WebRequestTest, DefaultClientIsPolledByTheFrameHook) {
+    WebClient::Default().SetOptions(LocalOptions());
+    server.ServeBytes("/default", "via the default client");
+    auto req = WebRequest::Get(server.Url("/default"));
+    ASSERT_TRUE(req->Send());
+    auto end = std::chrono::steady_clock::now() + 20s;
+    while (!req->isDone() && std::chrono::steady_clock::now() < end) {
+        WebClient::PollDefault();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(req->text(), "via the default client");
+}
+
 // ---- redirects ----
 
 class WebRedirectTest : public WebRequestTest {};
