@@ -123,14 +123,14 @@ base::Result<V> LuaTable::RawGet(const K& key) const {
 }
 
 namespace detail {
+// table[key] = value under lua_pcall (`setter` is ProtectedSet or ProtectedRawSet).
 template <typename K, typename V>
-base::Status SetField(const LuaTable& table, lua_State* L, lua_CFunction setter, const K& key, V&& value,
-                      void (*pushTable)(const LuaTable&, lua_State*)) {
+base::Status SetField(const LuaTable& table, lua_State* L, lua_CFunction setter, const K& key, V&& value) {
     CallScope scope(BridgeContext::Of(L));
     int top = lua_gettop(L);
     lua_pushcfunction(L, &TracebackHandler);
     lua_pushcfunction(L, setter);
-    pushTable(table, L);
+    table.Push(L);
     try {
         PushValue(L, key);
         PushValue(L, std::forward<V>(value));
@@ -147,21 +147,20 @@ base::Status SetField(const LuaTable& table, lua_State* L, lua_CFunction setter,
     lua_settop(L, top);
     return base::Ok();
 }
-inline void PushTable(const LuaTable& t, lua_State* L) { t.Push(L); }
 }  // namespace detail
 
 template <typename K, typename V>
 base::Status LuaTable::Set(const K& key, V&& value) const {
     lua_State* L = state();
     if (!L) return detail::Disposed(*this);
-    return detail::SetField(*this, L, &ProtectedSet, key, std::forward<V>(value), &detail::PushTable);
+    return detail::SetField(*this, L, &ProtectedSet, key, std::forward<V>(value));
 }
 
 template <typename K, typename V>
 base::Status LuaTable::RawSet(const K& key, V&& value) const {
     lua_State* L = state();
     if (!L) return detail::Disposed(*this);
-    return detail::SetField(*this, L, &ProtectedRawSet, key, std::forward<V>(value), &detail::PushTable);
+    return detail::SetField(*this, L, &ProtectedRawSet, key, std::forward<V>(value));
 }
 
 // ---- std::function <-> Lua functions ---------------------------------------------

@@ -298,12 +298,11 @@ void* AllocateOwned(lua_State* L, const ClassTraits& traits, size_t size, size_t
     ClassInfo& cls = BridgeContext::Of(L)->Ensure(L, traits);
     size_t total = sizeof(ObjectHeader) + size + (align > alignof(ObjectHeader) ? align - 1 : 0);
     auto* raw = static_cast<char*>(lua_newuserdata(L, total));
-    auto* h = new (raw) ObjectHeader{nullptr, nullptr, 0, 0, ObjectKind::Owned, false};
+    new (raw) ObjectHeader{nullptr, nullptr, 0, 0, ObjectKind::Owned, false};
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.ownedMetatable);
     lua_setmetatable(L, -2);
     auto payload = reinterpret_cast<uintptr_t>(raw + sizeof(ObjectHeader));
     payload = (payload + align - 1) & ~(static_cast<uintptr_t>(align) - 1);
-    (void)h;
     return reinterpret_cast<void*>(payload);
 }
 

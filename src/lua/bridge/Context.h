@@ -125,11 +125,6 @@ struct ClassInfo {
     // base its lookup follows) has properties; then a function that also asks getters.
     bool indexFunction = false;
     std::vector<ClassInfo*> derived;  // classes whose lookup follows this one
-
-    const char* shortName() const {
-        auto dot = name.rfind('.');
-        return dot == std::string::npos ? name.c_str() : name.c_str() + dot + 1;
-    }
 };
 
 // Keeps a closed state from being touched: references hold the anchor and

@@ -320,3 +320,29 @@ TEST(LuaEnvSafety, FailingScriptFinalizersAreContained) {
 }
 
 }  // namespace
+
+namespace {
+using namespace Framework::Lua;
+
+// Native code reached from inside a coroutine can call back into Lua and hand
+// out objects; the coroutine resumes and yields normally afterwards.
+TEST(LuaEnvCalls, NativeCallbacksFromInsideCoroutines) {
+    LuaEnv env({&fixtures::BindFixtures});
+    fixtures::Widget w;
+    ASSERT_TRUE(env.SetGlobal("w", &w).ok());
+    auto r = env.DoString(R"(
+        local co = coroutine.wrap(function()
+            local a = Game.Calc.Apply(function(v) return v * 2 end, 3)
+            coroutine.yield(a)
+            local same = (w == select(1, Game.Calc.Apply(function(v) return v end, 1) and w))
+            w:Set(a + 1)
+            return same and w:Get()
+        end)
+        return co(), co())");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r.value()[0], 6);
+    EXPECT_EQ(r.value()[1], 7);
+    EXPECT_EQ(w.value, 7);
+}
+
+}  // namespace
