@@ -170,6 +170,9 @@ TEST_F(Binding, LuaOwnedValuesAreDestroyedByTheCollector) {
     EXPECT_EQ(Eval("local v = Common.Math.Vec2(3, 4) return v:Length2()"), 25.0);
     EXPECT_EQ(Eval("local a = Common.Math.Vec2.New(1, 2) local c = a:Plus(Common.Math.Vec2(10, 20)) return c.x + c.y"), 33.0);
     EXPECT_EQ(Eval("local v = Common.Math.Vec2() v.x = 2 return v.x"), 2.0);
+    // A factory handing over a unique_ptr: Lua takes the object.
+    env.Namespace("Common.Math").Function("MakeVec", [](double x) { return std::make_unique<Vec2>(x, x); });
+    EXPECT_EQ(Eval("return Common.Math.MakeVec(3):Length2()"), 18.0);
     env.FullGc();
     EXPECT_EQ(Vec2::live, before);
     // A value passed by value from C++ is copied into Lua.
