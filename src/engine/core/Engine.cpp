@@ -497,27 +497,23 @@ namespace detail {
 void ForEachGameObject(bool includeInactive, const std::function<bool(GameObject*)>& visit) {
     Engine* e = Engine::Current();
     if (!e) return;
-    // Visits a subtree; false from `visit` stops everything.
-    auto walk = [&](auto&& self, Transform* t) -> bool {
-        GameObject* go = t->gameObject();
-        if (go->destroyPending_) return true;
-        if (!includeInactive && !go->activeInHierarchy_) return true;
-        if (!visit(go)) return false;
-        // `visit` may change the hierarchy: walk a copy of the child list
-        std::vector<Handle<Transform>> children(t->children().begin(), t->children().end());
-        for (const auto& h : children)
-            if (Transform* child = h.get(); child && child->parent() == t)
-                if (!self(self, child)) return false;
-        return true;
+    // Depth first in scene order, with an explicit stack of handles: `visit` may change
+    // the hierarchy, and deep trees must not exhaust the call stack.
+    std::vector<Handle<Transform>> stack;
+    auto pushReversed = [&stack](const std::vector<Transform*>& items) {
+        for (auto it = items.rbegin(); it != items.rend(); ++it) stack.emplace_back(*it);
     };
-    std::vector<Scene*> scenes;
-    for (const auto& s : e->scenes_) scenes.push_back(s.get());
-    scenes.push_back(e->dontDestroyScene_.get());
-    for (Scene* scene : scenes) {
-        std::vector<Handle<Transform>> roots(scene->roots().begin(), scene->roots().end());
-        for (const auto& h : roots)
-            if (Transform* t = h.get())
-                if (!walk(walk, t)) return;
+    pushReversed(e->dontDestroyScene_->roots());
+    for (auto it = e->scenes_.rbegin(); it != e->scenes_.rend(); ++it) pushReversed((*it)->roots());
+    while (!stack.empty()) {
+        Transform* t = stack.back().get();
+        stack.pop_back();
+        if (!t) continue;
+        GameObject* go = t->gameObject();
+        if (go->destroyPending_) continue;
+        if (!includeInactive && !go->activeInHierarchy_) continue;
+        if (!visit(go)) return;
+        pushReversed(t->children());
     }
 }
 }  // namespace detail

@@ -1,7 +1,8 @@
 #pragma once
 // engine::Engine: the headless, deterministic game-engine stand-in.
 //
-// One engine exists at a time; Engine::Current() reaches it, and the static faces
+// One engine exists at a time (constructing a second while one lives throws
+// std::logic_error: a programming error); Engine::Current() reaches it, and the static faces
 // (Time, Screen, Application, Input, Prefs, SceneManager, Resources, GameObject::Find)
 // read it, the way game code uses an engine's static services. Tests create and
 // destroy engines freely: destroying one destroys every object (OnDisable/OnDestroy

@@ -220,6 +220,28 @@ TEST_F(ObjectTrees, InstantiatePlacement) {
     EXPECT_NE(dc->gameObject(), original);
 }
 
+TEST_F(ObjectTrees, RectTreeUnderACanvasKeepsItsAnchoring) {
+    GameObject* canvas = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
+    canvas->rectTransform()->SetSizeDelta({1080, 1920});
+    auto tree = engine::ParseObjectTree(R"({"name": "Bar",
+        "rectTransform": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [-40, 120]},
+        "children": [{"name": "Icon", "rectTransform": {"anchorMin": [0, 0.5], "anchorMax": [0, 0.5],
+                      "pivot": [0, 0.5], "sizeDelta": [80, 80], "anchoredPosition": [10, 0]}}]})");
+    ASSERT_TRUE(tree) << tree.error();
+    GameObject* bar = engine::InstantiateTree(*tree, canvas->transform());
+    const engine::Rect r = bar->rectTransform()->RectInParent();
+    EXPECT_FLOAT_EQ(r.x, -520);
+    EXPECT_FLOAT_EQ(r.y, 840);
+    EXPECT_FLOAT_EQ(r.width, 1040);
+    EXPECT_FLOAT_EQ(r.height, 120);
+    const engine::Rect icon = bar->transform()->Find("Icon")->gameObject()->rectTransform()->RectInParent();
+    EXPECT_FLOAT_EQ(icon.x, -510);  // 10 px in from the bar's left edge
+    EXPECT_FLOAT_EQ(icon.y, -100);  // centred in the 120 px bar whose pivot is its top edge
+    // a copy under the same canvas lands in the same place
+    GameObject* copy = engine::Instantiate(*bar, canvas->transform());
+    EXPECT_EQ(copy->rectTransform()->RectInParent(), r);
+}
+
 TEST_F(ObjectTrees, CaptureRoundTrip) {
     auto tree = engine::ParseObjectTree(kDoorTree);
     ASSERT_TRUE(tree);
