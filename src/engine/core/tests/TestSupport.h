@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Engine.h"
@@ -72,9 +73,9 @@ protected:
 
 template <typename T = Recorder>
 T* AddRecorder(engine::GameObject* go, const std::string& label) {
-    g_label = label;
+    std::string previous = std::exchange(g_label, label);
     T* r = go->AddComponent<T>();
-    g_label = "R";
+    g_label = std::move(previous);
     return r;
 }
 
