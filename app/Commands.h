@@ -6,5 +6,6 @@
 namespace storey_app {
 
 void AddRunCommand(CLI::App& app, int& exitCode);
+void AddExecCommand(CLI::App& app, int& exitCode);
 
 }  // namespace storey_app
