@@ -123,9 +123,10 @@ void AssetBundleProvider::Provide(ProvideHandle handle) {
             handle.Complete(std::any{}, false, path.error());
             return;
         }
-        uint32_t crc = 0;
-        // Files that other code placed in the cache folder are checked when asked to.
-        if (options && options->UseCrcForCachedBundle) crc = options->Crc;
+        // The file is read whole anyway, so its CRC is checked whenever the catalog has
+        // one: a built-in bundle that is not the version the catalog names fails
+        // cleanly instead of serving other content.
+        uint32_t crc = options ? options->Crc : 0;
         LoadBundleFileAsync(handle, path.value(), crc);
         return;
     }
