@@ -69,6 +69,21 @@ void ContentServer::ServeFile(const httplib::Request& req, httplib::Response& re
         return;
     }
     res.set_header("Accept-Ranges", "bytes");
+    // A range that starts at or past the end cannot be served: 416 with the size,
+    // so a downloader can tell "my partial file is already whole" from a fresh reply.
+    if (req.has_header("Range")) {
+        std::string range = req.get_header_value("Range");
+        if (base::StartsWith(range, "bytes=") && range.find(',') == std::string::npos) {
+            std::string spec = range.substr(6);
+            size_t dash = spec.find('-');
+            auto first = dash == std::string::npos ? std::nullopt : base::ParseInt(spec.substr(0, dash));
+            if (first && *first >= 0 && static_cast<uint64_t>(*first) >= size) {
+                res.status = 416;
+                res.set_header("Content-Range", "bytes */" + std::to_string(size));
+                return;
+            }
+        }
+    }
     // A content provider of known length: the server answers Range requests from it
     // (206 with Content-Range, 416 past the end) without reading the whole file.
     res.set_content_provider(
