@@ -65,65 +65,82 @@ base::Status WalkCatalog(const rapidjson::Document& doc, OnEntry&& entry, OnKey&
     if (locations == doc.MemberEnd() || !locations->value.IsArray()) return base::Fail("catalog has no locations array");
     const auto& list = locations->value;
     const size_t count = list.Size();
-    // Which entries have dependencies: dependencies may only point at entries without any.
-    std::vector<char> hasDeps(count, 0);
+    // One walk over each entry's members (catalogs are large; no repeated lookups).
+    struct Fields {
+        const Value* pk = nullptr;
+        const Value* id = nullptr;
+        const Value* pr = nullptr;
+        const Value* type = nullptr;
+        const Value* data = nullptr;
+        const Value* deps = nullptr;
+    };
+    std::vector<Fields> fields(count);
     for (size_t i = 0; i < count; ++i) {
         const Value& l = list[static_cast<rapidjson::SizeType>(i)];
         if (!l.IsObject()) return base::Fail("catalog entry " + std::to_string(i) + " is not an object");
-        auto d = l.FindMember("dependencies");
-        if (d != l.MemberEnd() && d->value.IsArray() && !d->value.Empty()) hasDeps[i] = 1;
+        Fields& f = fields[i];
+        for (const auto& m : l.GetObject()) {
+            std::string_view name(m.name.GetString(), m.name.GetStringLength());
+            if (name == "primaryKey") f.pk = &m.value;
+            else if (name == "internalId") f.id = &m.value;
+            else if (name == "provider") f.pr = &m.value;
+            else if (name == "type") f.type = &m.value;
+            else if (name == "data") f.data = &m.value;
+            else if (name == "dependencies") f.deps = &m.value;
+        }
     }
+    auto hasDeps = [&](size_t i) { return fields[i].deps && fields[i].deps->IsArray() && !fields[i].deps->Empty(); };
     for (size_t i = 0; i < count; ++i) {
-        const Value& l = list[static_cast<rapidjson::SizeType>(i)];
-        std::vector<int> deps;
-        if (auto d = l.FindMember("dependencies"); d != l.MemberEnd()) {
-            if (!d->value.IsArray()) return base::Fail("dependencies of catalog entry " + std::to_string(i) + " are not a list");
-            deps.reserve(d->value.Size());
-            for (const auto& v : d->value.GetArray()) {
+        const Fields& f = fields[i];
+        const Value* deps = nullptr;
+        if (f.deps) {
+            if (!f.deps->IsArray()) return base::Fail("dependencies of catalog entry " + std::to_string(i) + " are not a list");
+            for (const auto& v : f.deps->GetArray()) {
                 if (!v.IsInt() || v.GetInt() < 0 || static_cast<size_t>(v.GetInt()) >= count)
                     return base::Fail("catalog entry " + std::to_string(i) + " has a dependency index out of range");
-                if (hasDeps[static_cast<size_t>(v.GetInt())])
+                // Dependencies may only point at entries without any (bundles): no chains, no cycles.
+                if (hasDeps(static_cast<size_t>(v.GetInt())))
                     return base::Fail("catalog entry " + std::to_string(i) + " depends on an entry that has dependencies");
-                deps.push_back(v.GetInt());
             }
+            deps = f.deps;
         }
-        auto pk = l.FindMember("primaryKey");
-        auto id = l.FindMember("internalId");
-        auto pr = l.FindMember("provider");
-        if (pk == l.MemberEnd() || !pk->value.IsString() || id == l.MemberEnd() || !id->value.IsString() ||
-            pr == l.MemberEnd() || !pr->value.IsString() || pk->value.GetStringLength() == 0 ||
-            id->value.GetStringLength() == 0 || pr->value.GetStringLength() == 0)
+        if (!f.pk || !f.pk->IsString() || !f.id || !f.id->IsString() || !f.pr || !f.pr->IsString() ||
+            f.pk->GetStringLength() == 0 || f.id->GetStringLength() == 0 || f.pr->GetStringLength() == 0)
             return base::Fail("catalog entry " + std::to_string(i) + " lacks primaryKey, internalId or provider");
         std::optional<AssetBundleRequestOptions> bundle;
-        if (auto d = l.FindMember("data"); d != l.MemberEnd() && !d->value.IsNull()) {
-            auto parsed = ParseBundleData(d->value, i);
+        if (f.data && !f.data->IsNull()) {
+            auto parsed = ParseBundleData(*f.data, i);
             if (!parsed) return base::Fail(parsed.error());
             bundle = std::move(parsed.value());
         }
-        auto ty = l.FindMember("type");
-        std::string_view type = (ty != l.MemberEnd() && ty->value.IsString())
-                                    ? std::string_view(ty->value.GetString(), ty->value.GetStringLength())
+        std::string_view type = (f.type && f.type->IsString())
+                                    ? std::string_view(f.type->GetString(), f.type->GetStringLength())
                                     : std::string_view("Object");
-        base::Status st = entry(i, std::string_view(pk->value.GetString(), pk->value.GetStringLength()),
-                                std::string_view(id->value.GetString(), id->value.GetStringLength()),
-                                std::string_view(pr->value.GetString(), pr->value.GetStringLength()), type,
-                                std::move(bundle), std::move(deps));
+        base::Status st = entry(i, std::string_view(f.pk->GetString(), f.pk->GetStringLength()),
+                                std::string_view(f.id->GetString(), f.id->GetStringLength()),
+                                std::string_view(f.pr->GetString(), f.pr->GetStringLength()), type,
+                                std::move(bundle), deps);
         if (!st) return st;
     }
     auto keys = doc.FindMember("keys");
     if (keys == doc.MemberEnd() || !keys->value.IsObject()) return base::Fail("catalog has no keys object");
     for (const auto& m : keys->value.GetObject()) {
         if (!m.value.IsArray()) return base::Fail("catalog key entry is not a list");
-        std::vector<int> idx;
-        idx.reserve(m.value.Size());
         for (const auto& v : m.value.GetArray()) {
             if (!v.IsInt() || v.GetInt() < 0 || static_cast<size_t>(v.GetInt()) >= count)
                 return base::Fail("catalog key " + std::string(m.name.GetString()) + " names a location out of range");
-            idx.push_back(v.GetInt());
         }
-        key(std::string(m.name.GetString(), m.name.GetStringLength()), std::move(idx));
+        key(std::string_view(m.name.GetString(), m.name.GetStringLength()), m.value);
     }
     return base::Ok();
+}
+
+std::vector<int> Indices(const Value* array) {
+    std::vector<int> out;
+    if (!array) return out;
+    out.reserve(array->Size());
+    for (const auto& v : array->GetArray()) out.push_back(v.GetInt());
+    return out;
 }
 
 base::Result<rapidjson::Document> ParseDocument(std::string_view json) {
@@ -144,12 +161,12 @@ base::Result<ContentCatalogData> ContentCatalogData::Parse(std::string_view json
     base::Status st = WalkCatalog(
         doc.value(),
         [&](size_t, std::string_view pk, std::string_view id, std::string_view pr, std::string_view type,
-            std::optional<AssetBundleRequestOptions> bundle, std::vector<int> deps) {
+            std::optional<AssetBundleRequestOptions> bundle, const Value* deps) {
             data.entries.push_back({std::string(pk), std::string(id), std::string(pr), std::string(type),
-                                    std::move(bundle), std::move(deps)});
+                                    std::move(bundle), Indices(deps)});
             return base::Ok();
         },
-        [&](std::string key, std::vector<int> idx) { data.keys.emplace_back(std::move(key), std::move(idx)); },
+        [&](std::string_view key, const Value& idx) { data.keys.emplace_back(std::string(key), Indices(&idx)); },
         data.locatorId);
     if (!st) return base::Fail(st.error());
     return data;
@@ -225,43 +242,69 @@ std::string ContentCatalogData::ToJson() const {
 namespace {
 
 // Builds locations in catalog order; dependencies point at earlier or later
-// entries, so locations are made first and linked afterwards.
+// entries, so locations are made first and linked afterwards. Dependency
+// indices are kept in one flat list, and type names and provider ids are shared
+// between locations (a catalog has a handful of each), to keep allocations low.
 class LocatorBuilder {
 public:
-    LocatorBuilder(std::string_view suffix, size_t count) : suffix_(suffix) { locations_.reserve(count); }
+    LocatorBuilder(std::string_view suffix, size_t count) : suffix_(suffix) {
+        locations_.reserve(count);
+        depRanges_.reserve(count);
+    }
 
+    template <typename Deps>
     void Add(std::string_view pk, std::string_view id, std::string_view pr, std::string_view type,
-             std::optional<AssetBundleRequestOptions> bundle, std::vector<int> deps) {
-        std::string provider(pr);
-        if (!suffix_.empty()) provider += suffix_;
-        auto loc = std::make_shared<ResourceLocationBase>(std::string(pk), std::string(id), std::move(provider),
-                                                          InternType(type));
+             std::optional<AssetBundleRequestOptions> bundle, const Deps& deps) {
+        auto loc = std::make_shared<ResourceLocationBase>(pk, id, InternProvider(pr), InternType(type));
         if (bundle) loc->SetData(std::move(*bundle));
         locations_.push_back(std::move(loc));
-        deps_.push_back(std::move(deps));
+        size_t begin = flatDeps_.size();
+        AppendDeps(deps);
+        depRanges_.emplace_back(begin, flatDeps_.size());
     }
 
     std::vector<std::shared_ptr<ResourceLocationBase>>& Link() {
         for (size_t i = 0; i < locations_.size(); ++i) {
-            if (deps_[i].empty()) continue;
+            auto [b, e] = depRanges_[i];
+            if (b == e) continue;
             LocationList list;
-            list.reserve(deps_[i].size());
-            for (int d : deps_[i]) list.push_back(locations_[static_cast<size_t>(d)]);
+            list.reserve(e - b);
+            for (size_t k = b; k < e; ++k) list.push_back(locations_[static_cast<size_t>(flatDeps_[k])]);
             locations_[i]->SetDependencies(std::move(list));
         }
         return locations_;
     }
 
 private:
+    void AppendDeps(const Value* deps) {
+        if (!deps) return;
+        for (const auto& v : deps->GetArray()) flatDeps_.push_back(v.GetInt());
+    }
+    void AppendDeps(const std::vector<int>& deps) { flatDeps_.insert(flatDeps_.end(), deps.begin(), deps.end()); }
+
+    struct Hasher {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     const ResourceType& InternType(std::string_view name) {
-        auto it = types_.find(std::string(name));
+        auto it = types_.find(name);
         if (it == types_.end()) it = types_.emplace(std::string(name), ResourceType(std::string(name))).first;
+        return it->second;
+    }
+    const std::shared_ptr<const std::string>& InternProvider(std::string_view id) {
+        auto it = providers_.find(id);
+        if (it == providers_.end()) {
+            auto text = std::make_shared<const std::string>(std::string(id) + suffix_);
+            it = providers_.emplace(std::string(id), std::move(text)).first;
+        }
         return it->second;
     }
     std::string suffix_;
     std::vector<std::shared_ptr<ResourceLocationBase>> locations_;
-    std::vector<std::vector<int>> deps_;
-    std::unordered_map<std::string, ResourceType> types_;
+    std::vector<std::pair<size_t, size_t>> depRanges_;
+    std::vector<int> flatDeps_;
+    std::unordered_map<std::string, ResourceType, Hasher, std::equal_to<>> types_;
+    std::unordered_map<std::string, std::shared_ptr<const std::string>, Hasher, std::equal_to<>> providers_;
 };
 
 }  // namespace
@@ -290,33 +333,38 @@ base::Result<std::shared_ptr<ResourceLocationMap>> ContentCatalogData::CreateLoc
 }
 
 base::Result<std::shared_ptr<ResourceLocationMap>> LoadCatalogLocator(std::string_view json, std::string_view providerSuffix) {
-    auto doc = ParseDocument(json);
-    if (!doc) return base::Fail(doc.error());
-    const auto& d = doc.value();
+    // Parsed in place on a private copy: strings stay in the buffer instead of being copied out.
+    std::string buffer(json);
+    rapidjson::Document doc;
+    doc.ParseInsitu(buffer.data());
+    if (doc.HasParseError())
+        return base::Fail(std::string("catalog JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
+                          rapidjson::GetParseError_En(doc.GetParseError()));
+    const auto& d = doc;
     size_t count = 0;
     if (d.IsObject()) {
         auto l = d.FindMember("locations");
         if (l != d.MemberEnd() && l->value.IsArray()) count = l->value.Size();
     }
     LocatorBuilder builder(providerSuffix, count);
-    std::vector<std::pair<std::string, std::vector<int>>> keys;
+    std::vector<std::pair<std::string_view, const Value*>> keys;
     std::string locatorId;
     base::Status st = WalkCatalog(
         d,
         [&](size_t, std::string_view pk, std::string_view id, std::string_view pr, std::string_view type,
-            std::optional<AssetBundleRequestOptions> bundle, std::vector<int> deps) {
-            builder.Add(pk, id, pr, type, std::move(bundle), std::move(deps));
+            std::optional<AssetBundleRequestOptions> bundle, const Value* deps) {
+            builder.Add(pk, id, pr, type, std::move(bundle), deps);
             return base::Ok();
         },
-        [&](std::string key, std::vector<int> idx) { keys.emplace_back(std::move(key), std::move(idx)); }, locatorId);
+        [&](std::string_view key, const Value& idx) { keys.emplace_back(key, &idx); }, locatorId);
     if (!st) return base::Fail(st.error());
     auto& locations = builder.Link();
     auto map = std::make_shared<ResourceLocationMap>(locatorId.empty() ? "MainContentCatalog" : locatorId, keys.size());
-    for (auto& [key, idx] : keys) {
+    for (const auto& [key, idx] : keys) {
         LocationList list;
-        list.reserve(idx.size());
-        for (int i : idx) list.push_back(locations[static_cast<size_t>(i)]);
-        map->Add(std::move(key), std::move(list));
+        list.reserve(idx->Size());
+        for (const auto& v : idx->GetArray()) list.push_back(locations[static_cast<size_t>(v.GetInt())]);
+        map->Add(std::string(key), std::move(list));
     }
     return map;
 }

@@ -36,10 +36,19 @@ ResourceLocationBase::ResourceLocationBase(std::string name, std::string interna
                                            content::ResourceType type, LocationList dependencies)
     : primaryKey_(std::move(name)),
       internalId_(std::move(internalId)),
-      providerId_(std::move(providerId)),
+      providerId_(std::make_shared<const std::string>(std::move(providerId))),
       type_(std::move(type)) {
-    hashCode_ = Mix(HashString(internalId_), HashString(providerId_));
+    hashCode_ = Mix(HashString(internalId_), HashString(*providerId_));
     SetDependencies(std::move(dependencies));
+}
+
+ResourceLocationBase::ResourceLocationBase(std::string_view name, std::string_view internalId,
+                                           std::shared_ptr<const std::string> sharedProviderId,
+                                           const content::ResourceType& type)
+    : primaryKey_(name), providerId_(std::move(sharedProviderId)), type_(type) {
+    if (internalId == name) idIsKey_ = true;
+    else internalId_ = std::string(internalId);
+    hashCode_ = Mix(HashString(internalId), HashString(*providerId_));
 }
 
 void ResourceLocationBase::SetDependencies(LocationList dependencies) {

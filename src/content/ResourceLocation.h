@@ -99,16 +99,26 @@ public:
     // anyway (errors surface when it is provided) so catalog loading never throws.
     ResourceLocationBase(std::string name, std::string internalId, std::string providerId,
                          content::ResourceType type, LocationList dependencies = {});
+    // For catalogs: the provider id text is shared between many locations, and an
+    // internal id equal to the name is stored once.
+    ResourceLocationBase(std::string_view name, std::string_view internalId,
+                         std::shared_ptr<const std::string> sharedProviderId, const content::ResourceType& type);
 
-    const std::string& InternalId() const override { return internalId_; }
-    const std::string& ProviderId() const override { return providerId_; }
+    const std::string& InternalId() const override { return idIsKey_ ? primaryKey_ : internalId_; }
+    const std::string& ProviderId() const override { return *providerId_; }
     const LocationList& Dependencies() const override { return dependencies_; }
     int32_t Hash(const content::ResourceType& type) const override;
     int32_t DependencyHashCode() const override { return dependencyHash_; }
     const std::any& Data() const override { return data_; }
     void SetData(std::any data) override { data_ = std::move(data); }
     const std::string& PrimaryKey() const override { return primaryKey_; }
-    void SetPrimaryKey(std::string key) override { primaryKey_ = std::move(key); }
+    void SetPrimaryKey(std::string key) override {
+        if (idIsKey_) {
+            internalId_ = primaryKey_;  // the id stays what it was
+            idIsKey_ = false;
+        }
+        primaryKey_ = std::move(key);
+    }
     const content::ResourceType& ResourceType() const override { return type_; }
 
     // Dependencies are set once while a catalog is assembled.
@@ -117,8 +127,9 @@ public:
 private:
     std::string primaryKey_;
     std::string internalId_;
-    std::string providerId_;
+    std::shared_ptr<const std::string> providerId_;
     content::ResourceType type_;
+    bool idIsKey_ = false;
     LocationList dependencies_;
     std::any data_;
     int32_t hashCode_ = 0;

@@ -24,21 +24,25 @@ std::vector<std::string> ResourceLocationMap::Keys() const {
     return keys;
 }
 
+void ResourceLocationMap::Reindex() {
+    index_.clear();
+    index_.reserve(entries_.capacity());
+    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key, i);
+}
+
 void ResourceLocationMap::Add(std::string key, LocationPtr location) {
-    auto it = index_.find(key);
-    if (it == index_.end()) {
-        index_.emplace(key, entries_.size());
-        entries_.push_back({std::move(key), {std::move(location)}});
-    } else {
-        entries_[it->second].locations.push_back(std::move(location));
-    }
+    LocationList list;
+    list.push_back(std::move(location));
+    Add(std::move(key), std::move(list));
 }
 
 void ResourceLocationMap::Add(std::string key, LocationList locations) {
     auto it = index_.find(key);
     if (it == index_.end()) {
-        index_.emplace(key, entries_.size());
+        const bool grows = entries_.size() == entries_.capacity();
         entries_.push_back({std::move(key), std::move(locations)});
+        if (grows) Reindex();  // the keys moved: views must point at the new place
+        else index_.emplace(entries_.back().key, entries_.size() - 1);
     } else {
         auto& list = entries_[it->second].locations;
         list.insert(list.end(), locations.begin(), locations.end());

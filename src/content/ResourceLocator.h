@@ -48,7 +48,9 @@ private:
     };
     std::string id_;
     std::vector<Entry> entries_;
-    std::unordered_map<std::string, size_t, Hasher, std::equal_to<>> index_;
+    // Views into entries_' keys; rebuilt if entries_ ever grows past its reserve.
+    std::unordered_map<std::string_view, size_t, Hasher, std::equal_to<>> index_;
+    void Reindex();
 };
 
 }  // namespace content
