@@ -131,6 +131,8 @@ int64_t BundleDownloader::Downloaded(uint64_t id) const {
 }
 
 void BundleDownloader::Pump() {
+    if (pumping_) return;  // Finish() calls back into Pump; the outer pass carries on
+    pumping_ = true;
     // Finished verifications first: they free slots.
     std::vector<std::shared_ptr<Job>> ready;
     for (auto& [id, job] : byId_) {
@@ -139,6 +141,7 @@ void BundleDownloader::Pump() {
             ready.push_back(job);
     }
     for (auto& job : ready) {
+        if (!job->verifying || !job->verify.valid()) continue;
         job->verifying = false;
         base::Status st = job->verify.get();
         if (!st) {
@@ -156,6 +159,7 @@ void BundleDownloader::Pump() {
         job->counted = true;
         Begin(job);
     }
+    pumping_ = false;
 }
 
 void BundleDownloader::Begin(const std::shared_ptr<Job>& job) {

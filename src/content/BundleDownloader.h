@@ -70,6 +70,7 @@ private:
     std::map<uint64_t, int64_t> finishedBytes_;
     std::deque<std::shared_ptr<Job>> queue_;
     std::shared_ptr<bool> alive_;
+    bool pumping_ = false;
 };
 
 }  // namespace content

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <random>
 #include <thread>
 
 #include "base/Files.h"
@@ -31,7 +32,8 @@ struct TestBundle {
 
 TestBundle MakeTestBundle(const std::string& name, size_t payload) {
     std::string data(payload, '\0');
-    for (size_t i = 0; i < payload; ++i) data[i] = static_cast<char>((i * 2654435761u + name.size() * 97) >> 13);
+    std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>{}(name)));
+    for (auto& c : data) c = static_cast<char>(rng());  // does not compress: the bundle keeps its size
     auto bytes = build::MakeBundleBytes({{"Assets/" + name + ".txt", data}});
     EXPECT_TRUE(bytes);
     TestBundle b{name, bytes.value(), {}};
@@ -89,11 +91,12 @@ protected:
         return p;
     }
 
+    // The server goes last, after the client has closed its kept-alive connections.
     TempDir dir;
+    std::unique_ptr<ContentServer> server;
+    std::vector<std::pair<std::string, httplib::Server::Handler>> routes;
     engine::WebClient client;
     EngineWebTransport transport{&client};
-    std::vector<std::pair<std::string, httplib::Server::Handler>> routes;
-    std::unique_ptr<ContentServer> server;
 };
 
 fs::path CachedFile(Package& p, const TestBundle& b) {
@@ -135,7 +138,9 @@ TEST_F(DownloadTest, BadRepliesFailCleanlyAndTheRestArrive) {
         bool good = b.name.rfind("good", 0) == 0;
         EXPECT_EQ(package->BundleCache().IsVersionCached(b.options.BundleName, b.options.Hash), good) << b.name;
         EXPECT_EQ(fs::exists(CachedFile(*package, b)), good) << b.name;
-        if (good) EXPECT_EQ(base::ReadFile(CachedFile(*package, b)).value(), b.bytes) << b.name;
+        if (good) {
+            EXPECT_EQ(base::ReadFile(CachedFile(*package, b)).value(), b.bytes) << b.name;
+        }
     }
     // Wrong bytes are not kept for a later resume either.
     EXPECT_FALSE(fs::exists(CachedFile(*package, bundles[3]).string() + ".part"));
@@ -207,8 +212,9 @@ TEST_F(DownloadTest, AnInterruptedDownloadResumesWithARange) {
     auto cut = std::make_shared<std::atomic<bool>>(true);
     auto ranges = std::make_shared<std::vector<std::string>>();
     auto mutex = std::make_shared<std::mutex>();
-    const size_t keep = 100000;
     std::string bytes = b.bytes;
+    const size_t keep = bytes.size() / 3;
+    ASSERT_GT(keep, 1000u);
     // First reply: announces the whole file, sends 100000 bytes, drops the connection.
     routes.push_back({"/big.bundle", [=](const httplib::Request& req, httplib::Response& res) {
                           {
@@ -216,13 +222,8 @@ TEST_F(DownloadTest, AnInterruptedDownloadResumesWithARange) {
                               ranges->push_back(req.get_header_value("Range"));
                           }
                           if (!cut->load()) {
-                              size_t from = 0;
-                              if (req.has_header("Range")) from = std::stoul(req.get_header_value("Range").substr(6));
-                              res.status = 206;
-                              res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
-                                                                  std::to_string(bytes.size() - 1) + "/" +
-                                                                  std::to_string(bytes.size()));
-                              res.set_content(bytes.substr(from), "application/octet-stream");
+                              // The server answers the Range itself (206 with Content-Range).
+                              res.set_content(bytes, "application/octet-stream");
                               return;
                           }
                           res.set_content_provider(bytes.size(), "application/octet-stream",
@@ -256,15 +257,24 @@ TEST_F(DownloadTest, AnInterruptedDownloadResumesWithARange) {
     EXPECT_FALSE(fs::exists(part));
     std::lock_guard lock(*mutex);
     ASSERT_GE(ranges->size(), 2u);
-    EXPECT_EQ(ranges->back(), "bytes=100000-");
+    EXPECT_EQ(ranges->back(), "bytes=" + std::to_string(keep) + "-");
 }
 
 TEST_F(DownloadTest, AServerThatIgnoresTheRangeStartsTheFileAgain) {
     TestBundle b = MakeTestBundle("plain", 50000);
     std::string bytes = b.bytes;
-    // Always the whole file with 200, whatever the Range says.
-    routes.push_back({"/plain.bundle", [bytes](const httplib::Request&, httplib::Response& res) {
-                          res.set_content(bytes, "application/octet-stream");
+    // Always the whole file with 200, whatever the Range says (a chunked reply is never cut to a range).
+    auto sawRange = std::make_shared<std::atomic<bool>>(false);
+    routes.push_back({"/plain.bundle", [bytes, sawRange](const httplib::Request& req, httplib::Response& res) {
+                          if (req.has_header("Range")) *sawRange = true;
+                          res.set_chunked_content_provider("application/octet-stream",
+                                                           [bytes](size_t offset, httplib::DataSink& sink) {
+                                                               if (offset < bytes.size())
+                                                                   sink.write(bytes.data() + offset, bytes.size() - offset);
+                                                               else
+                                                                   sink.done();
+                                                               return true;
+                                                           });
                       }});
     StartServer();
     auto package = MakePackage();
@@ -280,6 +290,7 @@ TEST_F(DownloadTest, AServerThatIgnoresTheRangeStartsTheFileAgain) {
     ASSERT_TRUE(PumpUntilDone(*package, h));
     EXPECT_EQ(h.Status(), AsyncOperationStatus::Succeeded) << h.OperationException();
     EXPECT_EQ(base::ReadFile(CachedFile(*package, b)).value(), bytes);  // not 20000 bytes twice
+    EXPECT_TRUE(sawRange->load());
     h.Release();
 }
 
