@@ -94,10 +94,11 @@ base::Status BundleCache::Commit(std::string_view bundleName, std::string_view h
     if (!target) return base::Fail(target.error());
     std::error_code ec;
     fs::create_directories(target.value().parent_path(), ec);
-    (void)base::SyncPath(verifiedFile);
+    // No fsync per bundle (it would cost more than the transfer): a killed process
+    // can only lose the rename, and after a power loss a damaged "__data" fails the
+    // CRC check that every load from the cache makes, and is dropped then.
     if (std::rename(verifiedFile.c_str(), target.value().c_str()) != 0)
         return base::Fail("cannot move the bundle into the cache: " + target.value().string());
-    (void)base::SyncPath(target.value().parent_path());
     fs::remove(target.value().parent_path() / "__data.info", ec);
     std::lock_guard lock(mutex_);
     index_[std::string(bundleName)].insert(std::string(hash));

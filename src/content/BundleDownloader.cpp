@@ -191,7 +191,12 @@ void BundleDownloader::Begin(const std::shared_ptr<Job>& job) {
             have = 0;
         }
     }
-    (void)base::WriteFileAtomic(job->info, expectedInfo);
+    // The side file is advice, not proof (a partial is verified against the catalog
+    // before it counts), so it is written without waiting for the disk.
+    if (FILE* f = std::fopen(job->info.c_str(), "wb")) {
+        std::fwrite(expectedInfo.data(), 1, expectedInfo.size(), f);
+        std::fclose(f);
+    }
     job->offset = have;
     job->written = have;
     Request(job);
@@ -338,7 +343,8 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
         }
         (void)status;
         // Check size and hashes and move the file into place on a worker: large
-        // bundles must not stall the frame.
+        // bundles must not stall the frame. The transfer slot is free already.
+        ReleaseSlot(*job);
         job->verifying = true;
         fs::path part = job->part;
         BundleCache* cache = &cache_;
@@ -352,14 +358,18 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
     job->transfer = transport_->Start(std::move(request), std::move(events));
 }
 
+void BundleDownloader::ReleaseSlot(Job& job) {
+    if (job.counted && running_ > 0) --running_;
+    job.counted = false;
+}
+
 void BundleDownloader::Finish(const std::shared_ptr<Job>& job, base::Status status) {
     if (job->finished) return;
     job->finished = true;
     if (job->fd >= 0) ::close(job->fd);
     job->fd = -1;
     std::erase(queue_, job);
-    if (job->counted && running_ > 0) --running_;
-    job->counted = false;
+    ReleaseSlot(*job);
     if (status && job->fetch.size > 0) job->written = job->fetch.size;
     finishedBytes_[job->id] = job->written.load();
     byVersion_.erase(VersionKey(job->fetch));

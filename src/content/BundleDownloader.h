@@ -58,6 +58,7 @@ private:
     void Begin(const std::shared_ptr<Job>& job);
     void Request(const std::shared_ptr<Job>& job);
     void Finish(const std::shared_ptr<Job>& job, base::Status status);
+    void ReleaseSlot(Job& job);
     base::Status VerifyAndCommit(Job& job);
 
     BundleCache& cache_;

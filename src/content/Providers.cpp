@@ -24,17 +24,19 @@ private:
 };
 
 // Loads a bundle file on a worker thread and completes `handle` from the package's poll.
-void LoadBundleFileAsync(const ProvideHandle& handle, const std::filesystem::path& path, uint32_t crc) {
+void LoadBundleFileAsync(const ProvideHandle& handle, const std::filesystem::path& path, uint32_t crc,
+                         std::function<void()> onBadFile = {}) {
     auto request = std::make_shared<AssetBundleCreateRequest>(path, crc);
     ResourceManager& rm = handle.Manager();
     auto pollerId = std::make_shared<uint64_t>(0);
-    auto finish = [handle, request, pollerId, &rm]() {
+    auto finish = [handle, request, pollerId, &rm, onBadFile]() {
         if (!request->IsDone()) return;
         if (*pollerId) rm.RemovePoller(*pollerId);
         *pollerId = 0;
         if (!handle.IsValid()) return;  // released before the file was read
         auto bundle = request->TakeResult();
         if (!bundle) {
+            if (onBadFile) onBadFile();
             handle.Complete(std::any{}, false, bundle.error());
             return;
         }
@@ -140,9 +142,15 @@ void AssetBundleProvider::Provide(ProvideHandle handle) {
         handle.Complete(std::any{}, false, cached.error());
         return;
     }
-    const uint32_t cachedCrc = options->UseCrcForCachedBundle ? options->Crc : 0;
+    // Cached files are checked on every load (the file is read whole anyway): one that
+    // was damaged on disk fails cleanly and leaves the cache, so it is fetched again.
+    const uint32_t cachedCrc = options->Crc;
+    auto dropBad = [&cache, name = options->BundleName, hash = options->Hash]() {
+        engine::Log::Format(engine::LogLevel::Warning, "Cached bundle {0} ({1}) is damaged; dropped from the cache", name, hash);
+        cache.ClearCachedVersion(name, hash);
+    };
     if (cache.IsVersionCached(options->BundleName, options->Hash)) {
-        LoadBundleFileAsync(handle, cached.value(), cachedCrc);
+        LoadBundleFileAsync(handle, cached.value(), cachedCrc, dropBad);
         return;
     }
     BundleFetch fetch{id,
@@ -154,13 +162,13 @@ void AssetBundleProvider::Provide(ProvideHandle handle) {
                       options->RetryCount};
     BundleDownloader& downloader = package_.Downloader();
     std::filesystem::path file = cached.value();
-    uint64_t job = downloader.Fetch(fetch, [handle, file, cachedCrc](const base::Status& status) {
+    uint64_t job = downloader.Fetch(fetch, [handle, file, cachedCrc, dropBad](const base::Status& status) {
         if (!handle.IsValid()) return;
         if (!status) {
             handle.Complete(std::any{}, false, status.error());
             return;
         }
-        LoadBundleFileAsync(handle, file, cachedCrc);
+        LoadBundleFileAsync(handle, file, cachedCrc, dropBad);
     });
     const int64_t size = options->BundleSize;
     handle.SetDownloadProgressCallback([&downloader, job, size]() {

@@ -66,7 +66,9 @@ const AssetBundleRequestOptions* BundleOptions(const IResourceLocation& location
 
 std::string BundleKeyWithoutHash(std::string_view primaryKey, std::string_view hash) {
     if (hash.empty()) return std::string(primaryKey);
-    return base::ReplaceAll(primaryKey, "_" + std::string(hash), "");
+    std::string suffix(1, '_');
+    suffix.append(hash);
+    return base::ReplaceAll(primaryKey, suffix, "");
 }
 
 }  // namespace content

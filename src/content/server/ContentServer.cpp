@@ -26,7 +26,11 @@ ContentServer::ContentServer(fs::path root) : root_(base::NormalAbsolute(root)) 
     server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         requests_.fetch_add(1);
         if (!logRequests_) return;
-        std::string range = req.has_header("Range") ? " " + req.get_header_value("Range") : std::string();
+        std::string range;
+        if (req.has_header("Range")) {
+            range.assign(1, ' ');
+            range.append(req.get_header_value("Range"));
+        }
         engine::Log::Info(engine::Log::Render("serve {0} {1}{2} -> {3}", req.method, req.path, range, res.status));
     });
 }

@@ -268,3 +268,20 @@ TEST_F(PackageTest, ARemoteBundleWithoutTransportFailsCleanly) {
     h.Release();
     EXPECT_EQ(package->BundleCache().CachedCount(), 0u);
 }
+
+TEST_F(PackageTest, ADamagedCachedBundleFailsCleanlyAndLeavesTheCache) {
+    auto remote = package->Locate("Assets/Res/Audio/Click.wav");
+    const auto* audio = BundleOptions(*remote->Dependencies()[0]);
+    // What a power cut can leave behind: the right name, zeros inside.
+    fs::path file = dir.path() / "zeros.bin";
+    ASSERT_TRUE(base::WriteFileAtomic(file, std::string(static_cast<size_t>(audio->BundleSize), '\0')));
+    ASSERT_TRUE(package->BundleCache().Commit(audio->BundleName, audio->Hash, file));
+    auto h = Load("Assets/Res/Audio/Click.wav", types::AudioClip);
+    EXPECT_EQ(h.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(h.OperationException().find("CRC mismatch"), std::string::npos) << h.OperationException();
+    h.Release();
+    EXPECT_FALSE(package->BundleCache().IsVersionCached(audio->BundleName, audio->Hash));
+    auto size = package->GetDownloadSizeAsync({std::string("Assets/Res/Audio/Click.wav")});
+    EXPECT_EQ(*size.ResultAs<int64_t>(), audio->BundleSize);  // to be fetched again
+    size.Release();
+}
