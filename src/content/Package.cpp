@@ -9,6 +9,10 @@
 #include "content/BundleDownloader.h"
 #include "content/Operations.h"
 #include "engine/core/Log.h"
+#ifdef STOREY_CONTENT_HAS_ENGINE
+#include "content/EngineIntegration.h"
+#include "engine/core/Engine.h"
+#endif
 
 namespace content {
 
@@ -52,11 +56,27 @@ Package::Package(PackageOptions options)
     });
     previous_ = g_current;
     g_current = this;
+    AttachToEngine();
 }
 
 Package::~Package() {
+    frameHook_.reset();
     if (g_current == this) g_current = previous_;
     resourceManager_.RemovePoller(poller_);
+}
+
+bool Package::AttachToEngine() {
+#ifdef STOREY_CONTENT_HAS_ENGINE
+    engine::Engine* engine = engine::Engine::Current();
+    if (!engine) return false;
+    RegisterEngineAssetTypes();
+    if (!instanceProvider_) instanceProvider_ = std::make_shared<EngineInstanceProvider>();
+    if (!sceneProvider_) sceneProvider_ = std::make_shared<EngineSceneProvider>();
+    frameHook_ = std::make_shared<engine::FrameHook>(engine->AddFrameHook(engine::FramePhase::EarlyUpdate, [this] { Update(); }));
+    return true;
+#else
+    return false;
+#endif
 }
 
 std::string Package::CacheFolderTemplate() const {

@@ -28,6 +28,10 @@
 #include "content/ResourceManager.h"
 #include "content/Transport.h"
 
+namespace engine {
+class Transform;
+}  // namespace engine
+
 namespace content {
 
 class BundleDownloader;
@@ -44,7 +48,7 @@ struct PackageOptions {
 using ContentKey = std::variant<std::string, LocationPtr>;
 
 struct InstantiationParameters {
-    engine::Object* parent = nullptr;
+    engine::Transform* parent = nullptr;
     bool instantiateInWorldSpace = false;
 };
 
@@ -61,7 +65,7 @@ enum class LoadSceneMode { Single, Additive };
 
 struct SceneInstance {
     std::string name;
-    uint64_t sceneId = 0;  // the engine's id of the loaded scene
+    engine::Handle<engine::Object> scene;  // the engine's scene (an engine::Scene)
     bool activated = false;
 };
 
@@ -162,8 +166,12 @@ public:
     // Reads text from a checked local path or an http(s) URL; `done` runs on the main thread.
     void FetchText(const std::string& id, std::function<void(base::Result<std::string>)> done);
 
-    // Per-frame work: transfers, finished downloads, completion events.
+    // Per-frame work: transfers, finished downloads, completion events. Inside an
+    // engine this runs by itself in the EarlyUpdate phase of every frame.
     void Update();
+    // Hooks the package into the current engine (prefab decoding, instantiate, scenes,
+    // per-frame Update). Done by the constructor when an engine runs. False without one.
+    bool AttachToEngine();
 
     // Every bundle location (with bundle options) the keys lead to, once each.
     LocationList CollectBundleLocations(const std::vector<ContentKey>& keys) const;
@@ -185,6 +193,7 @@ private:
     bool cacheScanned_ = false;
     uint64_t poller_ = 0;
     Package* previous_ = nullptr;
+    std::shared_ptr<void> frameHook_;  // the engine's frame hook (type-erased: engine/core owns the type)
 };
 
 }  // namespace content
