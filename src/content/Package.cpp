@@ -427,14 +427,17 @@ LocationList Package::CollectBundleLocations(const std::vector<ContentKey>& keys
     return out;
 }
 
+int64_t Package::ComputeDownloadSize(const IResourceLocation& location) const {
+    const AssetBundleRequestOptions* o = BundleOptions(location);
+    if (!o) return 0;
+    if (!IsRemote(resourceManager_.TransformInternalId(location))) return 0;
+    if (bundleCache_.IsVersionCached(o->BundleName, o->Hash)) return 0;
+    return o->BundleSize;
+}
+
 AsyncOperationHandle Package::GetDownloadSizeAsync(const std::vector<ContentKey>& keys) {
     int64_t size = 0;
-    for (const auto& l : CollectBundleLocations(keys)) {
-        const AssetBundleRequestOptions* o = BundleOptions(*l);
-        if (!IsRemote(resourceManager_.TransformInternalId(*l))) continue;
-        if (bundleCache_.IsVersionCached(o->BundleName, o->Hash)) continue;
-        size += o->BundleSize;
-    }
+    for (const auto& l : CollectBundleLocations(keys)) size += ComputeDownloadSize(*l);
     return resourceManager_.CreateCompletedOperation(size, {});
 }
 

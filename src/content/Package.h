@@ -146,6 +146,9 @@ public:
                                                  const std::string& providerSuffix = {});
 
     // ---- downloads ----
+    // Bytes still to fetch for one bundle location: its BundleSize when its id is remote
+    // and that name/hash is not cached, else 0 (also 0 for locations without bundle data).
+    int64_t ComputeDownloadSize(const IResourceLocation& location) const;
     // Bytes still to fetch for the bundles the keys need (0 for cached or local bundles).
     // Result: int64_t. Works from the in-memory cache index: no disk access per bundle.
     AsyncOperationHandle GetDownloadSizeAsync(const std::vector<ContentKey>& keys);

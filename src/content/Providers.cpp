@@ -150,8 +150,13 @@ void AssetBundleProvider::Provide(ProvideHandle handle) {
         cache.ClearCachedVersion(name, hash);
     };
     if (cache.IsVersionCached(options->BundleName, options->Hash)) {
-        LoadBundleFileAsync(handle, cached.value(), cachedCrc, dropBad);
-        return;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(cached.value(), ec)) {
+            LoadBundleFileAsync(handle, cached.value(), cachedCrc, dropBad);
+            return;
+        }
+        // Removed behind the cache's back (a folder wipe): forget it and fetch it again.
+        cache.ClearCachedVersion(options->BundleName, options->Hash);
     }
     BundleFetch fetch{id,
                       options->BundleName,

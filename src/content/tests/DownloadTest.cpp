@@ -359,7 +359,13 @@ TEST_F(DownloadTest, RemoteAssetsLoadThroughTheCacheAndTheRemoteHashIsRead) {
     ASSERT_EQ(clip.Status(), AsyncOperationStatus::Succeeded) << clip.OperationException();
     EXPECT_EQ(clip.ResultObjectAs<AudioClip>()->frequency(), 22050);
     EXPECT_EQ(package.BundleCache().CachedCount(), 1u);
+    clip.Release();
+    // The launcher may empty the cache folder by itself: the next load fetches the bundle again.
+    fs::remove_all(package.CacheFolder());
+    auto again = package.LoadAssetAsync("Assets/Res/Audio/Click.wav", types::AudioClip);
+    ASSERT_TRUE(PumpUntilDone(package, again));
+    EXPECT_EQ(again.Status(), AsyncOperationStatus::Succeeded) << again.OperationException();
+    again.Release();
     init.Release();
     hash.Release();
-    clip.Release();
 }
