@@ -294,6 +294,41 @@ TEST_F(DownloadTest, AServerThatIgnoresTheRangeStartsTheFileAgain) {
     h.Release();
 }
 
+TEST_F(DownloadTest, ARangeTheServerCannotServeMeansVerifyThenStartAgain) {
+    TestBundle b = MakeTestBundle("stale", 50000);
+    std::string bytes = b.bytes;
+    auto ranges = std::make_shared<std::vector<std::string>>();
+    auto mutex = std::make_shared<std::mutex>();
+    routes.push_back({"/stale.bundle", [bytes, ranges, mutex](const httplib::Request& req, httplib::Response& res) {
+                          std::lock_guard lock(*mutex);
+                          ranges->push_back(req.get_header_value("Range"));
+                          if (req.has_header("Range")) {
+                              res.status = 416;
+                              return;
+                          }
+                          res.set_content(bytes, "application/octet-stream");
+                      }});
+    StartServer();
+    auto package = MakePackage();
+    package->AddResourceLocator(RemoteCatalog({b}));
+    // A partial with its side file whose bytes are not the start of this version.
+    auto partPath = package->BundleCache().PartialFilePath("stale", b.options.Hash);
+    fs::create_directories(partPath->parent_path());
+    ASSERT_TRUE(base::WriteFileAtomic(partPath.value(), std::string(20000, 'z')));
+    ASSERT_TRUE(base::WriteFileAtomic(partPath->parent_path() / "__data.info",
+                                      server->BaseUrl() + "/stale.bundle\n" + std::to_string(b.options.BundleSize) + "\n" +
+                                          std::to_string(b.options.Crc) + "\n" + b.options.Hash + "\n"));
+    auto h = package->DownloadDependenciesAsync({std::string("all")});
+    ASSERT_TRUE(PumpUntilDone(*package, h));
+    EXPECT_EQ(h.Status(), AsyncOperationStatus::Succeeded) << h.OperationException();
+    EXPECT_EQ(base::ReadFile(CachedFile(*package, b)).value(), bytes);
+    h.Release();
+    std::lock_guard lock(*mutex);
+    ASSERT_EQ(ranges->size(), 2u);
+    EXPECT_EQ((*ranges)[0], "bytes=20000-");
+    EXPECT_EQ((*ranges)[1], "");
+}
+
 TEST_F(DownloadTest, APartialWithoutSideInformationIsVerifiedThenRestarted) {
     TestBundle b = MakeTestBundle("lost", 50000);
     Publish(b);

@@ -4,9 +4,11 @@
 
 #include "base/Files.h"
 #include "base/Hash.h"
+#include <fstream>
 #include <map>
 #include <set>
 #include "content/BundleCache.h"
+#include "content/ContentCatalog.h"
 #include "content/Package.h"
 #include "content/build/ContentBuilder.h"
 #include "content/tests/TestContent.h"
@@ -200,4 +202,40 @@ TEST(Pack, BadSourcesAreRefused) {
     EXPECT_FALSE(build::BuildContent(dir.path(), dir.path() / "out"));
     write("layout.json", R"({"bundles":[{"name":"a","folders":["Assets/A"]}]})");
     EXPECT_TRUE(build::BuildContent(dir.path(), dir.path() / "out"));
+}
+
+TEST(BundleCache, SizeQueriesForThousandsOfBundlesAnswerFromTheIndex) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "aa");
+    PackageOptions options;
+    options.runtimePath = dir.path() / "aa";
+    options.persistentDataPath = dir.path() / "data";
+    ContentCatalogData c;
+    {
+        for (int i = 0; i < 3000; ++i) {
+            AssetBundleRequestOptions o;
+            o.BundleName = "b" + std::to_string(i);
+            o.Hash = base::Md5Hex(o.BundleName);
+            o.BundleSize = 100;
+            c.entries.push_back({o.BundleName + "_" + o.Hash + ".bundle", "http://127.0.0.1:9/" + o.BundleName + ".bundle",
+                                 kAssetBundleProvider, "IAssetBundleResource", o, {}});
+            c.keys.push_back({"all", {i}});
+            if (i % 2 == 0) {  // every other version is in the cache
+                fs::path folder = dir.path() / "data" / "ContentCache" / o.BundleName / o.Hash;
+                fs::create_directories(folder);
+                std::ofstream(folder / "__data") << "x";
+            }
+        }
+    }
+    Package package(options);
+    auto init = package.InitializeAsync();  // reads the cache index once
+    ASSERT_TRUE(PumpUntilDone(package, init));
+    init.Release();
+    package.AddResourceLocator(c.CreateLocator().value());
+    // Take the folder away: a query that touched the disk per bundle would now see nothing cached.
+    fs::rename(dir.path() / "data" / "ContentCache", dir.path() / "data" / "Elsewhere");
+    auto size = package.GetDownloadSizeAsync({std::string("all")});
+    ASSERT_TRUE(size.IsDone());  // answered inside the call
+    EXPECT_EQ(*size.ResultAs<int64_t>(), 1500 * 100);
+    size.Release();
 }
