@@ -147,7 +147,10 @@ void Package::FetchText(const std::string& id, std::function<void(base::Result<s
         state->body.append(data, size);
         return true;
     };
-    events.onDone = [state, id, done = std::move(done)](bool networkOk, int status, std::string error) {
+    // The transport may outlive the package: a reply that arrives after it is gone is dropped.
+    std::weak_ptr<bool> alive = alive_;
+    events.onDone = [state, id, alive, done = std::move(done)](bool networkOk, int status, std::string error) {
+        if (alive.expired()) return;
         if (!networkOk) {
             done(base::Fail("cannot fetch " + id + ": " + error));
             return;

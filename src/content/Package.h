@@ -196,7 +196,8 @@ private:
     bool cacheScanned_ = false;
     uint64_t poller_ = 0;
     Package* previous_ = nullptr;
-    std::shared_ptr<void> frameHook_;  // the engine's frame hook (type-erased: engine/core owns the type)
+    std::shared_ptr<void> frameHook_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // the engine's frame hook (type-erased: engine/core owns the type)
 };
 
 }  // namespace content
