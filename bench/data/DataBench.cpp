@@ -1,0 +1,226 @@
+// Data formats against their baselines, in the same run:
+//   ParseFromStringEx of a 1 MB version-record-like text vs Lua 5.3 loading the
+//   same table as "return {...}" and walking it into C++ maps;
+//   WriteToFileEx of that tree vs one fwrite of the same bytes;
+//   CompressString of 10 MB vs zlib's compress2 at the same level;
+//   MD5 of a 100 MB file vs the md5sum command.
+#include <benchmark/benchmark.h>
+#include <lua.hpp>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "base/Files.h"
+#include "base/Hash.h"
+#include "data/GZipHelper.h"
+#include "data/LuaTableText.h"
+
+namespace {
+
+using Common::Utils::GZipHelper;
+using Common::Utils::LuaTableText;
+namespace fs = std::filesystem;
+
+// About 1 MB: nested tables four deep, quoted values, numbers, booleans, comments.
+const std::string& RecordBody() {
+    static const std::string body = [] {
+        std::ostringstream out;
+        int i = 0;
+        while (out.tellp() < (1 << 20) - 512) {
+            out << "  bundle_" << i << " = { -- bundle " << i << "\n"
+                << "    name = \"Assets/Res/Prefabs/item_" << i << ".prefab\", size = " << (i * 7919 % 100000)
+                << ", crc = \"" << std::hex << (i * 2654435761u) << std::dec << "\", cached = "
+                << ((i % 3) ? "true" : "false") << ",\n"
+                << "    deps = { \"shared_" << (i % 17) << "\", \"shared_" << (i % 5) << "\", },\n"
+                << "    meta = { ver = " << i % 9 << ", tags = { a = \"x\", b = \"y\", }, },\n"
+                << "  },\n";
+            ++i;
+        }
+        return out.str();
+    }();
+    return body;
+}
+
+const std::string& RecordText() {
+    static const std::string text = "-- version record\nversion = {\n" + RecordBody() + "}\n";
+    return text;
+}
+
+struct LuaNode {
+    std::map<std::string, std::string> values;
+    std::map<std::string, LuaNode> tables;
+};
+
+std::string KeyText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING) return lua_tostring(L, index);
+    lua_pushvalue(L, index);  // lua_tostring on a number key would confuse lua_next
+    std::string key = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    return key;
+}
+
+void Walk(lua_State* L, LuaNode& node) {
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        std::string key = KeyText(L, -2);
+        switch (lua_type(L, -1)) {
+        case LUA_TTABLE: Walk(L, node.tables[key]); break;
+        case LUA_TBOOLEAN: node.values.emplace(key, lua_toboolean(L, -1) ? "true" : "false"); break;
+        default: {
+            lua_pushvalue(L, -1);
+            const char* text = lua_tostring(L, -1);
+            node.values.emplace(key, text ? text : "");
+            lua_pop(L, 1);
+        }
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void BM_ParseFromStringEx(benchmark::State& state) {
+    const std::string& text = RecordText();
+    for (auto _ : state) {
+        auto parsed = LuaTableText::ParseFromStringEx(text);
+        if (!parsed.ok()) state.SkipWithError(parsed.error().c_str());
+        benchmark::DoNotOptimize(parsed);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseFromStringEx)->Unit(benchmark::kMillisecond);
+
+void BM_LuaLoadAndWalk(benchmark::State& state) {
+    const std::string chunk = "-- version record\nreturn {\n" + RecordBody() + "}\n";
+    for (auto _ : state) {
+        lua_State* L = luaL_newstate();
+        if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "version") != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
+            state.SkipWithError(lua_tostring(L, -1));
+            lua_close(L);
+            break;
+        }
+        LuaNode root;
+        Walk(L, root);
+        benchmark::DoNotOptimize(root);
+        lua_close(L);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
+}
+BENCHMARK(BM_LuaLoadAndWalk)->Unit(benchmark::kMillisecond);
+
+// The tick rule must stay linear in nesting depth.
+void BM_ParseDeepNesting(benchmark::State& state) {
+    const int depth = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "a={v=1,";
+    for (int i = 0; i < depth; ++i) text += "},";
+    std::string body;
+    while (body.size() < (1 << 20)) body += text;
+    for (auto _ : state) benchmark::DoNotOptimize(LuaTableText::ParseFromString(body));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_ParseDeepNesting)->Arg(2)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond);
+
+std::string OutPath(const char* name) {
+    return (fs::temp_directory_path() / (std::string("storey_bench_") + std::to_string(::getpid()) + name)).string();
+}
+
+void BM_WriteToFileEx(benchmark::State& state) {
+    auto tree = LuaTableText::ParseFromStringEx(RecordText()).value();
+    const std::string path = OutPath("_write.txt");
+    for (auto _ : state) {
+        if (!tree->WriteToFileEx(path, "version").ok()) state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(path)));
+    fs::remove(path);
+}
+BENCHMARK(BM_WriteToFileEx)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FwriteSameBytes(benchmark::State& state) {
+    auto tree = LuaTableText::ParseFromStringEx(RecordText()).value();
+    const std::string path = OutPath("_fwrite.txt");
+    (void)tree->WriteToFileEx(path, "version");
+    const std::string bytes = base::ReadFile(path).value();
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "w+b");
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+    fs::remove(path);
+}
+BENCHMARK(BM_FwriteSameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+const std::string& TenMegabytes() {
+    static const std::string text = [] {
+        std::string out;
+        out.reserve(10 << 20);
+        unsigned seed = 12345;
+        while (out.size() < (10u << 20)) {
+            seed = seed * 1103515245u + 12345u;
+            out += "{\"id\":" + std::to_string(seed % 100000) + ",\"name\":\"item_" + std::to_string(seed % 977) +
+                   "\",\"ok\":" + ((seed >> 8) % 2 ? "true" : "false") + "}\n";
+        }
+        out.resize(10u << 20);
+        return out;
+    }();
+    return text;
+}
+
+void BM_CompressString(benchmark::State& state) {
+    const std::string& text = TenMegabytes();
+    for (auto _ : state) benchmark::DoNotOptimize(GZipHelper::CompressString(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CompressString)->Unit(benchmark::kMillisecond);
+
+void BM_ZlibCompress2(benchmark::State& state) {
+    const std::string& text = TenMegabytes();
+    std::string out(compressBound(static_cast<uLong>(text.size())), '\0');
+    for (auto _ : state) {
+        uLongf size = static_cast<uLongf>(out.size());
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                  static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION);
+        benchmark::DoNotOptimize(size);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ZlibCompress2)->Unit(benchmark::kMillisecond);
+
+const std::string& HundredMegabyteFile() {
+    static const std::string path = [] {
+        std::string p = OutPath("_md5.bin");
+        std::string block(1 << 20, '\0');
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131) ^ (i >> 7));
+        std::FILE* file = std::fopen(p.c_str(), "wb");
+        for (int i = 0; i < 100; ++i) std::fwrite(block.data(), 1, block.size(), file);
+        std::fclose(file);
+        std::atexit([] { std::remove(OutPath("_md5.bin").c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+void BM_Md5FileHex(benchmark::State& state) {
+    const std::string& path = HundredMegabyteFile();
+    for (auto _ : state) benchmark::DoNotOptimize(base::Md5FileHex(path));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (100 << 20));
+}
+BENCHMARK(BM_Md5FileHex)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Md5sumCommand(benchmark::State& state) {
+    const std::string command = "md5sum " + HundredMegabyteFile() + " > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("md5sum failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (100 << 20));
+}
+BENCHMARK(BM_Md5sumCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,204 @@
+#pragma once
+// LuaTableText: data files written as Lua table constructors (the version
+// record "version.txt" among them) read into a tree of string maps, and such a
+// tree written back as Lua-table text. This is a character scanner, not a Lua
+// interpreter: every key and value is a string, numbers and booleans keep their
+// text.
+//
+// Reading first removes comments and every whitespace character (also inside
+// quoted strings), then scans the rest as table bodies of ","-terminated
+// entries. Parsing and writing exist in a synchronous form and in a form that
+// runs on a worker thread and reports progress through a ParseResult or
+// WriteResult record.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "base/Result.h"
+#include "data/OrderedMap.h"
+
+namespace Common::Utils {
+
+class LuaTableText;
+
+namespace detail {
+// Progress shared by a worker and the record its caller polls. Every field the
+// caller reads while the worker runs is atomic; `ok` and `error` are written
+// before `done` is released and read only after `done` is seen.
+struct AsyncProgress {
+    explicit AsyncProgress(double total) : total(static_cast<float>(total)) {}
+    std::atomic<float> total;
+    std::atomic<float> current{0.0f};
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> done{false};
+    bool ok = false;
+    std::string error;
+
+    // Called by the worker while it runs: moves current and progress, never done.
+    void Report(double count);
+    // Called once by the worker as its last act (or at once for a call that fails up front).
+    void Finish(double count, base::Status status);
+    void Wait() const;
+};
+}  // namespace detail
+
+// Progress of one asynchronous parse. Total is the length of the text left
+// after comment and whitespace removal; Current counts the characters scanned.
+// IsDone turns true when the worker has ended, whatever the counts say; only
+// then are Succeeded, Error and Obj meaningful.
+class ParseResult {
+public:
+    ParseResult(std::shared_ptr<detail::AsyncProgress> progress, std::shared_ptr<LuaTableText> root);
+
+    float Total() const { return progress_->total.load(std::memory_order_relaxed); }
+    float Current() const { return progress_->current.load(std::memory_order_relaxed); }
+    float Progress() const { return progress_->progress.load(std::memory_order_relaxed); }
+    bool IsDone() const { return progress_->done.load(std::memory_order_acquire); }
+    bool Succeeded() const { return IsDone() && progress_->ok; }
+    // The failure text once done (empty on success or while running).
+    std::string Error() const { return IsDone() ? progress_->error : std::string(); }
+    // The parsed root; none until the worker has ended (the worker owns the tree
+    // while it runs) and none after a failure.
+    std::shared_ptr<LuaTableText> Obj() const;
+    // Blocks until the worker has ended.
+    void Wait() const { progress_->Wait(); }
+
+private:
+    std::shared_ptr<detail::AsyncProgress> progress_;
+    std::shared_ptr<LuaTableText> root_;
+};
+
+// Progress of one asynchronous write. Total is the node's TotalWrite when the
+// write started; Current counts the value lines written.
+class WriteResult {
+public:
+    explicit WriteResult(std::shared_ptr<detail::AsyncProgress> progress);
+
+    float Total() const { return progress_->total.load(std::memory_order_relaxed); }
+    float Current() const { return progress_->current.load(std::memory_order_relaxed); }
+    float Progress() const { return progress_->progress.load(std::memory_order_relaxed); }
+    bool IsDone() const { return progress_->done.load(std::memory_order_acquire); }
+    bool Succeeded() const { return IsDone() && progress_->ok; }
+    std::string Error() const { return IsDone() ? progress_->error : std::string(); }
+    void Wait() const { progress_->Wait(); }
+
+private:
+    std::shared_ptr<detail::AsyncProgress> progress_;
+};
+
+class LuaTableText : public std::enable_shared_from_this<LuaTableText> {
+public:
+    // Plain values: a key may hold none (SetField of a new key with none).
+    using ValueMap = OrderedMap<std::string, std::optional<std::string>>;
+    using TableMap = OrderedMap<std::string, std::shared_ptr<LuaTableText>>;
+    using ParseOutcome = base::Result<std::shared_ptr<LuaTableText>>;
+
+    // The comment and whitespace rule, as a regular expression ("." not matching
+    // a newline). It is applied by a single linear pass, not by a regex engine.
+    static constexpr std::string_view StrReg = "--.*\\[\\[[\\S\\s]+\\]\\]|--.*\\n|[\\n\\r\\t\\s]";
+    // Deepest table nesting the reader accepts and the writer emits.
+    static constexpr int kMaxDepth = 200;
+
+    LuaTableText();
+    ~LuaTableText();  // waits for this node's worker, if one is running
+    LuaTableText(const LuaTableText&) = delete;
+    LuaTableText& operator=(const LuaTableText&) = delete;
+
+    static std::shared_ptr<LuaTableText> Create() { return std::make_shared<LuaTableText>(); }
+
+    // ---- reading (class-wide) ----
+    // The text with every match of StrReg removed (and a leading byte-order mark).
+    static std::string RemoveCommentsAndBlanks(std::string_view text);
+
+    // File forms: a missing file gives an ok result holding none. Errors
+    // (unreadable file, nesting beyond kMaxDepth, Ex text without "}") are errors.
+    static ParseOutcome ParseFromFile(const std::string& filePath);
+    static ParseOutcome ParseFromString(std::string_view text);
+    static ParseOutcome ParseFromFileEx(const std::string& filePath);
+    // Uses only the text strictly between the first "{" and the last "}".
+    static ParseOutcome ParseFromStringEx(std::string_view text);
+
+    // Worker-thread forms. A missing file gives none; an Ex text without "}"
+    // gives a record that is already done with a failure.
+    static std::shared_ptr<ParseResult> ParseFormFileAsync(const std::string& filePath);
+    static std::shared_ptr<ParseResult> ParseFromStringAsync(std::string_view text);
+    static std::shared_ptr<ParseResult> ParseFormFileExAsync(const std::string& filePath);
+    static std::shared_ptr<ParseResult> ParseFromStringExAsync(std::string_view text);
+
+    // Scans `text` (already free of comments and whitespace) into this node.
+    base::Status ParseLuaTable(std::string_view text);
+
+    // ---- values and child tables ----
+    // The plain value under `index`; none when the key is missing or holds none.
+    std::optional<std::string> GetField(std::string_view index) const;
+    // Existing key and a value: replace. Existing key and none: remove (count -1).
+    // New key: add, also a none value (count +1). Always true.
+    bool SetField(const std::string& index, std::optional<std::string> value);
+
+    // The child table under `index`, or none.
+    std::shared_ptr<LuaTableText> GetTable(std::string_view index) const;
+    std::shared_ptr<LuaTableText> operator[](std::string_view index) const { return GetTable(index); }
+    // Stores `child` under `index` (replacing) and links it to this node, so its
+    // write counts reach this node. None removes the entry. Refused (false) when
+    // `child` is this node or contains it, which would make the tree a cycle.
+    bool SetTable(const std::string& index, std::shared_ptr<LuaTableText> child);
+
+    // Adds `offset` to TotalWrite here and in every linked parent.
+    void UpdateWriteCount(int offset);
+
+    // ---- writing ----
+    // Writes the tree (UTF-8 with byte-order mark). Fails when the file cannot be
+    // opened or written, or when the tree nests deeper than kMaxDepth.
+    base::Status WriteToFile(const std::string& path);
+    base::Status WriteToFileEx(const std::string& path, const std::string& tabName = "UnknowName");
+    std::shared_ptr<WriteResult> WriteToFileAsync(const std::string& path);
+    std::shared_ptr<WriteResult> WriteToFileExAsync(const std::string& path, const std::string& tabName = "UnknowName");
+
+    // ---- reading the node ----
+    const TableMap& Table() const { return tables_; }
+    const ValueMap& Value() const { return values_; }
+    std::vector<std::string> TableKeys() const { return tables_.Keys(); }
+    std::vector<std::string> ValueKeys() const { return values_.Keys(); }
+
+    float TotalParse() const { return static_cast<float>(totalParse_.load(std::memory_order_relaxed)); }
+    float CurrentPares() const { return static_cast<float>(currentParse_.load(std::memory_order_relaxed)); }
+    float TotalWrite() const { return static_cast<float>(totalWrite_.load(std::memory_order_relaxed)); }
+    float CurrentWrite() const { return static_cast<float>(currentWrite_.load(std::memory_order_relaxed)); }
+
+    // The node whose write count this node updates (set by SetTable and by parsing).
+    std::shared_ptr<LuaTableText> Updater() const { return parent_.lock(); }
+    // Whether the last asynchronous operation on this node is still running.
+    bool IsWorkerRunning() const;
+    void WaitForWorker();
+
+private:
+    struct ParseContext;
+    struct WriteContext;
+
+    static std::shared_ptr<ParseResult> StartParse(std::string text, bool inner);
+    std::shared_ptr<WriteResult> StartWrite(std::string path, bool ex, std::string tabName);
+    base::Status WriteTree(const std::string& path, bool ex, const std::string& tabName,
+                           detail::AsyncProgress* progress);
+    void WriteBody(WriteContext& ctx, int depth, size_t indent);
+    bool ScanBody(ParseContext& ctx, size_t begin, size_t end, int depth);
+    base::Status RunWorker(std::function<void()> job);
+    bool Reaches(const LuaTableText* target) const;
+
+    std::atomic<int64_t> totalParse_{0};
+    std::atomic<int64_t> currentParse_{0};
+    std::atomic<int64_t> totalWrite_{0};
+    std::atomic<int64_t> currentWrite_{0};
+    std::weak_ptr<LuaTableText> parent_;
+    ValueMap values_;
+    TableMap tables_;
+    std::thread thread_;
+    std::atomic<bool> workerRunning_{false};
+};
+
+}  // namespace Common::Utils

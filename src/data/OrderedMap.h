@@ -1,0 +1,149 @@
+#pragma once
+// A map that keeps its entries in insertion order: the order in which the
+// Lua-table text and the key/value records were read is the order in which
+// they are written back. Small maps (the common case in data files) are
+// searched linearly; past a few entries an open-addressing index of entry
+// positions is kept beside them (no second copy of the keys).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace Common::Utils {
+
+template <typename K, typename V>
+class OrderedMap {
+public:
+    using Entry = std::pair<K, V>;
+    using const_iterator = typename std::vector<Entry>::const_iterator;
+    using iterator = typename std::vector<Entry>::iterator;
+
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const_iterator begin() const { return entries_.begin(); }
+    const_iterator end() const { return entries_.end(); }
+    iterator begin() { return entries_.begin(); }
+    iterator end() { return entries_.end(); }
+
+    // Finds by anything comparable with K (a string_view or literal for string keys).
+    template <typename Q>
+    const V* Find(const Q& key) const {
+        size_t at = IndexOf(key);
+        return at == npos ? nullptr : &entries_[at].second;
+    }
+    template <typename Q>
+    V* Find(const Q& key) {
+        size_t at = IndexOf(key);
+        return at == npos ? nullptr : &entries_[at].second;
+    }
+    template <typename Q>
+    bool Contains(const Q& key) const {
+        return IndexOf(key) != npos;
+    }
+
+    // Adds the entry when the key is new; returns false (and changes nothing) otherwise.
+    bool TryAdd(K key, V value) {
+        if (IndexOf(key) != npos) return false;
+        Append(std::move(key), std::move(value));
+        return true;
+    }
+
+    // Replaces the value of an existing key in place, or appends a new entry.
+    void Set(K key, V value) {
+        size_t at = IndexOf(key);
+        if (at != npos) {
+            entries_[at].second = std::move(value);
+            return;
+        }
+        Append(std::move(key), std::move(value));
+    }
+
+    // Appends without looking: for callers that have just checked Contains().
+    void AddNew(K key, V value) { Append(std::move(key), std::move(value)); }
+
+    template <typename Q>
+    bool Remove(const Q& key) {
+        size_t at = IndexOf(key);
+        if (at == npos) return false;
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(at));
+        Reindex();
+        return true;
+    }
+
+    void Clear() {
+        entries_.clear();
+        slots_.clear();
+    }
+
+    std::vector<K> Keys() const {
+        std::vector<K> keys;
+        keys.reserve(entries_.size());
+        for (const auto& entry : entries_) keys.push_back(entry.first);
+        return keys;
+    }
+
+private:
+    static constexpr size_t npos = static_cast<size_t>(-1);
+    static constexpr size_t kLinearLimit = 8;
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+
+    template <typename Q>
+    static size_t HashOf(const Q& key) {
+        if constexpr (std::is_convertible_v<const Q&, std::string_view>) {
+            return std::hash<std::string_view>{}(std::string_view(key));
+        } else {
+            return std::hash<K>{}(key);
+        }
+    }
+
+    template <typename Q>
+    size_t IndexOf(const Q& key) const {
+        if (slots_.empty()) {
+            for (size_t i = 0; i < entries_.size(); ++i) {
+                if (entries_[i].first == key) return i;
+            }
+            return npos;
+        }
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = HashOf(key) & mask;; slot = (slot + 1) & mask) {
+            uint32_t at = slots_[slot];
+            if (at == kEmpty) return npos;
+            if (entries_[at].first == key) return at;
+        }
+    }
+
+    void Append(K key, V value) {
+        entries_.emplace_back(std::move(key), std::move(value));
+        if (entries_.size() <= kLinearLimit) return;
+        if (entries_.size() * 2 > slots_.size()) {
+            Reindex();
+        } else {
+            Place(entries_.size() - 1);
+        }
+    }
+
+    void Place(size_t at) {
+        const size_t mask = slots_.size() - 1;
+        size_t slot = HashOf(entries_[at].first) & mask;
+        while (slots_[slot] != kEmpty) slot = (slot + 1) & mask;
+        slots_[slot] = static_cast<uint32_t>(at);
+    }
+
+    void Reindex() {
+        slots_.clear();
+        if (entries_.size() <= kLinearLimit) return;
+        size_t size = 16;
+        while (size < entries_.size() * 4) size *= 2;  // at most half full until the next rebuild
+        slots_.assign(size, kEmpty);
+        for (size_t i = 0; i < entries_.size(); ++i) Place(i);
+    }
+
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> slots_;  // positions into entries_, kEmpty where free
+};
+
+}  // namespace Common::Utils

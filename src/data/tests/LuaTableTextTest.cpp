@@ -1,0 +1,409 @@
+#include "data/LuaTableText.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/Files.h"
+#include "engine/core/Log.h"
+
+namespace {
+
+using Common::Utils::LuaTableText;
+namespace fs = std::filesystem;
+
+// A compact picture of a tree: values as key=value; then tables as key{...}.
+std::string Dump(const LuaTableText& node) {
+    std::string out;
+    for (const auto& [key, value] : node.Value()) out += key + "=" + value.value_or("<none>") + ";";
+    for (const auto& [key, child] : node.Table()) out += key + "{" + Dump(*child) + "}";
+    return out;
+}
+
+std::string DumpParsed(const LuaTableText::ParseOutcome& outcome) {
+    if (!outcome.ok()) return "error: " + outcome.error();
+    if (!outcome.value()) return "<none>";
+    return Dump(*outcome.value());
+}
+
+class TempDir {
+public:
+    TempDir() {
+        path_ = fs::temp_directory_path() / ("storey_ltt_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+        fs::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+    static inline int counter_ = 0;
+};
+
+std::string ReadAll(const std::string& path) { return base::ReadFile(path).value_or("<unreadable>"); }
+
+TEST(LuaTableTextStrip, RemovesCommentsAndEveryBlank) {
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a = 1,\t\r\n", "a=1,"},
+        {"x--c\ny", "xy"},
+        {"x--c", "x--c"},                         // a line comment needs its line break
+        {"x--[[a\nb]]y", "xy"},
+        {"x--[[a]]y--[[b]]z", "xz"},              // greedy: to the last "]]" of the text
+        {"x--a\n[[b]]y", "x[[b]]y"},              // the "[[" must be on the comment's line
+        {"x--[[]]y\nz", "xz"},                    // "[[]]" has nothing inside: a line comment
+        {"x--a[[b\n]]--c\nq]]y", "xy"},
+        {"\"a b\" = \"c\td\"", "\"ab\"=\"cd\""},  // also inside quotes
+        {"a\xC2\xA0" "b\xE3\x80\x80" "c\xE2\x80\x83" "d", "abcd"},  // Unicode spaces
+        {"\xEF\xBB\xBF" "a=1,", "a=1,"},
+        {"a-b-", "a-b-"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LuaTableText::RemoveCommentsAndBlanks(c.in), c.out) << c.in;
+}
+
+TEST(LuaTableTextParse, TextToTree) {
+    struct Case {
+        std::string text;
+        bool ex;
+        std::string tree;
+    } cases[] = {
+        {"a=1,b=2", false, "a=1;"},  // the last entry needs its ","
+        {"a=1,b=2,", false, "a=1;b=2;"},
+        {"name = \"x y\",", false, "name=xy;"},
+        {"a = \"x,y\",", false, "a=x,y;"},
+        {"a = 'x,y',", false, "a=x,y;"},
+        {"{1,2,3,}", true, "=1;"},  // keyless values: only the first one stays
+        {"{a=1,},k={b=2,},{c=3,},", false, "1{a=1;}k{b=2;}2{c=3;}"},
+        {"a=1,a=2,", false, "a=1;"},
+        {"[\"name\"]=\"v\",[1]=x,name=w,", false, "name=v;1=x;"},
+        {"['k']=v,", false, "'k'=v;"},  // single quotes stay in keys
+        {"a=\"{x}\",", false, "a={x};"},  // a brace inside a quoted value
+        {"a=1,--note\nb=2, -- more\n", false, "a=1;b=2;"},
+        {"a=1,--[[c]] b=2,\nc=3,--x]]\nd=4,", false, "a=1;d=4;"},
+        {"t={a=1,},t={b=2,},c=3,", false, "c=3;t{a=1;}"},  // the repeated key's "," goes with it
+        {"a={b=1,c=2,", false, "a{b=1;}"},  // unclosed: the nested text loses the body's last character
+        {"a={b={c=1,},", false, "a{b{c=1;}}"},
+        {"x={", false, "x{}"},
+        {"a=1,}", true, "a=1;"},  // no "{": the text is used from its start
+        {"cfg = { ver = 12, list = { \"a\", }, }", true, "ver=12;list{=a;}"},
+        {"}{a=1,", true, ""},
+        {"", false, ""},
+        {"{}", true, ""},
+    };
+    for (const auto& c : cases) {
+        auto parsed = c.ex ? LuaTableText::ParseFromStringEx(c.text) : LuaTableText::ParseFromString(c.text);
+        EXPECT_EQ(DumpParsed(parsed), c.tree) << c.text;
+    }
+}
+
+TEST(LuaTableTextParse, ExWithoutClosingBraceIsAnError) {
+    auto parsed = LuaTableText::ParseFromStringEx("cfg = { a = 1, ");
+    ASSERT_FALSE(parsed.ok());
+    auto async = LuaTableText::ParseFromStringExAsync("{{{");
+    ASSERT_TRUE(async);
+    EXPECT_TRUE(async->IsDone());
+    EXPECT_FALSE(async->Succeeded());
+    EXPECT_EQ(async->Obj(), nullptr);
+    EXPECT_FALSE(async->Error().empty());
+}
+
+TEST(LuaTableTextParse, DeepNestingIsRefusedNotOverflowed) {
+    std::string opens(200000, '{');
+    EXPECT_FALSE(LuaTableText::ParseFromString(opens).ok());
+    EXPECT_FALSE(LuaTableText::ParseFromStringEx(opens + "}").ok());
+    std::string nested;
+    for (int i = 0; i < 300; ++i) nested += "a={";
+    EXPECT_FALSE(LuaTableText::ParseFromString(nested + std::string(300, '}')).ok());
+
+    auto async = LuaTableText::ParseFromStringAsync(opens);
+    async->Wait();
+    EXPECT_FALSE(async->Succeeded());
+
+    std::string fine;
+    for (int i = 0; i < 100; ++i) fine += "a={";
+    fine += "v=1,";
+    for (int i = 0; i < 100; ++i) fine += "},";
+    EXPECT_TRUE(LuaTableText::ParseFromString(fine).ok());
+}
+
+TEST(LuaTableTextParse, CountsValuesForWriting) {
+    auto parsed = LuaTableText::ParseFromString("a=1,b=2,t={c=3,u={d=4,e=5,},},a=9,");
+    ASSERT_TRUE(parsed.ok());
+    const auto& root = *parsed.value();
+    EXPECT_EQ(root.TotalWrite(), 5.0f);
+    EXPECT_EQ(root.GetTable("t")->TotalWrite(), 3.0f);
+    EXPECT_EQ(root.GetTable("t")->GetTable("u")->TotalWrite(), 2.0f);
+    EXPECT_EQ(root.CurrentPares(), root.TotalParse());
+}
+
+TEST(LuaTableTextParse, FileForms) {
+    TempDir dir;
+    EXPECT_EQ(DumpParsed(LuaTableText::ParseFromFile(dir.File("missing.txt"))), "<none>");
+    EXPECT_EQ(LuaTableText::ParseFormFileAsync(dir.File("missing.txt")), nullptr);
+    EXPECT_EQ(LuaTableText::ParseFormFileExAsync(dir.File("missing.txt")), nullptr);
+
+    const std::string path = dir.File("version.txt");
+    const std::string body = "cfg = {\n  app_ver = \"1.2.3\",\n}\n";
+    ASSERT_TRUE(base::WriteFileAtomic(path, "\xEF\xBB\xBF" + body).ok());
+    engine::LogCapture log;
+    EXPECT_EQ(DumpParsed(LuaTableText::ParseFromFileEx(path)), "app_ver=1.2.3;");
+    EXPECT_TRUE(log.Contains(path + " ReadAllText-->[" + std::to_string(body.size()) + "][" + body + "]"));
+    auto async = LuaTableText::ParseFormFileExAsync(path);
+    ASSERT_TRUE(async);
+    async->Wait();
+    ASSERT_TRUE(async->Obj());
+    EXPECT_EQ(async->Obj()->GetField("app_ver"), "1.2.3");
+}
+
+TEST(LuaTableTextFields, SetFieldAndSetTableKeepCounts) {
+    auto root = LuaTableText::Create();
+    auto child = LuaTableText::Create();
+    EXPECT_TRUE(root->SetField("a", std::string("1")));
+    EXPECT_TRUE(root->SetField("n", std::nullopt));  // a new key with none still counts
+    EXPECT_EQ(root->TotalWrite(), 2.0f);
+    EXPECT_TRUE(root->SetField("a", std::string("2")));
+    EXPECT_EQ(root->GetField("a"), "2");
+    EXPECT_EQ(root->TotalWrite(), 2.0f);
+    EXPECT_TRUE(root->SetField("a", std::nullopt));
+    EXPECT_FALSE(root->GetField("a"));
+    EXPECT_EQ(root->ValueKeys(), std::vector<std::string>{"n"});
+    EXPECT_EQ(root->TotalWrite(), 1.0f);
+
+    child->SetField("x", std::string("1"));
+    EXPECT_TRUE(root->SetTable("c", child));
+    EXPECT_EQ(child->Updater(), root);
+    EXPECT_EQ(root->TotalWrite(), 2.0f);
+    child->SetField("y", std::string("2"));  // reaches the parent through the link
+    EXPECT_EQ(root->TotalWrite(), 3.0f);
+    EXPECT_EQ((*root)["c"], child);
+
+    EXPECT_FALSE(child->SetTable("loop", root));  // would make a cycle
+    EXPECT_FALSE(root->SetTable("self", root));
+    EXPECT_TRUE(root->SetTable("c", nullptr));
+    EXPECT_EQ(root->GetTable("c"), nullptr);
+    EXPECT_EQ(root->TotalWrite(), 1.0f);
+    EXPECT_EQ(child->Updater(), nullptr);
+}
+
+TEST(LuaTableTextWrite, NineLineExample) {
+    TempDir dir;
+    auto root = LuaTableText::Create();
+    root->SetField("ver", std::string("12"));
+    root->SetField("name", std::string("desk"));
+    root->SetField("on", std::string("true"));
+    auto list = LuaTableText::Create();
+    list->SetField("1", std::string("a"));
+    list->SetField("2", std::string("b"));
+    root->SetTable("list", list);
+    const std::string path = dir.File("cfg.txt");
+    ASSERT_TRUE(root->WriteToFileEx(path, "cfg").ok());
+    EXPECT_EQ(ReadAll(path),
+              "\xEF\xBB\xBF"
+              "cfg = {\n"
+              "    [\"ver\"] = 12,\n"
+              "    [\"name\"] = \"desk\",\n"
+              "    [\"on\"] = true,\n"
+              "    [\"list\"] = {\n"
+              "        [1] = \"a\",\n"
+              "        [2] = \"b\",\n"
+              "    },\n"
+              "}\n");
+    EXPECT_EQ(root->CurrentWrite(), 5.0f);
+    EXPECT_EQ(DumpParsed(LuaTableText::ParseFromFileEx(path)), "ver=12;name=desk;on=true;list{1=a;2=b;}");
+}
+
+TEST(LuaTableTextWrite, ValueFormsAndTopLevelHeaders) {
+    TempDir dir;
+    auto root = LuaTableText::Create();
+    root->SetField("a", std::string("007"));
+    root->SetField("b", std::string("1.5"));
+    root->SetField("c", std::string("True"));
+    root->SetField("-3", std::string("x"));
+    root->SetField("n", std::nullopt);
+    auto five = LuaTableText::Create();
+    five->SetField("k", std::string("v"));
+    auto inner = LuaTableText::Create();
+    inner->SetField("z", std::string("-0"));
+    five->SetTable("07", inner);
+    root->SetTable("05", five);
+    root->SetTable("named", LuaTableText::Create());
+    const std::string path = dir.File("out.txt");
+    ASSERT_TRUE(root->WriteToFile(path).ok());
+    EXPECT_EQ(ReadAll(path),
+              "\xEF\xBB\xBF"
+              "[\"a\"] = 7,\n"
+              "[\"b\"] = \"1.5\",\n"
+              "[\"c\"] = True,\n"
+              "[-3] = \"x\",\n"
+              "[\"n\"] = \"\",\n"
+              "Unknow_5 = {\n"
+              "    [\"k\"] = \"v\",\n"
+              "    [07] = {\n"
+              "        [\"z\"] = 0,\n"
+              "    },\n"
+              "}\n"
+              "named = {\n"
+              "}\n");
+}
+
+TEST(LuaTableTextWrite, RoundTrip) {
+    const std::string text =
+        "-- version record\n"
+        "ver = {\n"
+        "  app_ver = \"1.0.3\", res_ver = 17, enable_update = true,\n"
+        "  [\"date\"] = \"2024-05-01\",\n"
+        "  platform_list = {\n"
+        "    dev = { locale = \"cn_dev\", isDebug = true, },\n"
+        "    [\"pub\"] = { locale = \"en\", isDebug = false, },\n"
+        "    { note = \"keyless\", },\n"
+        "  },\n"
+        "}\n";
+    auto parsed = LuaTableText::ParseFromStringEx(text);
+    ASSERT_TRUE(parsed.ok());
+    TempDir dir;
+    const std::string path = dir.File("rt.txt");
+    ASSERT_TRUE(parsed.value()->WriteToFileEx(path, "ver").ok());
+    auto back = LuaTableText::ParseFromFileEx(path);
+    EXPECT_EQ(DumpParsed(back), Dump(*parsed.value()));
+    EXPECT_EQ(DumpParsed(back),
+              "app_ver=1.0.3;res_ver=17;enable_update=true;date=2024-05-01;"
+              "platform_list{dev{locale=cn_dev;isDebug=true;}pub{locale=en;isDebug=false;}1{note=keyless;}}");
+}
+
+TEST(LuaTableTextWrite, UnopenableOutputFails) {
+    TempDir dir;
+    auto root = LuaTableText::Create();
+    root->SetField("a", std::string("1"));
+    const std::string path = dir.File("no/such/folder/out.txt");
+    EXPECT_FALSE(root->WriteToFile(path).ok());
+    EXPECT_FALSE(root->WriteToFileEx(path, "x").ok());
+    auto async = root->WriteToFileAsync(path);
+    async->Wait();
+    EXPECT_TRUE(async->IsDone());
+    EXPECT_FALSE(async->Succeeded());
+}
+
+std::string BigRecord(int entries) {
+    std::ostringstream out;
+    out << "record = {\n";
+    for (int i = 0; i < entries; ++i) {
+        out << "  item" << i << " = { id = " << i << ", name = \"n " << i << "\", -- c\n";
+        out << "    tags = { \"a\", \"b\", }, t" << (i % 7) << " = { x = 1, }, t" << (i % 7) << " = { y = 2, },\n  },\n";
+    }
+    out << "}\n";
+    return out.str();
+}
+
+TEST(LuaTableTextAsync, ParseCountsEveryCharacterAndMatchesSyncParse) {
+    const std::string text = BigRecord(3000);  // repeated nested keys included
+    auto result = LuaTableText::ParseFromStringExAsync(text);
+    ASSERT_TRUE(result);
+    float last = 0;
+    while (!result->IsDone()) {  // polled while the worker runs
+        const float current = result->Current();
+        EXPECT_GE(current, last);
+        EXPECT_LE(result->Progress(), 1.0f);
+        last = current;
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(result->Succeeded()) << result->Error();
+    const std::string clean = LuaTableText::RemoveCommentsAndBlanks(text);
+    const float inner = static_cast<float>(clean.rfind('}') - clean.find('{') - 1);
+    EXPECT_EQ(result->Total(), inner);
+    EXPECT_EQ(result->Current(), inner);
+    EXPECT_EQ(result->Progress(), 1.0f);
+    ASSERT_TRUE(result->Obj());
+    EXPECT_EQ(result->Obj()->CurrentPares(), inner);
+    auto sync = LuaTableText::ParseFromStringEx(text);
+    EXPECT_EQ(Dump(*result->Obj()), DumpParsed(sync));
+}
+
+TEST(LuaTableTextAsync, EmptyTextStillCompletes) {
+    for (const char* text : {"", "   -- only a comment\n"}) {
+        auto result = LuaTableText::ParseFromStringAsync(text);
+        result->Wait();
+        EXPECT_TRUE(result->Succeeded());
+        ASSERT_TRUE(result->Obj());
+        EXPECT_EQ(Dump(*result->Obj()), "");
+    }
+}
+
+TEST(LuaTableTextAsync, DroppingTheRecordWaitsForTheWorker) {
+    const std::string text = BigRecord(4000);
+    for (int i = 0; i < 3; ++i) {
+        auto result = LuaTableText::ParseFromStringExAsync(text);
+        // Gone before the worker ends: the root's destructor joins it.
+    }
+    auto result = LuaTableText::ParseFromStringExAsync(text);
+    result->Wait();
+    EXPECT_NE(result->Obj(), nullptr);
+}
+
+TEST(LuaTableTextAsync, WriteMatchesSyncWriteAndCountsLines) {
+    auto parsed = LuaTableText::ParseFromStringEx(BigRecord(2000));
+    ASSERT_TRUE(parsed.ok());
+    auto root = parsed.value();
+    TempDir dir;
+    ASSERT_TRUE(root->WriteToFileEx(dir.File("sync.txt"), "record").ok());
+    auto first = root->WriteToFileExAsync(dir.File("async1.txt"), "record");
+    auto second = root->WriteToFileExAsync(dir.File("async2.txt"), "record");  // waits for the first worker
+    EXPECT_TRUE(first->IsDone());
+    second->Wait();
+    for (const auto* result : {first.get(), second.get()}) {
+        EXPECT_TRUE(result->Succeeded()) << result->Error();
+        EXPECT_EQ(result->Total(), root->TotalWrite());
+        EXPECT_EQ(result->Current(), result->Total());
+        EXPECT_EQ(result->Progress(), 1.0f);
+    }
+    EXPECT_EQ(ReadAll(dir.File("async1.txt")), ReadAll(dir.File("sync.txt")));
+    EXPECT_EQ(ReadAll(dir.File("async2.txt")), ReadAll(dir.File("sync.txt")));
+
+    // A node destroyed while its write runs waits for it.
+    auto doomed = LuaTableText::ParseFromStringEx(BigRecord(2000)).value();
+    auto pending = doomed->WriteToFileAsync(dir.File("doomed.txt"));
+    doomed.reset();
+    EXPECT_TRUE(pending->IsDone());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OrderedMap, KeepsOrderAndFindsPastTheLinearLimit) {
+    Common::Utils::OrderedMap<std::string, int> map;
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(map.TryAdd("k" + std::to_string(i), i));
+    EXPECT_FALSE(map.TryAdd("k7", 99));
+    for (int i = 0; i < 40; i += 3) EXPECT_TRUE(map.Remove("k" + std::to_string(i)));
+    map.Set("k1", -1);
+    map.Set("new", 100);
+    std::vector<std::string> expected;
+    for (int i = 0; i < 40; ++i) {
+        if (i % 3 != 0) expected.push_back("k" + std::to_string(i));
+    }
+    expected.push_back("new");
+    EXPECT_EQ(map.Keys(), expected);
+    for (int i = 0; i < 40; ++i) {
+        const int* found = map.Find("k" + std::to_string(i));
+        if (i % 3 == 0) {
+            EXPECT_EQ(found, nullptr) << i;
+        } else {
+            ASSERT_NE(found, nullptr) << i;
+            EXPECT_EQ(*found, i == 1 ? -1 : i);
+        }
+    }
+    EXPECT_EQ(*map.Find(std::string_view("new")), 100);
+    while (map.size() > 3) map.Remove(map.Keys().front());
+    EXPECT_EQ(map.Keys(), (std::vector<std::string>{"k37", "k38", "new"}));
+    EXPECT_TRUE(map.Contains("k38"));
+    EXPECT_FALSE(map.Contains("k39"));
+}
+
+}  // namespace
