@@ -7,6 +7,7 @@
 #include "base/Paths.h"
 #include "base/Strings.h"
 #include "content/BundleDownloader.h"
+#include "content/EngineWebTransport.h"
 #include "content/Operations.h"
 #include "engine/core/Log.h"
 #ifdef STOREY_CONTENT_HAS_ENGINE
@@ -42,6 +43,10 @@ Package::Package(PackageOptions options)
       bundleCache_(cacheFolder_),
       transport_(options_.transport) {
     options_.cacheFolderName = CacheName(options_.cacheFolderName);
+    if (!transport_) {
+        ownedTransport_ = std::make_unique<EngineWebTransport>();
+        transport_ = ownedTransport_.get();
+    }
     resourceManager_.Resolver().SetPropertyValue(kRuntimePathToken, base::Generic(runtimePath_));
     resourceManager_.Resolver().SetPropertyValue(kPersistentDataPathToken, base::Generic(persistentPath_));
     resourceManager_.AddProvider(std::make_shared<JsonAssetProvider>(*this));
@@ -84,6 +89,10 @@ std::string Package::CacheFolderTemplate() const {
 }
 
 void Package::SetTransport(Transport* transport) {
+    if (!transport) {
+        if (!ownedTransport_) ownedTransport_ = std::make_unique<EngineWebTransport>();
+        transport = ownedTransport_.get();
+    }
     transport_ = transport;
     downloader_->SetTransport(transport);
 }

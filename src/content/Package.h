@@ -41,7 +41,8 @@ struct PackageOptions {
     std::filesystem::path persistentDataPath;  // the app's persistent data folder
     std::string cacheFolderName = "ContentCache";
     int maxConcurrentDownloads = 8;
-    Transport* transport = nullptr;  // HTTP for URLs; without one, URLs fail cleanly
+    // HTTP for URLs. Null: the package uses the engine's process-wide HTTP client.
+    Transport* transport = nullptr;
 };
 
 // A key is an address/label string or a location itself (e.g. a download carrier).
@@ -188,6 +189,7 @@ private:
     content::BundleCache bundleCache_;
     std::unique_ptr<BundleDownloader> downloader_;
     Transport* transport_ = nullptr;
+    std::unique_ptr<Transport> ownedTransport_;
     std::vector<LocatorPtr> locators_;
     std::shared_ptr<IInstanceProvider> instanceProvider_;
     std::shared_ptr<ISceneProvider> sceneProvider_;

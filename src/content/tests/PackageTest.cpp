@@ -261,10 +261,11 @@ TEST_F(PackageTest, NothingToDownloadCompletesAtOnce) {
     h.Release();
 }
 
-TEST_F(PackageTest, ARemoteBundleWithoutTransportFailsCleanly) {
+TEST_F(PackageTest, AnUnreachableServerFailsTheLoadCleanly) {
+    // Port 9 on loopback: nothing listens, the connection is refused.
     auto h = Load("Assets/Res/Audio/Click.wav", types::AudioClip);
     EXPECT_EQ(h.Status(), AsyncOperationStatus::Failed);
-    EXPECT_NE(h.OperationException().find("no HTTP transport"), std::string::npos) << h.OperationException();
+    EXPECT_NE(h.OperationException().find("audio.bundle"), std::string::npos) << h.OperationException();
     h.Release();
     EXPECT_EQ(package->BundleCache().CachedCount(), 0u);
 }
