@@ -388,6 +388,13 @@ TEST_F(DownloadTest, RemoteAssetsLoadThroughTheCacheAndTheRemoteHashIsRead) {
     ASSERT_TRUE(PumpUntilDone(package, hash));
     ASSERT_EQ(hash.Status(), AsyncOperationStatus::Succeeded) << hash.OperationException();
     EXPECT_EQ(*hash.ResultAs<std::string>(), base::ReadFile(dir.path() / "aa" / "catalog.hash").value());
+    // The remote catalog itself, loaded from its URL, becomes a locator.
+    package.ClearResourceLocators();
+    auto catalog = package.LoadContentCatalogAsync(server->BaseUrl() + "/catalog.json");
+    ASSERT_TRUE(PumpUntilDone(package, catalog));
+    ASSERT_EQ(catalog.Status(), AsyncOperationStatus::Succeeded) << catalog.OperationException();
+    ASSERT_EQ(package.ResourceLocators().size(), 1u);
+    catalog.Release();
     // A remote bundle: fetched into the cache, then loaded from there.
     auto clip = package.LoadAssetAsync("Assets/Res/Audio/Click.wav", types::AudioClip);
     ASSERT_TRUE(PumpUntilDone(package, clip));

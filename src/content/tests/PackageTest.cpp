@@ -5,6 +5,7 @@
 
 #include "base/Files.h"
 #include "base/Hash.h"
+#include "base/Strings.h"
 #include "content/AssetBundle.h"
 #include "content/Package.h"
 #include "content/tests/TestContent.h"
@@ -285,4 +286,33 @@ TEST_F(PackageTest, ADamagedCachedBundleFailsCleanlyAndLeavesTheCache) {
     auto size = package->GetDownloadSizeAsync({std::string("Assets/Res/Audio/Click.wav")});
     EXPECT_EQ(*size.ResultAs<int64_t>(), audio->BundleSize);  // to be fetched again
     size.Release();
+}
+
+TEST_F(PackageTest, RuntimeDataAndJsonRecordsComeFromTheJsonProvider) {
+    // The launcher's runtime-data load: settings.json in the runtime path as a record.
+    auto location = std::make_shared<ResourceLocationBase>(
+        "RuntimeData", (package->RuntimePath() / "settings.json").generic_string(), kJsonAssetProvider, types::RuntimeData);
+    auto h = package->ProvideResource(location, types::RuntimeData);
+    ASSERT_TRUE(PumpUntilDone(*package, h));
+    ASSERT_EQ(h.Status(), AsyncOperationStatus::Succeeded) << h.OperationException();
+    const RuntimeData* data = h.ResultAs<RuntimeData>();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->CatalogLocations.size(), 2u);
+    EXPECT_EQ(package->ResolveInternalId(base::ReplaceAll(data->CatalogLocations[0]->InternalId(), ".hash", ".json")),
+              "http://127.0.0.1:9/content/catalog.json");
+    h.Release();
+    // Any other type gives the checked JSON text; text that is not JSON fails.
+    auto record = package->ProvideResource(
+        std::make_shared<ResourceLocationBase>("cat", "{content.RuntimePath}/catalog.json", kJsonAssetProvider, types::JsonRecord),
+        types::JsonRecord);
+    ASSERT_TRUE(PumpUntilDone(*package, record));
+    ASSERT_NE(record.ResultAs<JsonRecord>(), nullptr);
+    EXPECT_EQ(record.ResultAs<JsonRecord>()->text.front(), '{');
+    record.Release();
+    auto bad = package->ProvideResource(
+        std::make_shared<ResourceLocationBase>("v", "{content.RuntimePath}/version.txt", kJsonAssetProvider, types::JsonRecord),
+        types::JsonRecord);
+    ASSERT_TRUE(PumpUntilDone(*package, bad));
+    EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed);
+    bad.Release();
 }
