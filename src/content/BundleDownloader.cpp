@@ -37,6 +37,12 @@ struct BundleDownloader::Job {
     bool verifying = false;
     bool finished = false;
     bool counted = false;  // holds one of the concurrent slots
+
+    // The transfer thread may still hold the job after the downloader is gone (an
+    // abort completes later): the file is closed only when the last holder lets go.
+    ~Job() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 namespace {
@@ -89,8 +95,6 @@ BundleDownloader::~BundleDownloader() {
         if (job->transfer) job->transfer->Abort();
         job->transfer.reset();
         if (job->verify.valid()) job->verify.wait();
-        if (job->fd >= 0) ::close(job->fd);
-        job->fd = -1;
     }
 }
 
@@ -223,7 +227,8 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
     request.timeoutSeconds = job->fetch.timeoutSeconds;
     if (job->offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(job->offset) + "-");
 
-    Job* raw = job.get();
+    // The body callbacks run on the transfer thread and hold the job themselves.
+    std::shared_ptr<Job> raw = job;
     std::weak_ptr<bool> alive = alive_;
     TransferEvents events;
     events.onResponse = [raw](int status, const std::vector<std::pair<std::string, std::string>>& headers) {

@@ -411,3 +411,33 @@ TEST_F(DownloadTest, RemoteAssetsLoadThroughTheCacheAndTheRemoteHashIsRead) {
     init.Release();
     hash.Release();
 }
+
+TEST_F(DownloadTest, DroppingThePackageMidTransferIsSafe) {
+    TestBundle b = MakeTestBundle("slow", 200000);
+    std::string bytes = b.bytes;
+    routes.push_back({"/slow.bundle", [bytes](const httplib::Request&, httplib::Response& res) {
+                          res.set_chunked_content_provider("application/octet-stream",
+                                                           [bytes](size_t offset, httplib::DataSink& sink) {
+                                                               if (offset >= bytes.size()) {
+                                                                   sink.done();
+                                                                   return true;
+                                                               }
+                                                               std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                                               sink.write(bytes.data() + offset, std::min<size_t>(8192, bytes.size() - offset));
+                                                               return true;
+                                                           });
+                      }});
+    StartServer();
+    auto package = MakePackage();
+    package->AddResourceLocator(RemoteCatalog({b}));
+    fs::path cached = CachedFile(*package, b);
+    auto h = package->DownloadDependenciesAsync({std::string("all")});
+    PumpUntil(*package, [&] { return h.GetDownloadStatus().DownloadedBytes > 0; });
+    package.reset();  // mid-transfer: the transfer is aborted, late replies are dropped
+    EXPECT_FALSE(h.IsValid());
+    for (int i = 0; i < 100; ++i) {
+        transport.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(fs::exists(cached));
+}
