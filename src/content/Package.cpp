@@ -10,10 +10,8 @@
 #include "content/EngineWebTransport.h"
 #include "content/Operations.h"
 #include "engine/core/Log.h"
-#ifdef STOREY_CONTENT_HAS_ENGINE
 #include "content/EngineIntegration.h"
 #include "engine/core/Engine.h"
-#endif
 
 namespace content {
 
@@ -71,7 +69,6 @@ Package::~Package() {
 }
 
 bool Package::AttachToEngine() {
-#ifdef STOREY_CONTENT_HAS_ENGINE
     engine::Engine* engine = engine::Engine::Current();
     if (!engine) return false;
     RegisterEngineAssetTypes();
@@ -79,9 +76,6 @@ bool Package::AttachToEngine() {
     if (!sceneProvider_) sceneProvider_ = std::make_shared<EngineSceneProvider>();
     frameHook_ = std::make_shared<engine::FrameHook>(engine->AddFrameHook(engine::FramePhase::EarlyUpdate, [this] { Update(); }));
     return true;
-#else
-    return false;
-#endif
 }
 
 std::string Package::CacheFolderTemplate() const {

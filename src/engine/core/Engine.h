@@ -1,0 +1,250 @@
+#pragma once
+// engine::Engine: the headless, deterministic game-engine stand-in.
+//
+// One engine exists at a time (constructing a second while one lives throws
+// std::logic_error: a programming error); Engine::Current() reaches it, and the static faces
+// (Time, Screen, Application, Input, Prefs, SceneManager, Resources, GameObject::Find)
+// read it, the way game code uses an engine's static services. Tests create and
+// destroy engines freely: destroying one destroys every object (OnDisable/OnDestroy
+// run), frees every routine and leaves nothing behind for the next.
+//
+// Time advances only through Step(dt). One frame runs, in this order:
+//   1. Input        injected input applied                      -> FramePhase::Input hooks
+//   2. EarlyUpdate  (HTTP polls, content updates)               -> FramePhase::EarlyUpdate hooks
+//   3. fixed steps  0..n per frame (fixedDeltaTime, catching up at most maximumDeltaTime):
+//                   FramePhase::Physics hooks, then FixedUpdate on behaviours,
+//                   then FramePhase::FixedUpdate hooks
+//   4. Update       pending Start calls, Update on behaviours   -> FramePhase::Update hooks
+//   5. Routines     suspended routines resumed                  -> FramePhase::Routines hooks
+//   6. LateUpdate   LateUpdate on behaviours                    -> FramePhase::LateUpdate hooks
+//   7. UI           (layout and event dispatch)                 -> FramePhase::UI hooks
+//   8. EndOfFrame   FramePhase::EndOfFrame hooks, then deferred destroys, a requested
+//                   quit, and Log::DeliverQueued()
+//
+// Plugging work into the frame:
+//   engine::FrameHook hook = engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [this] { Poll(); });
+//   // runs every frame until `hook` is destroyed or reset (or the engine goes)
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Application.h"
+#include "engine/core/BuildSettings.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Prefs.h"
+#include "engine/core/Resources.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+enum class FramePhase : uint8_t { Input, EarlyUpdate, Physics, FixedUpdate, Update, Routines, LateUpdate, UI, EndOfFrame };
+inline constexpr size_t kFramePhaseCount = 9;
+const char* FramePhaseName(FramePhase phase);
+
+// Keeps a frame hook registered while it lives. Move-only; harmless after its engine is gone.
+class FrameHook {
+public:
+    FrameHook() = default;
+    FrameHook(FrameHook&& other) noexcept;
+    FrameHook& operator=(FrameHook&& other) noexcept;
+    FrameHook(const FrameHook&) = delete;
+    FrameHook& operator=(const FrameHook&) = delete;
+    ~FrameHook() { Reset(); }
+    void Reset();
+    bool active() const;
+
+private:
+    friend class Engine;
+    FrameHook(uint64_t serial, uint64_t id) : serial_(serial), id_(id) {}
+    uint64_t serial_ = 0;
+    uint64_t id_ = 0;
+};
+
+struct EngineOptions {
+    // Empty: a fresh temporary folder, removed again with the engine.
+    std::filesystem::path persistentDataPath;
+    std::filesystem::path streamingAssetsPath;
+    // Empty: "<persistent>/../Cache" for a given persistent folder, else inside the temporary one.
+    std::filesystem::path temporaryCachePath;
+    // Where Resources::Load looks for "<path>.json" after the registered built-ins (optional).
+    std::filesystem::path resourcesPath;
+    // Where SceneManager::LoadScene looks for "<name>.json" after the scene sources (optional).
+    std::filesystem::path scenesPath;
+    // The data folder whose "storey.toml" is read after the one beside the executable.
+    // Empty: the persistent-data folder.
+    std::filesystem::path dataPath;
+    // Read "storey.toml" beside the executable and in the data folder.
+    bool loadSettingsFiles = true;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The live engine, or null.
+    static Engine* Current();
+    // A number unique to this engine within the process (never 0).
+    uint64_t serial() const { return serial_; }
+
+    // Runs one frame of `deltaSeconds` (unscaled) seconds. Must not be called from inside a frame.
+    void Step(float deltaSeconds = 1.0f / 60.0f);
+    // Steps `frames` frames, stopping early when a quit was requested. Returns frames run.
+    int Run(int frames, float deltaSeconds = 1.0f / 60.0f);
+    bool InFrame() const { return inFrame_; }
+    FramePhase phase() const { return phase_; }
+    // Real time passing without a frame (e.g. while the app is paused).
+    void AdvanceRealtime(double seconds);
+
+    // Hooks of a phase run after the engine's own work of that phase, lower `order`
+    // first, then in the order added. A hook may add or remove hooks (changes apply
+    // from the next run of the phase). Exceptions are caught and logged.
+    [[nodiscard]] FrameHook AddFrameHook(FramePhase phase, std::function<void()> hook, int order = 0);
+
+    // Starts an owner-less routine (it lives until it ends or the engine goes).
+    RoutineHandle StartRoutine(Routine routine);
+
+    bool QuitRequested() const { return app_.quitRequested; }
+    int ExitCode() const { return app_.quitExitCode; }
+
+    const EngineOptions& options() const { return options_; }
+    BuildSettings& settings() { return settings_; }
+    PrefsStore& prefs();
+    RoutineScheduler& routines() { return routines_; }
+    TimeState& time() { return time_; }
+    ScreenState& screen() { return screen_; }
+    ApplicationState& app() { return app_; }
+    InputState& input() { return input_; }
+
+    // Live objects, including those marked for destruction.
+    size_t GameObjectCount() const { return objects_.size(); }
+
+private:
+    friend class GameObject;
+    friend class Transform;
+    friend class RectTransform;
+    friend class Behaviour;
+    friend class Component;
+    friend class FrameHook;
+    friend class SceneManager;
+    friend class Resources;
+    friend class Application;
+    friend class LayerMask;
+    friend void Destroy(Object* object);
+    friend void DontDestroyOnLoad(GameObject* object);
+    friend GameObject* InstantiateTree(const ObjectSpec&, const TreeBuildOptions&);
+    friend std::vector<GameObject*> InstantiateTrees(const std::vector<ObjectSpec>&, Scene*);
+    friend GameObject* Instantiate(const Prefab&, Transform*, bool);
+    friend GameObject* Instantiate(const GameObject&, Transform*, bool);
+    friend void detail::ForEachGameObject(bool, const std::function<bool(GameObject*)>&);
+
+    struct CallList {
+        std::vector<Behaviour*> items;
+        size_t holes = 0;
+        int iterating = 0;
+    };
+    struct HookEntry {
+        uint64_t id;
+        int order;
+        std::function<void()> fn;
+        bool removed = false;
+    };
+
+    // objects
+    GameObject* NewObject(std::string_view name, GameObject::TransformKind kind, Scene* scene);
+    void FreeObject(GameObject* go);
+    void AddRoot(Scene* scene, Transform* t, int index = -1);
+    void RemoveRoot(Transform* t);
+    void SetSceneRecursive(GameObject* go, Scene* scene);
+    void MakePersistent(GameObject* go);
+    GameObject* CloneObject(const GameObject& original, Transform* parent, bool worldPositionStays);
+    // Builds object trees (ObjectTree.cpp). With sceneRefs, reference paths start at a top-level name.
+    std::vector<GameObject*> BuildTrees(const std::vector<const ObjectSpec*>& specs, const TreeBuildOptions& options,
+                                        bool sceneRefs);
+
+    // lifecycle
+    void AwakeAndEnable(Behaviour* b);
+    void EnableBehaviour(Behaviour* b);
+    void DisableBehaviour(Behaviour* b);
+    void RefreshActive(GameObject* go);  // recompute activeInHierarchy below go and run callbacks
+    void MarkDestroy(Object* object);
+    void ProcessDestroyQueue();
+    void DestroyObjectNow(GameObject* go);
+    void DestroyComponentNow(Component* c);
+    void DestroyEverything();
+    void FlushStarts();
+    template <typename F>
+    void RunCallList(CallList& list, int which, uint8_t skipBit, F&& call);
+    void AddToLists(Behaviour* b);
+    void RemoveFromLists(Behaviour* b);
+    static void Compact(CallList& list, int which);
+    template <typename F>
+    void Guard(const Object* who, const char* what, F&& f);
+    void ForEachAwokenBehaviour(const std::function<void(Behaviour*)>& fn);
+    void ReportException(const Object* who, const char* what, const char* message);
+    void Detach(Behaviour* b);
+    void RemovePendingStart(Behaviour* b);
+    void RunQuit();
+    void RunPause(bool paused);
+
+    // frame
+    void RunHooks(FramePhase phase);
+    void RemoveHook(uint64_t id);
+    void UpdateClock();
+
+    // scenes
+    Scene* ActiveSceneOrDefault();
+    void CleanupDeadScenes();
+
+    EngineOptions options_;
+    uint64_t serial_;
+    std::filesystem::path ownedTempRoot_;  // removed in the destructor when set
+    BuildSettings settings_;
+    std::unique_ptr<PrefsStore> prefs_;
+    TimeState time_;
+    ScreenState screen_;
+    ApplicationState app_;
+    InputState input_;
+    RoutineScheduler routines_;
+    double fixedAccumulator_ = 0;
+    bool inFrame_ = false;
+    FramePhase phase_ = FramePhase::EndOfFrame;
+
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    CallList lists_[3];  // fixed, update, late
+    std::vector<Behaviour*> pendingStart_;
+    size_t pendingStartHoles_ = 0;
+    std::vector<Handle<Object>> destroyQueue_;
+    bool destroying_ = false;
+
+    std::vector<std::unique_ptr<Scene>> scenes_;  // loaded scenes in load order
+    std::vector<std::unique_ptr<Scene>> unloadedScenes_;  // waiting for their objects to go
+    std::unique_ptr<Scene> dontDestroyScene_;
+    Scene* activeScene_ = nullptr;
+    std::vector<std::pair<uint64_t, SceneManager::SceneSource>> sceneSources_;
+    uint64_t nextSourceId_ = 1;
+
+    std::vector<std::pair<std::string, std::unique_ptr<Prefab>>> prefabs_;
+    std::string layerNames_[32];
+
+    std::vector<HookEntry> hooks_[kFramePhaseCount];
+    std::vector<std::pair<FramePhase, HookEntry>> addedHooks_;
+    int hookDepth_ = 0;
+    uint64_t nextHookId_ = 1;
+};
+
+}  // namespace engine
