@@ -174,8 +174,12 @@ public:
     // engine this runs by itself in the EarlyUpdate phase of every frame.
     void Update();
     // Hooks the package into the current engine (prefab decoding, instantiate, scenes,
-    // per-frame Update). Done by the constructor when an engine runs. False without one.
+    // a scene source for SceneManager::LoadScene, per-frame Update). Done by the
+    // constructor when an engine runs. False without one.
     bool AttachToEngine();
+    // The text of the scene asset named `name` ("Lobby" for "Assets/Res/Scenes/Lobby.scene")
+    // when a locator knows one and its bundle is on the device (built in or cached).
+    std::optional<std::string> FindSceneText(std::string_view name);
 
     // Every bundle location (with bundle options) the keys lead to, once each.
     LocationList CollectBundleLocations(const std::vector<ContentKey>& keys) const;
@@ -199,6 +203,7 @@ private:
     uint64_t poller_ = 0;
     Package* previous_ = nullptr;
     std::shared_ptr<void> frameHook_;
+    uint64_t sceneSource_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // the engine's frame hook (type-erased: engine/core owns the type)
 };
 

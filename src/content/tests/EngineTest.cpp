@@ -7,6 +7,7 @@
 #include "content/tests/TestContent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
 
@@ -102,4 +103,29 @@ TEST_F(EngineTest, ABrokenPrefabFailsTheOperation) {
     ASSERT_TRUE(missing.IsDone());
     EXPECT_EQ(missing.Status(), AsyncOperationStatus::Failed);
     missing.Release();
+}
+
+TEST_F(EngineTest, SceneManagerFindsScenesInBundlesByName) {
+    auto scene = engine::SceneManager::LoadScene("Lobby", engine::LoadSceneMode::Additive);
+    ASSERT_TRUE(scene) << scene.error();
+    EXPECT_NE(engine::GameObject::Find("LobbyFloor/Reception"), nullptr);
+    EXPECT_FALSE(engine::SceneManager::LoadScene("NoSuchScene", engine::LoadSceneMode::Additive));
+}
+
+namespace {
+engine::Routine AwaitLoad(AsyncOperationHandle handle, bool* done, std::string* text) {
+    co_await handle;  // operation handles are awaitable in routines
+    if (auto* asset = handle.ResultObjectAs<TextAsset>()) *text = asset->text();
+    *done = true;
+}
+}  // namespace
+
+TEST_F(EngineTest, RoutinesAwaitOperationHandles) {
+    auto h = package->LoadAssetAsync(std::string("Assets/Configs/LuaMapFile.txt"), types::TextAsset);
+    bool done = false;
+    std::string text;
+    engineInstance->StartRoutine(AwaitLoad(h, &done, &text));
+    ASSERT_TRUE(StepUntil([&] { return done; }));
+    EXPECT_NE(text.find("Assets/Scripts/Main.txt"), std::string::npos);
+    h.Release();
 }
