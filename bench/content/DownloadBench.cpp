@@ -36,7 +36,7 @@ struct Fixture {
         for (int i = 0; i < kBundles; ++i) {
             std::string bytes(kSize, '\0');
             for (auto& c : bytes) c = static_cast<char>(rng());
-            std::string name = "b" + std::to_string(i);
+            std::string name = std::string("b").append(std::to_string(i));
             (void)base::WriteFileAtomic(root / "server" / (name + ".bundle"), bytes);
             content::AssetBundleRequestOptions o;
             o.Hash = base::Md5Hex(bytes);

@@ -159,7 +159,7 @@ TEST_F(DownloadTest, BadRepliesFailCleanlyAndTheRestArrive) {
 
 TEST_F(DownloadTest, ManyBundlesInFlightProgressEndsAtTheTotal) {
     std::vector<TestBundle> bundles;
-    for (int i = 0; i < 12; ++i) bundles.push_back(MakeTestBundle("b" + std::to_string(i), 30000));
+    for (int i = 0; i < 12; ++i) bundles.push_back(MakeTestBundle(std::string("b").append(std::to_string(i)), 30000));
     auto active = std::make_shared<std::atomic<int>>(0);
     auto peak = std::make_shared<std::atomic<int>>(0);
     for (const auto& b : bundles) {
