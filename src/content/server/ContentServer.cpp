@@ -20,6 +20,13 @@ const char* ContentType(const fs::path& path) {
 }  // namespace
 
 ContentServer::ContentServer(fs::path root) : root_(base::NormalAbsolute(root)) {
+    // Downloaders keep a few connections open and send many requests on each: let a
+    // connection carry them instead of closing it every 5 requests (each reconnect
+    // risks a dropped handshake on a short listen queue and a stall of the transfer).
+    server_.set_keep_alive_max_count(10000);
+    // Enough workers for the players' kept-alive connections plus new ones; httplib
+    // takes ownership of the queue it is handed.
+    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
     std::error_code ec;
     canonicalRoot_ = fs::weakly_canonical(root_, ec);
     if (ec) canonicalRoot_ = root_;
