@@ -85,6 +85,12 @@ base::Status Verify(const fs::path& part, const BundleFetch& f) {
 
 }  // namespace
 
+int TransferTimeoutSeconds(int catalogTimeout, int64_t size) {
+    if (catalogTimeout > 0) return catalogTimeout;
+    int64_t seconds = 60 + (size > 0 ? size / 65536 : 0);
+    return static_cast<int>(std::min<int64_t>(seconds, 24 * 3600));
+}
+
 BundleDownloader::BundleDownloader(BundleCache& cache, Transport* transport, int maxConcurrent)
     : cache_(cache), transport_(transport), maxConcurrent_(maxConcurrent < 1 ? 1 : maxConcurrent),
       alive_(std::make_shared<bool>(true)) {}
@@ -224,7 +230,7 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
     job->httpError = 0;
     TransferRequest request;
     request.url = job->fetch.url;
-    request.timeoutSeconds = job->fetch.timeoutSeconds;
+    request.timeoutSeconds = TransferTimeoutSeconds(job->fetch.timeoutSeconds, job->fetch.size);
     if (job->offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(job->offset) + "-");
 
     // The body callbacks run on the transfer thread and hold the job themselves.

@@ -21,6 +21,11 @@
 
 namespace content {
 
+// The time limit of one transfer: the catalog's when it names one, otherwise 60 s
+// plus one second per 64 KiB (a stalled server fails the download instead of
+// holding it open for ever).
+int TransferTimeoutSeconds(int catalogTimeout, int64_t size);
+
 struct BundleFetch {
     std::string url;
     std::string bundleName;

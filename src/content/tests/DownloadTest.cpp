@@ -441,3 +441,24 @@ TEST_F(DownloadTest, DroppingThePackageMidTransferIsSafe) {
     }
     EXPECT_FALSE(fs::exists(cached));
 }
+
+TEST_F(DownloadTest, AStalledServerFailsTheDownloadAtItsTimeLimit) {
+    TestBundle b = MakeTestBundle("stuck", 1000);
+    b.options.Timeout = 1;  // the catalog's limit, in seconds
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    routes.push_back({"/stuck.bundle", [release](const httplib::Request&, httplib::Response& res) {
+                          for (int i = 0; i < 300 && !release->load(); ++i)
+                              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                          res.status = 503;
+                      }});
+    StartServer();
+    auto package = MakePackage();
+    package->AddResourceLocator(RemoteCatalog({b}));
+    auto h = package->DownloadDependenciesAsync({std::string("all")});
+    ASSERT_TRUE(PumpUntilDone(*package, h));
+    EXPECT_EQ(h.Status(), AsyncOperationStatus::Failed);
+    release->store(true);
+    h.Release();
+    EXPECT_EQ(TransferTimeoutSeconds(0, 256 * 1024), 64);
+    EXPECT_EQ(TransferTimeoutSeconds(7, 256 * 1024), 7);
+}
