@@ -118,6 +118,9 @@ void LuaManager::Dispose() {
 // ---- starting the scripts -----------------------------------------------------------------
 
 void LuaManager::RestartLua() {
+    // A start still in progress (map wait or registration) gives way to this one.
+    ++m_startRun;
+    ++m_registrationRun;
     Track(kTrackLoadScripts);
     const LuaHostServices& services = Services();
     m_loadHandle.reset();
@@ -136,10 +139,12 @@ void LuaManager::RestartLua() {
 
 engine::Routine LuaManager::WaitForLuaMap() {
     const std::shared_ptr<Framework::Lua::TextLoadHandle> handle = m_loadHandle;
+    const uint64_t run = m_startRun;
     // A load that has already finished goes straight on to the registration.
     while (!handle->IsDone()) {
         SetLauncherProgress(10.0f + 20.0f * std::clamp(handle->PercentComplete(), 0.0f, 1.0f));
         co_await engine::NextFrame();
+        if (run != m_startRun) co_return;  // a newer start took over
     }
     std::optional<std::string> text = handle->Text();
     if (!text) {
@@ -161,6 +166,9 @@ std::optional<std::string> LuaManager::ModuleNameOf(const std::string& address) 
 }
 
 engine::Routine LuaManager::RestartLua(std::string luaFilesText) {
+    // Only the latest registration runs: an earlier one still in progress stops
+    // at its next frame instead of counting into this one.
+    const uint64_t run = ++m_registrationRun;
     Reset();
     InitLuaEnv();
     std::vector<std::string> entries;
@@ -171,12 +179,17 @@ engine::Routine LuaManager::RestartLua(std::string luaFilesText) {
                     map.error());
     }
     co_await engine::NextFrame();
+    if (run != m_registrationRun) co_return;
 
-    m_total = static_cast<int>(entries.size());
+    const int total = static_cast<int>(entries.size());
+    m_total = total;
     bool released = false;
-    for (int index = 1; index <= m_total; ++index) {
-        if (index % kEntriesPerFrame == 0 || index == m_total) co_await engine::NextFrame();
-        const float progress = static_cast<float>(m_current) / static_cast<float>(m_total);
+    for (int index = 1; index <= total; ++index) {
+        if (index % kEntriesPerFrame == 0 || index == total) {
+            co_await engine::NextFrame();
+            if (run != m_registrationRun) co_return;
+        }
+        const float progress = static_cast<float>(m_current) / static_cast<float>(total);
         ++m_current;
         const std::string& address = entries[static_cast<size_t>(index - 1)];
         if (std::optional<std::string> module = ModuleNameOf(address)) {
@@ -186,8 +199,8 @@ engine::Routine LuaManager::RestartLua(std::string luaFilesText) {
                         "LuaManager: skipped script map entry {0} = {1}: not of the form Assets/Scripts/<module>.txt",
                         index, address);
         }
-        if (m_current == m_total) {
-            Log::Format(LogLevel::Log, "LuaManager: lua files registered, total = {0} failed = {1}", m_total, m_failed);
+        if (m_current == total) {
+            Log::Format(LogLevel::Log, "LuaManager: lua files registered, total = {0} failed = {1}", total, m_failed);
             base::Status loaded = ReloadMainStatus();
             UnloadOwner(LuaValue(this));
             released = true;

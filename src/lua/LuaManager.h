@@ -19,6 +19,7 @@
 //
 // Everything runs on the main thread. Every call into Lua is protected: an
 // error is logged with its traceback and the frame goes on.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -137,6 +138,9 @@ private:
     int m_current = 0;
     int m_failed = 0;
     std::shared_ptr<Framework::Lua::TextLoadHandle> m_loadHandle;
+    // Counts starts and registrations, so that a newer one stops an older one still running.
+    uint64_t m_startRun = 0;
+    uint64_t m_registrationRun = 0;
 };
 
 namespace Framework::Lua {

@@ -442,3 +442,30 @@ TEST_F(LifecycleTest, DisablingCallsDestoryAndDestroyingDisposesTheEnvironment) 
 
 }  // namespace
 }  // namespace hosttest
+
+namespace hosttest {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST_F(HostTest, ARestartWhileAStartIsRunningReplacesIt) {
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (int i = 1; i <= 30; ++i) scripts.emplace_back("Assets/Scripts/m" + std::to_string(i) + ".txt", "");
+    scripts.emplace_back("Assets/Scripts/Main.txt", "mainLoads = (mainLoads or 0) + 1");
+    SetScripts(scripts);
+    content_->SetAsyncFrames(2);
+    host()->RestartLua();
+    Step(3);  // the first start is registering
+    host()->RestartLua();
+    Step(2);  // a second map load replaces the first registration before it ends
+    host()->RestartLua();
+    Step(10);
+    EXPECT_EQ(Eval("return mainLoads").AsInteger(), 1);
+    EXPECT_EQ(host()->CurrentCount(), 31);
+    EXPECT_EQ(host()->Total(), 31);
+    EXPECT_EQ(content_->AsyncRequests().size(), 3u);
+    EXPECT_EQ(content_->HeldTotal(), 0);  // the last start released every map load of the host
+}
+
+}  // namespace
+}  // namespace hosttest
