@@ -67,7 +67,7 @@ LuaManager::~LuaManager() = default;
 LuaHostServices& LuaManager::Services() { return ServicesState().services; }
 
 void LuaManager::SetLuaEnv(std::unique_ptr<Framework::Lua::LuaEnv> env) {
-    if (m_pLuaEnv && m_pLuaEnv.get() != env.get()) m_pLuaEnv->Dispose();
+    if (m_pLuaEnv && m_pLuaEnv.get() != env.get()) Dispose();
     m_pLuaEnv = std::move(env);
 }
 
@@ -112,7 +112,10 @@ base::Result<std::optional<std::string>> LuaManager::CustomLoader(std::string& f
 void LuaManager::Dispose() {
     if (!m_pLuaEnv) return;
     m_pLuaEnv->Dispose();
-    m_pLuaEnv.reset();
+    // A script may ask for this from inside a call the host is making into the
+    // environment: the object stays (disposed, every call on it fails) until the
+    // next frame, so that call returns safely.
+    m_retiredEnv = std::move(m_pLuaEnv);
 }
 
 // ---- starting the scripts -----------------------------------------------------------------
@@ -308,6 +311,7 @@ engine::Routine LuaManager::CallInitWhenReady() {
 }
 
 void LuaManager::Update() {
+    m_retiredEnv.reset();  // no call into it is running between frames
     if (m_pUpdate) m_pUpdate(engine::Time::deltaTime());
     if (m_pLuaEnv) (void)m_pLuaEnv->Tick();
 }

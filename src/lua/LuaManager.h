@@ -127,6 +127,7 @@ private:
     void Track(const std::string& properties);
 
     std::unique_ptr<Framework::Lua::LuaEnv> m_pLuaEnv;
+    std::unique_ptr<Framework::Lua::LuaEnv> m_retiredEnv;  // disposed, kept until the next frame
     std::function<void()> m_pInit;
     std::function<void(float)> m_pUpdate;
     std::function<void()> m_pQuit;

@@ -382,6 +382,16 @@ TEST_F(LoaderTest, UnloadModuleTreatsTheNameAsDataNotCode) {
     EXPECT_TRUE(Eval("return injected == nil").AsBool());
 }
 
+TEST_F(RegistrationTest, AMainThatDisposesTheEnvironmentWhileLoadingEndsTheStartSafely) {
+    SetScripts({{"Assets/Scripts/Main.txt", "LuaManager.Instance:Dispose() function Awake() end"}});
+    host()->RestartLua();
+    Step(5);
+    EXPECT_EQ(host()->LuaEnv(), nullptr);
+    EXPECT_FALSE(host()->InitCompleted());
+    host()->InitLuaEnv();  // and the host can start again
+    EXPECT_NE(host()->LuaEnv(), nullptr);
+}
+
 TEST_F(LoaderTest, DisposeThenInitMakesAFreshEnvironment) {
     host()->SafeDoString("marker = 1");
     host()->Dispose();
