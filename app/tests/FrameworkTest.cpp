@@ -21,7 +21,8 @@ TEST(AppFramework, DataFoldersSerializerBindersAndTheHttpClientInTheFrame) {
     engine::Engine& engine = (*framework)->engine();
 
     EXPECT_EQ(engine::Application::persistentDataPath(), (data.path() / "PersistentData").generic_string());
-    EXPECT_EQ(Common::Template::BinarySerialize::PersistentDataPath(), engine::Application::persistentDataPath());
+    EXPECT_EQ(Common::Template::BinarySerialize::PersistentDataPath(),
+              engine::Application::persistentDataPath());
     EXPECT_EQ(LuaManager::Services().binders.size(), storey_app::ModuleBinders().size());
 
     // Every module's classes reach the host's environment.

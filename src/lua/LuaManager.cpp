@@ -11,12 +11,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+using engine::Log;
+using engine::LogLevel;
 using Framework::Lua::LuaFunction;
 using Framework::Lua::LuaHostServices;
 using Framework::Lua::LuaTable;
 using Framework::Lua::LuaValue;
-using engine::Log;
-using engine::LogLevel;
 
 namespace {
 
@@ -64,7 +64,9 @@ constexpr const char* kTrackReadFunctions = "{\"init_id\":4,\"init_desc\":\"èŽ·å
 
 LuaManager::~LuaManager() = default;
 
-LuaHostServices& LuaManager::Services() { return ServicesState().services; }
+LuaHostServices& LuaManager::Services() {
+    return ServicesState().services;
+}
 
 void LuaManager::SetLuaEnv(std::unique_ptr<Framework::Lua::LuaEnv> env) {
     if (m_pLuaEnv && m_pLuaEnv.get() != env.get()) Dispose();
@@ -103,7 +105,8 @@ base::Result<std::optional<std::string>> LuaManager::CustomLoader(std::string& f
     base::Result<std::string> text = services.LoadTextSync(address, owner);
     UnloadOwner(owner);
     if (!text) {
-        Log::Format(LogLevel::Error, "LuaManager.CustomLoader failed! path = {0} with err = {1}", address, text.error());
+        Log::Format(LogLevel::Error, "LuaManager.CustomLoader failed! path = {0} with err = {1}", address,
+                    text.error());
         return base::Fail(address + ": " + text.error());
     }
     return std::optional<std::string>(std::move(text).value());
@@ -159,7 +162,8 @@ engine::Routine LuaManager::WaitForLuaMap() {
 }
 
 std::optional<std::string> LuaManager::ModuleNameOf(const std::string& address) {
-    if (!base::StartsWith(address, kScriptPrefix) || !base::EndsWith(address, kScriptSuffix)) return std::nullopt;
+    if (!base::StartsWith(address, kScriptPrefix) || !base::EndsWith(address, kScriptSuffix))
+        return std::nullopt;
     const size_t prefix = std::string_view(kScriptPrefix).size();
     const size_t suffix = std::string_view(kScriptSuffix).size();
     if (address.size() <= prefix + suffix) return std::nullopt;
@@ -198,12 +202,14 @@ engine::Routine LuaManager::RestartLua(std::string luaFilesText) {
         if (std::optional<std::string> module = ModuleNameOf(address)) {
             UnloadModule(*module);
         } else {
-            Log::Format(LogLevel::Warning,
-                        "LuaManager: skipped script map entry {0} = {1}: not of the form Assets/Scripts/<module>.txt",
-                        index, address);
+            Log::Format(
+                LogLevel::Warning,
+                "LuaManager: skipped script map entry {0} = {1}: not of the form Assets/Scripts/<module>.txt",
+                index, address);
         }
         if (m_current == total) {
-            Log::Format(LogLevel::Log, "LuaManager: lua files registered, total = {0} failed = {1}", total, m_failed);
+            Log::Format(LogLevel::Log, "LuaManager: lua files registered, total = {0} failed = {1}", total,
+                        m_failed);
             base::Status loaded = ReloadMainStatus();
             UnloadOwner(LuaValue(this));
             released = true;
@@ -226,7 +232,9 @@ void LuaManager::Reset() {
     m_pPause = nullptr;
 }
 
-void LuaManager::ReloadMain() { (void)ReloadMainStatus(); }
+void LuaManager::ReloadMain() {
+    (void)ReloadMainStatus();
+}
 
 base::Status LuaManager::ReloadMainStatus() {
     if (m_pLuaEnv) UnloadModule("Main");
@@ -244,9 +252,10 @@ base::Status LuaManager::LoadMain() {
     auto quit = env.GetGlobal<std::function<void()>>("Quit");
     auto destory = env.GetGlobal<std::function<void()>>("Destory");
     auto pause = env.GetGlobal<std::function<void(bool)>>("Pause");
-    for (const std::string* error : {awake ? nullptr : &awake.error(), init ? nullptr : &init.error(),
-                                     update ? nullptr : &update.error(), quit ? nullptr : &quit.error(),
-                                     destory ? nullptr : &destory.error(), pause ? nullptr : &pause.error()}) {
+    for (const std::string* error :
+         {awake ? nullptr : &awake.error(), init ? nullptr : &init.error(),
+          update ? nullptr : &update.error(), quit ? nullptr : &quit.error(),
+          destory ? nullptr : &destory.error(), pause ? nullptr : &pause.error()}) {
         if (error) {
             Log::Format(LogLevel::Error, "LuaManager.LoadMain failed! {0}", *error);
             return base::Fail(*error);
@@ -292,7 +301,9 @@ void LuaManager::UnloadModule(const std::string& module) {
 
 // ---- script events -------------------------------------------------------------------------
 
-void LuaManager::SetDispathcLuaEventFunc(LuaFunction action) { m_pDispatcher = std::move(action); }
+void LuaManager::SetDispathcLuaEventFunc(LuaFunction action) {
+    m_pDispatcher = std::move(action);
+}
 
 base::Status LuaManager::DispathcLuaEvent(const std::vector<LuaValue>& args) {
     if (!m_pDispatcher) return base::Ok();
@@ -303,7 +314,9 @@ base::Status LuaManager::DispathcLuaEvent(const std::vector<LuaValue>& args) {
 
 // ---- engine callbacks ------------------------------------------------------------------------
 
-void LuaManager::Start() { StartCoroutine(CallInitWhenReady()); }
+void LuaManager::Start() {
+    StartCoroutine(CallInitWhenReady());
+}
 
 engine::Routine LuaManager::CallInitWhenReady() {
     co_await engine::WaitUntil([this] { return bInitCompleted; });

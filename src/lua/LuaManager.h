@@ -39,7 +39,7 @@
 class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
     STOREY_COMPONENT(LuaManager)
 
-public:
+  public:
     // The content address of the script map.
     static constexpr std::string_view kLuaMapFile = Game::GameDefine::ASSET_LUA_MAP_FILES_BUILD;
     // Prefix and suffix of every script's content address.
@@ -109,7 +109,7 @@ public:
     // the ".txt" ending.
     static std::optional<std::string> ModuleNameOf(const std::string& address);
 
-protected:
+  protected:
     void Init() override {}
     void Start() override;
     void Update() override;
@@ -118,7 +118,7 @@ protected:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     void Reset();
     base::Status ReloadMainStatus();
     engine::Routine WaitForLuaMap();
