@@ -28,14 +28,21 @@ const rapidjson::Value* Member(const rapidjson::Value& object, std::string_view 
     return found;
 }
 
-std::string AsText(const rapidjson::Value& v) {
-    if (v.IsString()) return std::string(v.GetString(), v.GetStringLength());  // numbers too (parsed as text)
-    if (v.IsNull()) return {};
-    if (v.IsBool()) return v.GetBool() ? "true" : "false";
+std::string Write(const rapidjson::Value& v) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     v.Accept(writer);
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// A parameter value as text. `raw` comes from the parse that keeps numbers as the
+// text they were written with; a nested value is written out from `typed`, the same
+// member of an ordinary parse (so its numbers stay numbers), when there is one.
+std::string AsText(const rapidjson::Value& raw, const rapidjson::Value* typed) {
+    if (raw.IsString()) return std::string(raw.GetString(), raw.GetStringLength());  // numbers too
+    if (raw.IsNull()) return {};
+    if (raw.IsBool()) return raw.GetBool() ? "true" : "false";
+    return Write(typed ? *typed : raw);
 }
 
 }  // namespace
@@ -51,16 +58,31 @@ base::Result<FirebaseEvent> FirebaseEvent::FromJson(std::string_view json) {
 
     FirebaseEvent event;
     const rapidjson::Value* name = Member(doc, "name");
+    // A number counts as its text, as for parameter values.
     if (!name || !name->IsString() || name->GetStringLength() == 0) return base::Fail("the event has no name");
     event.name.assign(name->GetString(), name->GetStringLength());
 
     const rapidjson::Value* params = Member(doc, "arameter");
     if (params && !params->IsNull()) {
         if (!params->IsObject()) return base::Fail("\"arameter\" is not an object");
+        // Only nested values need the ordinary parse; its members are in the same order.
+        rapidjson::Document typedDoc;
+        const rapidjson::Value* typedParams = nullptr;
+        auto nested = [](const auto& m) { return m.value.IsObject() || m.value.IsArray(); };
+        if (std::any_of(params->MemberBegin(), params->MemberEnd(), nested)) {
+            typedDoc.Parse(json.data(), json.size());
+            if (!typedDoc.HasParseError()) {
+                typedParams = Member(typedDoc, "arameter");
+                if (typedParams && (!typedParams->IsObject() || typedParams->MemberCount() != params->MemberCount()))
+                    typedParams = nullptr;
+            }
+        }
         std::vector<std::pair<std::string, std::string>> map;
         for (auto it = params->MemberBegin(); it != params->MemberEnd(); ++it) {
             std::string key(it->name.GetString(), it->name.GetStringLength());
-            std::string value = AsText(it->value);
+            const rapidjson::Value* typed =
+                typedParams ? &(typedParams->MemberBegin() + (it - params->MemberBegin()))->value : nullptr;
+            std::string value = AsText(it->value, typed);
             auto same = std::find_if(map.begin(), map.end(), [&](const auto& e) { return e.first == key; });
             if (same != map.end())
                 same->second = std::move(value);

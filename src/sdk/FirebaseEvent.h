@@ -25,8 +25,8 @@ public:
     // In the order of the text; a repeated key keeps its first place and its last value.
     std::optional<std::vector<std::pair<std::string, std::string>>> arameter;
 
-    // Fails on text that is not a JSON object, a name that is missing, empty or not a
-    // string, or a parameter map that is not an object.
+    // Fails on text that is not a JSON object, a name that is missing, empty or not
+    // text (a number counts as its text), or a parameter map that is not an object.
     static base::Result<FirebaseEvent> FromJson(std::string_view json);
 
     // The typed parameters for the analytics service (Firebase::AnalyticsGetEventParam on
