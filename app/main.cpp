@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     storey_app::AddRunCommand(app, exitCode);
     storey_app::AddPackCommand(app, exitCode);
     storey_app::AddServeCommand(app, exitCode);
+    storey_app::AddExecCommand(app, exitCode);
 
     try {
         app.parse(argc, argv);

@@ -58,8 +58,13 @@ protected:
         return results->front();
     }
 
-    LuaManager* host() { return LuaManager::Instance(); }
+    // The host, created on first use and kept through a quit (when Instance() gives null).
+    LuaManager* host() {
+        if (!host_.get()) host_ = LuaManager::Instance();
+        return host_.get();
+    }
 
+    engine::Handle<LuaManager> host_;
     std::unique_ptr<engine::Engine> engine_;
     std::shared_ptr<Framework::Lua::ScriptContent> content_;
     std::vector<std::string> tracked_;
