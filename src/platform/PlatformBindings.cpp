@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Application.h"
+#include "engine/core/Screen.h"
 #include "lua/bridge/LuaBridge.h"
 #include "platform/ClipboardManager.h"
 #include "platform/DeviceInfo.h"
@@ -155,6 +157,20 @@ void BindPlatform(LuaEnv& env) {
     env.Class<ClipboardManager>("ClipboardManager")
         .Static("CopyToClipboard", &ClipboardManager::CopyToClipboard)
         .Static("GetClipboardText", &ClipboardManager::GetClipboardText);
+
+    // The device the engine simulates, for tests and scripts: the on-screen keyboard,
+    // the display, memory, the low-memory notification and the URLs opened.
+    env.Namespace("DeviceSimulation")
+        .Function("SetKeyboardHeight",
+                  [](double pixels) {
+                      engine::Screen::SetKeyboardArea({0, 0, static_cast<float>(engine::Screen::width()),
+                                                       static_cast<float>(pixels)});
+                  })
+        .Function("SetResolution", [](int width, int height) { engine::Screen::SetResolution(width, height); })
+        .Function("SetDisplaySystemHeight", [](int height) { engine::Screen::SetDisplaySystemHeight(height); })
+        .Function("SetSystemMemorySize", [](int megabytes) { engine::Application::SetSystemMemorySize(megabytes); })
+        .Function("RaiseLowMemory", [] { engine::Application::SimulateLowMemory(); })
+        .Function("OpenedUrls", [] { return engine::Application::openedUrls(); });
 }
 
 }  // namespace Framework::Lua

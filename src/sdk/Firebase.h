@@ -12,7 +12,7 @@
 // service to be ready.
 //
 // State belongs to the running engine (a new engine starts uninitialised).
-// Main thread only, except firebaseInitialized, which any thread may read.
+// Main thread only; the client's workers only hand their answer over.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,7 +1,6 @@
 #include "sdk/SdkServices.h"
 
 #include <cstdint>
-#include <thread>
 
 #include "engine/core/Engine.h"
 
@@ -11,7 +10,6 @@ namespace {
 
 struct ServicesState {
     uint64_t engineSerial = 0;
-    std::thread::id mainThread = std::this_thread::get_id();
     std::shared_ptr<ServiceJournal> journal = std::make_shared<ServiceJournal>();
     std::shared_ptr<IAnalyticsService> analytics;
     std::shared_ptr<ICrashReportService> crash;
@@ -68,7 +66,5 @@ RecordingCrashReports* SdkServices::RecordingCrashReportsOrNull() {
 RecordingOfferWall* SdkServices::RecordingOfferWallOrNull() {
     return dynamic_cast<RecordingOfferWall*>(OfferWall().get());
 }
-
-bool SdkServices::OnMainThread() { return State().mainThread == std::this_thread::get_id(); }
 
 }  // namespace Game::SDK

@@ -35,9 +35,6 @@ public:
     static RecordingAnalytics* RecordingAnalyticsOrNull();
     static RecordingCrashReports* RecordingCrashReportsOrNull();
     static RecordingOfferWall* RecordingOfferWallOrNull();
-
-    // True on the thread that set up the current engine's services (the main thread).
-    static bool OnMainThread();
 };
 
 }  // namespace Game::SDK

@@ -4,7 +4,7 @@
 #include "boot/define/GameDefine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "sdk/SdkServices.h"
+#include "sdk/SdkServices.h"  // Current()
 
 namespace Game::SDK {
 
