@@ -126,12 +126,16 @@ void BindStorey(LuaEnv& env, ExecState& state) {
                       };
                       services.SetLauncherProgress = [&state](float percent) { state.progress.push_back(percent); };
                   })
+        .Function("SimulatePause", [](bool paused) { engine::Application::SimulatePause(paused); })
         .Function("Tracked", [&state] { return state.tracked; })
         .Function("Progress", [&state] { return state.progress; });
 }
 
 // Runs the script's coroutine across frames.
 engine::Routine RunScript(LuaEnv& env, LuaRef threadRef, int nargs, std::string name, ExecState& state) {
+    // The script starts inside the first frame, as a routine started in a frame
+    // would: what it destroys before its first Step is gone after that Step.
+    co_await engine::NextFrame();
     while (true) {
         lua_State* L = threadRef.state();
         if (!L) {
@@ -213,18 +217,29 @@ int Exec(const ExecOptions& options) {
     }
     env->Bind([&state](LuaEnv& e) { BindStorey(e, state); });
 
-    // arg[0] is the file, arg[1..n] its arguments; modules beside the file can be required.
+    // arg[0] is the file, arg[1..n] its arguments.
     lua_State* L = env->state();
     {
         std::vector<std::string> arg = options.args;
         (void)env->SetGlobal("arg", arg);
         (void)env->Globals().Get<LuaTable>("arg")->RawSet(0, options.file);
+    }
+    // Lua files beside the script are found by require before the host's content loader.
+    {
+        auto install = env->DoString(R"lua(
+            return function(dir)
+                local pattern = dir .. "/?.lua;" .. dir .. "/?/init.lua"
+                table.insert(package.searchers, 2, function(name)
+                    local path = package.searchpath(name, pattern)
+                    if not path then return "\n\tno file beside the exec script" end
+                    local chunk, err = loadfile(path)
+                    if not chunk then error(err, 0) end
+                    return chunk, path
+                end)
+            end
+        )lua", "=storey exec");
         const std::string dir = fs::absolute(options.file).parent_path().generic_string();
-        auto package = env->Globals().Get<LuaTable>("package");
-        if (package && !package->empty()) {
-            const std::string path = dir + "/?.lua;" + dir + "/?/init.lua;" + package->GetOr<std::string>("path", "");
-            (void)package->Set("path", path);
-        }
+        if (install && !install->empty()) (void)install->front().AsFunction().Call(dir);
     }
 
     // The script as a coroutine of the host's state, text only.

@@ -53,6 +53,7 @@ int DispatchFromLua(lua_State* L) {
 
 void BindLuaHost(LuaEnv& env) {
     env.Class<LuaManager>("LuaManager")
+        .Base<engine::Behaviour>()
         .StaticProperty("Instance", [] { return LuaManager::Instance(); })
         .Method("InitLuaEnv", &LuaManager::InitLuaEnv)
         .Static("CustomLoader",
@@ -80,6 +81,7 @@ void BindLuaHost(LuaEnv& env) {
         .Property("HasDispatcher", &LuaManager::HasDispatcher);
 
     env.Class<ExceptionManager>("ExceptionManager")
+        .Base<engine::Behaviour>()
         .StaticProperty("Instance", [] { return ExceptionManager::Instance(); })
         .StaticProperty(
             "m_exceptionToLua", [] { return ExceptionManager::m_exceptionToLua; },
@@ -87,6 +89,7 @@ void BindLuaHost(LuaEnv& env) {
         .Method("SetExceptionCallback", &ExceptionManager::SetExceptionCallback);
 
     env.Class<RunTimeDebug>("RunTimeDebug")
+        .Base<engine::Behaviour>()
         .StaticProperty("Instance", [] { return RunTimeDebug::Instance(); })
         .Method("Init", &RunTimeDebug::Init)
         .Field("exitTime", &RunTimeDebug::exitTime)

@@ -122,7 +122,7 @@ void LuaManager::RestartLua() {
     const LuaHostServices& services = Services();
     m_loadHandle.reset();
     if (services.LoadTextAsync) {
-        m_loadHandle = services.LoadTextAsync(kLuaMapFile, LuaValue(this));
+        m_loadHandle = services.LoadTextAsync(std::string(kLuaMapFile), LuaValue(this));
     } else {
         ReportMissing("LoadTextAsync", "the script map cannot be loaded");
     }

@@ -23,9 +23,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Result.h"
+#include "boot/define/GameDefine.h"
 #include "common/UGlobalSingleton.h"
 #include "engine/core/Routine.h"
 #include "lua/LuaHostServices.h"
@@ -38,7 +40,7 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
 
 public:
     // The content address of the script map.
-    static constexpr const char* kLuaMapFile = "Assets/Configs/LuaMapFile.txt";
+    static constexpr std::string_view kLuaMapFile = Game::GameDefine::ASSET_LUA_MAP_FILES_BUILD;
     // Prefix and suffix of every script's content address.
     static constexpr const char* kScriptPrefix = "Assets/Scripts/";
     static constexpr const char* kScriptSuffix = ".txt";

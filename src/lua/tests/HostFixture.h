@@ -47,7 +47,7 @@ protected:
             content_->Set(scripts[i].first, scripts[i].second);
         }
         map += "]}";
-        content_->Set(LuaManager::kLuaMapFile, map);
+        content_->Set(std::string(LuaManager::kLuaMapFile), map);
     }
 
     // Runs a chunk in the host's environment and returns its first result.
