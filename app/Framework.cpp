@@ -9,6 +9,8 @@
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
+#include "platform/PlatformBindings.h"
+#include "sdk/manager/SdkBindings.h"
 
 namespace storey_app {
 
@@ -16,8 +18,10 @@ namespace fs = std::filesystem;
 
 std::vector<::Framework::Lua::Binder> ModuleBinders() {
     return {
-        &::Framework::Lua::BindEngine,  // lua: GameObject, Transform, values, Time, Screen, Input, Prefs ...
-        &Common::Utils::BindDataClasses,  // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
+        &::Framework::Lua::BindEngine,      // lua: GameObject, Transform, values, Time, Screen, Input, Prefs ...
+        &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
+        &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
+        &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
     };
 }
 
@@ -26,6 +30,7 @@ namespace {
 // The Lua host's services that the modules above it provide.
 void InstallServices(::Framework::Lua::LuaHostServices& services) {
     services.binders = ModuleBinders();
+    Game::SDK::InstallHostServices(services);  // Track -> SDKManager::Track
 }
 
 }  // namespace
