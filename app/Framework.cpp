@@ -9,6 +9,7 @@
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
+#include "resources/ResourcesLua.h"
 
 namespace storey_app {
 
@@ -18,6 +19,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
     return {
         &::Framework::Lua::BindEngine,      // lua: GameObject, Transform, values, Time, Screen, Input, Prefs ...
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
+        &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
     };
 }
 
@@ -26,6 +28,7 @@ namespace {
 // The Lua host's services that the modules above it provide.
 void InstallServices(::Framework::Lua::LuaHostServices& services) {
     services.binders = ModuleBinders();
+    ::Framework::Lua::InstallResourceServicesForLuaHost(services);  // script texts and the script map through ResManager
 }
 
 }  // namespace
