@@ -405,6 +405,13 @@ void StandaloneInputModule::ProcessTouches() {
     for (const Touch& touch : Input::touches()) {
         bool created = false;
         PointerEventData& data = GetPointerData(touch.fingerId, created);
+        if (created) {
+            if (auto it = touchClicks_.find(touch.fingerId); it != touchClicks_.end()) {
+                data.lastPress = it->second.lastPress;
+                data.clickTime = it->second.clickTime;
+                data.clickCount = it->second.clickCount;
+            }
+        }
         data.Reset();
         const bool pressed = created || touch.phase == TouchPhase::Began;
         const bool released = touch.phase == TouchPhase::Canceled || touch.phase == TouchPhase::Ended;
@@ -425,6 +432,8 @@ void StandaloneInputModule::ProcessTouches() {
             ProcessMove(data);
             ProcessDrag(data);
         } else {
+            // The finger's record goes; what a double tap needs is kept for its next press.
+            touchClicks_[touch.fingerId] = {data.lastPress, data.clickTime, data.clickCount};
             pointers_.erase(touch.fingerId);
         }
     }
@@ -524,8 +533,7 @@ void StandaloneInputModule::ProcessPress(PointerEventData& data, bool pressed, b
         data.dragging = false;
         data.pointerDrag.reset();
         if (isTouch) {
-            // A lifted finger hovers over nothing.
-            ExecuteEvents::ExecuteHierarchy(data.pointerEnter.get(), data, ExecuteEvents::pointerExitHandler);
+            // A lifted finger hovers over nothing: every hovered object gets its exit once.
             HandlePointerExitAndEnter(data, nullptr);
             data.pointerEnter.reset();
         } else if (currentOver != data.pointerEnter.get()) {

@@ -163,7 +163,13 @@ private:
     void SendUpdateEventToSelectedObject();
     void SendSubmitEventToSelectedObject();
 
+    struct TouchClick {
+        Handle<GameObject> lastPress;
+        float clickTime = 0;
+        int clickCount = 0;
+    };
     std::map<int, std::unique_ptr<PointerEventData>> pointers_;
+    std::map<int, TouchClick> touchClicks_;
     std::vector<RaycastResult> cache_;
     bool mouseUsed_ = false;
 };
