@@ -37,6 +37,7 @@ struct ApplicationState {
     std::string identifier;
     std::string version;
     std::string productName;
+    std::string region;  // two-letter name of the current region ("US")
     std::string clipboard;
     int targetFrameRate = -1;
     bool isQuitting = false;
@@ -70,6 +71,9 @@ public:
     static std::string identifier();  // build setting "app.identifier"
     static std::string version();     // build setting "app.version"
     static std::string productName(); // build setting "app.product_name"
+    // Two-letter name of the device's current region (build setting "app.region", default "US").
+    static std::string regionName();
+    static void SetRegionName(std::string_view region);
 
     static int targetFrameRate();
     static void SetTargetFrameRate(int fps);

@@ -107,6 +107,7 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), serial_(g_
     app_.identifier = settings_.GetString("app.identifier", "com.storey.game");
     app_.version = settings_.GetString("app.version", "1.0.0");
     app_.productName = settings_.GetString("app.product_name", "Storey");
+    app_.region = settings_.GetString("app.region", "US");
     {
         SystemLanguage lang = SystemLanguageFromName(settings_.GetString("app.language", "English"));
         app_.language = lang == SystemLanguage::Unknown ? SystemLanguage::English : lang;

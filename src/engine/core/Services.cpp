@@ -148,6 +148,10 @@ void Application::SetInternetReachability(NetworkReachability reachability) {
 std::string Application::identifier() { return E() ? E()->app().identifier : std::string(); }
 std::string Application::version() { return E() ? E()->app().version : std::string(); }
 std::string Application::productName() { return E() ? E()->app().productName : std::string(); }
+std::string Application::regionName() { return E() ? E()->app().region : std::string(); }
+void Application::SetRegionName(std::string_view region) {
+    if (E()) E()->app().region = std::string(region);
+}
 int Application::targetFrameRate() { return E() ? E()->app().targetFrameRate : -1; }
 void Application::SetTargetFrameRate(int fps) {
     if (E()) E()->app().targetFrameRate = fps;
