@@ -1,0 +1,19 @@
+#pragma once
+// The scene module's Lua binder: the scene helper library, the follow camera's
+// zoom limits, click records, and the engine's UI toolkit classes that scripts use
+// (canvases, graphics, controls, scroll views, layout groups, the event system and
+// pointer event data). Add it to the environment's binders:
+//
+//   Framework::Lua::LuaEnvOptions o;
+//   o.binders.push_back(&Common::Utils::RegisterSceneLua);
+namespace Framework::Lua {
+class LuaEnv;
+}
+
+namespace Common::Utils {
+
+void RegisterSceneLua(Framework::Lua::LuaEnv& env);
+// Makes the scene module's component types known by name to object trees.
+void RegisterSceneComponentTypes();
+
+}  // namespace Common::Utils
