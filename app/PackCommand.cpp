@@ -1,0 +1,45 @@
+#include <memory>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "content/build/ContentBuilder.h"
+#include "engine/core/Log.h"
+
+namespace storey_app {
+
+namespace {
+struct PackOptions {
+    std::string source;
+    std::string output;
+    std::vector<std::string> overlays;
+};
+}  // namespace
+
+void AddPackCommand(CLI::App& app, int& exitCode) {
+    auto options = std::make_shared<PackOptions>();
+    auto* pack = app.add_subcommand("pack", "Build content (bundles, catalog, settings) from a source tree");
+    pack->add_option("SRC", options->source, "Source tree with Assets/ and layout.json")->required()->check(CLI::ExistingDirectory);
+    pack->add_option("OUT", options->output, "Output folder (gets aa/ and server/)")->required();
+    pack->add_option("--overlay", options->overlays, "Folders laid over SRC (a content update's changed files)")
+        ->check(CLI::ExistingDirectory);
+    pack->callback([options, &exitCode] {
+        std::vector<std::filesystem::path> overlays(options->overlays.begin(), options->overlays.end());
+        auto report = content::build::BuildContent(options->source, options->output, overlays);
+        if (!report) {
+            engine::Log::Error("storey pack failed: " + report.error());
+            exitCode = 1;
+            return;
+        }
+        for (const auto& b : report->bundles) {
+            engine::Log::Info(engine::Log::Render("bundle {0} {1} bytes hash {2} crc {3}{4}", b.name, b.size, b.hash,
+                                                  b.crc, b.builtin ? " (built-in)" : ""));
+        }
+        engine::Log::Info(engine::Log::Render("storey pack: {0} assets in {1} bundles, catalog hash {2}",
+                                              report->assetCount, report->bundles.size(), report->catalogHash));
+        exitCode = 0;
+    });
+}
+
+}  // namespace storey_app

@@ -1,0 +1,396 @@
+#include "content/BundleDownloader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <future>
+#include <vector>
+
+#include "base/Files.h"
+#include "base/Hash.h"
+#include "base/Strings.h"
+#include "engine/core/Log.h"
+
+namespace content {
+
+namespace fs = std::filesystem;
+
+struct BundleDownloader::Job {
+    uint64_t id = 0;
+    BundleFetch fetch;
+    std::vector<Done> waiters;
+    fs::path part;
+    fs::path info;
+    int fd = -1;
+    int64_t offset = 0;                  // bytes already in the partial when the request started
+    std::atomic<int64_t> written{0};     // bytes in the partial now
+    std::atomic<bool> restart{false};    // the reply does not continue our partial: start again from zero
+    std::atomic<bool> unsatisfiable{false};
+    std::atomic<bool> tooLong{false};
+    std::atomic<bool> writeFailed{false};
+    std::atomic<int> httpError{0};
+    int attemptsLeft = 0;
+    int restarts = 0;
+    std::shared_ptr<Transfer> transfer;
+    std::future<base::Status> verify;  // size/hash check and rename, off the main thread
+    bool verifying = false;
+    bool finished = false;
+    bool counted = false;  // holds one of the concurrent slots
+
+    // The transfer thread may still hold the job after the downloader is gone (an
+    // abort completes later): the file is closed only when the last holder lets go.
+    ~Job() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+namespace {
+
+std::string VersionKey(const BundleFetch& f) { return f.bundleName + "/" + f.hash; }
+
+std::string InfoText(const BundleFetch& f) {
+    return f.url + "\n" + std::to_string(f.size) + "\n" + std::to_string(f.crc) + "\n" + f.hash + "\n";
+}
+
+// "bytes 100-199/200" -> 100
+std::optional<int64_t> RangeStart(std::string_view value) {
+    value = base::TrimView(value);
+    if (!base::StartsWith(value, "bytes ")) return std::nullopt;
+    value.remove_prefix(6);
+    size_t dash = value.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    return base::ParseInt(value.substr(0, dash));
+}
+
+int OpenPart(const fs::path& part, bool truncate) {
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : O_APPEND);
+    return ::open(part.c_str(), flags, 0644);
+}
+
+base::Status Verify(const fs::path& part, const BundleFetch& f) {
+    auto bytes = base::ReadFile(part);
+    if (!bytes) return base::Fail("downloaded bundle vanished: " + part.string());
+    const std::string& b = bytes.value();
+    if (f.size > 0 && static_cast<int64_t>(b.size()) != f.size)
+        return base::Fail("size mismatch for " + f.url + ": expected " + std::to_string(f.size) + " bytes, got " +
+                          std::to_string(b.size()));
+    if (f.crc != 0 && base::Crc32(b) != f.crc)
+        return base::Fail("CRC mismatch for " + f.url + ": expected " + std::to_string(f.crc) + ", got " +
+                          std::to_string(base::Crc32(b)));
+    if (f.hash.size() == 32 && base::ToLower(base::Md5Hex(b)) != base::ToLower(f.hash))
+        return base::Fail("hash mismatch for " + f.url);
+    return base::Ok();
+}
+
+}  // namespace
+
+int TransferTimeoutSeconds(int catalogTimeout, int64_t size) {
+    if (catalogTimeout > 0) return catalogTimeout;
+    int64_t seconds = 60 + (size > 0 ? size / 65536 : 0);
+    return static_cast<int>(std::min<int64_t>(seconds, 24 * 3600));
+}
+
+BundleDownloader::BundleDownloader(BundleCache& cache, Transport* transport, int maxConcurrent)
+    : cache_(cache), transport_(transport), maxConcurrent_(maxConcurrent < 1 ? 1 : maxConcurrent),
+      alive_(std::make_shared<bool>(true)) {}
+
+BundleDownloader::~BundleDownloader() {
+    *alive_ = false;
+    for (auto& [id, job] : byId_) {
+        if (job->transfer) job->transfer->Abort();
+        job->transfer.reset();
+        if (job->verify.valid()) job->verify.wait();
+    }
+}
+
+uint64_t BundleDownloader::Fetch(const BundleFetch& fetch, Done done) {
+    const std::string key = VersionKey(fetch);
+    if (auto it = byVersion_.find(key); it != byVersion_.end()) {
+        it->second->waiters.push_back(std::move(done));
+        return it->second->id;
+    }
+    auto job = std::make_shared<Job>();
+    job->id = nextId_++;
+    job->fetch = fetch;
+    job->waiters.push_back(std::move(done));
+    job->attemptsLeft = 1 + (fetch.retries > 0 ? fetch.retries : 0);
+    byVersion_[key] = job;
+    byId_[job->id] = job;
+    auto part = cache_.PartialFilePath(fetch.bundleName, fetch.hash);
+    if (!part) {
+        Finish(job, base::Fail(part.error()));
+        return job->id;
+    }
+    job->part = part.value();
+    job->info = job->part.parent_path() / "__data.info";
+    if (cache_.IsVersionCached(fetch.bundleName, fetch.hash)) {
+        job->written = fetch.size;
+        Finish(job, base::Ok());
+        return job->id;
+    }
+    queue_.push_back(job);
+    Pump();
+    return job->id;
+}
+
+int64_t BundleDownloader::Downloaded(uint64_t id) const {
+    if (auto it = byId_.find(id); it != byId_.end()) return it->second->written.load();
+    if (auto it = finishedBytes_.find(id); it != finishedBytes_.end()) return it->second;
+    return 0;
+}
+
+void BundleDownloader::Pump() {
+    if (pumping_) return;  // Finish() calls back into Pump; the outer pass carries on
+    pumping_ = true;
+    // Finished verifications first: they free slots.
+    std::vector<std::shared_ptr<Job>> ready;
+    for (auto& [id, job] : byId_) {
+        if (job->verifying && job->verify.valid() &&
+            job->verify.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+            ready.push_back(job);
+    }
+    for (auto& job : ready) {
+        if (!job->verifying || !job->verify.valid()) continue;
+        job->verifying = false;
+        base::Status st = job->verify.get();
+        if (!st) {
+            std::error_code ec;
+            fs::remove(job->part, ec);
+            fs::remove(job->info, ec);
+            job->written = 0;
+        }
+        Finish(job, st);
+    }
+    while (!queue_.empty() && static_cast<int>(running_) < maxConcurrent_) {
+        auto job = queue_.front();
+        queue_.pop_front();
+        ++running_;
+        job->counted = true;
+        Begin(job);
+    }
+    pumping_ = false;
+}
+
+void BundleDownloader::Begin(const std::shared_ptr<Job>& job) {
+    std::error_code ec;
+    fs::create_directories(job->part.parent_path(), ec);
+    const BundleFetch& f = job->fetch;
+    const std::string expectedInfo = InfoText(f);
+    int64_t have = 0;
+    if (fs::is_regular_file(job->part, ec)) have = static_cast<int64_t>(fs::file_size(job->part, ec));
+    if (ec) have = 0;
+    if (have > 0) {
+        auto info = base::ReadFile(job->info);
+        bool sideInfoMatches = info && info.value() == expectedInfo;
+        if (!sideInfoMatches || (f.size > 0 && have >= f.size)) {
+            // A partial we cannot vouch for, or one that claims to be whole: verify it
+            // instead of trusting or silently dropping it.
+            if (Verify(job->part, f)) {
+                job->written = have;
+                job->verifying = true;
+                fs::path part = job->part;
+                BundleCache* cache = &cache_;
+                BundleFetch fetch = f;
+                job->verify = std::async(std::launch::async, [cache, part, fetch] {
+                    return cache->Commit(fetch.bundleName, fetch.hash, part);
+                });
+                return;
+            }
+            fs::remove(job->part, ec);
+            have = 0;
+        }
+    }
+    // The side file is advice, not proof (a partial is verified against the catalog
+    // before it counts), so it is written without waiting for the disk.
+    if (FILE* f = std::fopen(job->info.c_str(), "wb")) {
+        std::fwrite(expectedInfo.data(), 1, expectedInfo.size(), f);
+        std::fclose(f);
+    }
+    job->offset = have;
+    job->written = have;
+    Request(job);
+}
+
+void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
+    if (!transport_) {
+        Finish(job, base::Fail("no HTTP transport for " + job->fetch.url));
+        return;
+    }
+    if (job->fd >= 0) ::close(job->fd);
+    job->fd = OpenPart(job->part, job->offset == 0);
+    if (job->fd < 0) {
+        Finish(job, base::Fail("cannot write the download file " + job->part.string()));
+        return;
+    }
+    job->restart = false;
+    job->unsatisfiable = false;
+    job->tooLong = false;
+    job->writeFailed = false;
+    job->httpError = 0;
+    TransferRequest request;
+    request.url = job->fetch.url;
+    request.timeoutSeconds = TransferTimeoutSeconds(job->fetch.timeoutSeconds, job->fetch.size);
+    if (job->offset > 0) request.headers.emplace_back("Range", "bytes=" + std::to_string(job->offset) + "-");
+
+    // The body callbacks run on the transfer thread and hold the job themselves.
+    std::shared_ptr<Job> raw = job;
+    std::weak_ptr<bool> alive = alive_;
+    TransferEvents events;
+    events.onResponse = [raw](int status, const std::vector<std::pair<std::string, std::string>>& headers) {
+        if (raw->offset > 0) {
+            if (status == 206) {
+                std::optional<int64_t> start;
+                for (const auto& [k, v] : headers)
+                    if (base::ToLower(k) == "content-range") start = RangeStart(v);
+                if (!start || *start != raw->offset) {
+                    raw->restart = true;  // not the continuation of our bytes
+                    return false;
+                }
+                return true;
+            }
+            if (status == 200) {
+                // The server ignored the range: the body is the whole file from byte 0.
+                if (::ftruncate(raw->fd, 0) != 0) {
+                    raw->writeFailed = true;
+                    return false;
+                }
+                raw->offset = 0;
+                raw->written = 0;
+                return true;
+            }
+            if (status == 416) {
+                raw->unsatisfiable = true;
+                return false;
+            }
+        }
+        if (status != 200 && status != 206) {
+            raw->httpError = status;
+            return false;
+        }
+        if (status == 206) {
+            raw->restart = true;  // a range we did not ask for
+            return false;
+        }
+        return true;
+    };
+    events.onData = [raw](const char* data, size_t size) {
+        int64_t after = raw->written.load() + static_cast<int64_t>(size);
+        if (raw->fetch.size > 0 && after > raw->fetch.size) {
+            raw->tooLong = true;
+            return false;
+        }
+        while (size > 0) {
+            ssize_t n = ::write(raw->fd, data, size);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                raw->writeFailed = true;
+                return false;
+            }
+            data += n;
+            size -= static_cast<size_t>(n);
+            raw->written.fetch_add(n);
+        }
+        return true;
+    };
+    events.onDone = [this, alive, weakJob = std::weak_ptr<Job>(job)](bool networkOk, int status, std::string error) {
+        if (alive.expired()) return;
+        auto job = weakJob.lock();
+        if (!job || job->finished) return;
+        job->transfer.reset();
+        if (job->fd >= 0) ::close(job->fd);
+        job->fd = -1;
+        const BundleFetch& f = job->fetch;
+        std::error_code ec;
+        auto startOver = [&](const char* why) {
+            engine::Log::Format(engine::LogLevel::Warning, "Bundle download of {0} starts again: {1}", f.url, why);
+            fs::remove(job->part, ec);
+            job->offset = 0;
+            job->written = 0;
+            if (++job->restarts > 2) {
+                Finish(job, base::Fail("download of " + f.url + " could not be resumed or restarted"));
+                return;
+            }
+            Request(job);
+        };
+        if (job->writeFailed) {
+            Finish(job, base::Fail("cannot write the download of " + f.url));
+            return;
+        }
+        if (job->restart) return startOver("the reply does not continue the partial file");
+        if (job->unsatisfiable) {
+            // The partial may already be whole, or stale: verify it; if it fails, start over.
+            if (Verify(job->part, f)) {
+                job->verifying = true;
+                fs::path part = job->part;
+                BundleCache* cache = &cache_;
+                BundleFetch fetch = f;
+                job->verify = std::async(std::launch::async, [cache, part, fetch] {
+                    return cache->Commit(fetch.bundleName, fetch.hash, part);
+                });
+                return;
+            }
+            return startOver("range not satisfiable and the partial file does not verify");
+        }
+        if (job->httpError != 0) {
+            Finish(job, base::Fail("HTTP " + std::to_string(job->httpError.load()) + " for " + f.url));
+            return;
+        }
+        if (job->tooLong) {
+            fs::remove(job->part, ec);
+            job->written = 0;
+            Finish(job, base::Fail("download of " + f.url + " is longer than the catalog's size"));
+            return;
+        }
+        if (!networkOk) {
+            // Keep the partial: the next attempt (or the next run) resumes it.
+            if (--job->attemptsLeft > 0) {
+                job->offset = job->written.load();
+                Request(job);
+                return;
+            }
+            Finish(job, base::Fail("download of " + f.url + " failed: " + error));
+            return;
+        }
+        (void)status;
+        // Check size and hashes and move the file into place on a worker: large
+        // bundles must not stall the frame. The transfer slot is free already.
+        ReleaseSlot(*job);
+        job->verifying = true;
+        fs::path part = job->part;
+        BundleCache* cache = &cache_;
+        BundleFetch fetch = f;
+        job->verify = std::async(std::launch::async, [cache, part, fetch]() -> base::Status {
+            base::Status st = Verify(part, fetch);
+            if (!st) return st;
+            return cache->Commit(fetch.bundleName, fetch.hash, part);
+        });
+    };
+    job->transfer = transport_->Start(std::move(request), std::move(events));
+}
+
+void BundleDownloader::ReleaseSlot(Job& job) {
+    if (job.counted && running_ > 0) --running_;
+    job.counted = false;
+}
+
+void BundleDownloader::Finish(const std::shared_ptr<Job>& job, base::Status status) {
+    if (job->finished) return;
+    job->finished = true;
+    if (job->fd >= 0) ::close(job->fd);
+    job->fd = -1;
+    std::erase(queue_, job);
+    ReleaseSlot(*job);
+    if (status && job->fetch.size > 0) job->written = job->fetch.size;
+    finishedBytes_[job->id] = job->written.load();
+    byVersion_.erase(VersionKey(job->fetch));
+    byId_.erase(job->id);
+    if (!status)
+        engine::Log::Format(engine::LogLevel::Error, "Bundle download failed: {0}", status.error());
+    auto waiters = std::move(job->waiters);
+    for (auto& w : waiters)
+        if (w) w(status);
+    Pump();
+}
+
+}  // namespace content

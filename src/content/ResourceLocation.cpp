@@ -1,0 +1,74 @@
+#include "content/ResourceLocation.h"
+
+#include "base/Strings.h"
+
+namespace content {
+
+bool ResourceType::Accepts(const content::ResourceType& declared) const {
+    if (name_ == declared.name_ || name_ == "Object") return true;
+    // A sprite can be cut from a texture; a texture-typed entry serves sprite requests.
+    if (name_ == "Sprite" && declared.name_ == "Texture2D") return true;
+    if (IsArray()) return Element().Accepts(declared.Element());
+    return false;
+}
+
+int32_t HashString(std::string_view text) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return static_cast<int32_t>(h);
+}
+
+static int32_t Mix(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * 31u + static_cast<uint32_t>(b));
+}
+
+int32_t DependencyHashOf(const LocationList& dependencies) {
+    if (dependencies.empty()) return 0;
+    int32_t h = 17;
+    for (const auto& d : dependencies) h = Mix(h, d ? d->Hash(d->ResourceType()) : 0);
+    return h;
+}
+
+ResourceLocationBase::ResourceLocationBase(std::string name, std::string internalId, std::string providerId,
+                                           content::ResourceType type, LocationList dependencies)
+    : primaryKey_(std::move(name)),
+      internalId_(std::move(internalId)),
+      providerId_(std::make_shared<const std::string>(std::move(providerId))),
+      type_(std::move(type)) {
+    hashCode_ = Mix(HashString(internalId_), HashString(*providerId_));
+    SetDependencies(std::move(dependencies));
+}
+
+ResourceLocationBase::ResourceLocationBase(std::string_view name, std::string_view internalId,
+                                           std::shared_ptr<const std::string> sharedProviderId,
+                                           const content::ResourceType& type)
+    : primaryKey_(name), providerId_(std::move(sharedProviderId)), type_(type) {
+    if (internalId == name) idIsKey_ = true;
+    else internalId_ = std::string(internalId);
+    hashCode_ = Mix(HashString(internalId), HashString(*providerId_));
+}
+
+void ResourceLocationBase::SetDependencies(LocationList dependencies) {
+    dependencies_ = std::move(dependencies);
+    dependencyHash_ = DependencyHashOf(dependencies_);
+}
+
+int32_t ResourceLocationBase::Hash(const content::ResourceType& type) const {
+    return Mix(Mix(hashCode_, HashType(type)), dependencyHash_);
+}
+
+const AssetBundleRequestOptions* BundleOptions(const IResourceLocation& location) {
+    return std::any_cast<AssetBundleRequestOptions>(&location.Data());
+}
+
+std::string BundleKeyWithoutHash(std::string_view primaryKey, std::string_view hash) {
+    if (hash.empty()) return std::string(primaryKey);
+    std::string suffix(1, '_');
+    suffix.append(hash);
+    return base::ReplaceAll(primaryKey, suffix, "");
+}
+
+}  // namespace content

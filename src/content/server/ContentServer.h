@@ -1,0 +1,61 @@
+#pragma once
+// A static content server: serves the files of one folder over HTTP with
+// range requests, logs every request, and refuses any path that leads outside
+// the folder. Other modules add routes through http() (e.g. the game's
+// server-lookup endpoint) before Start().
+#include <httplib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/Result.h"
+
+namespace content::server {
+
+class ContentServer {
+public:
+    explicit ContentServer(std::filesystem::path root);
+    ~ContentServer();
+    ContentServer(const ContentServer&) = delete;
+    ContentServer& operator=(const ContentServer&) = delete;
+
+    // The underlying server, for extra routes. Routes added here win over the files
+    // when they are registered before Start()/Run().
+    httplib::Server& http() { return server_; }
+    const std::filesystem::path& root() const { return root_; }
+
+    // Binds to host:port (port 0: an ephemeral port). Returns the bound port.
+    base::Result<int> Bind(const std::string& host = "127.0.0.1", int port = 0);
+    int port() const { return port_; }
+    std::string BaseUrl() const;
+
+    // Serves on a background thread (Start) or on the calling thread until Stop (Run).
+    void Start();
+    void Run();
+    void Stop();
+
+    // Quiet servers (benchmarks) log nothing per request.
+    void SetRequestLogging(bool enabled) { logRequests_ = enabled; }
+    uint64_t RequestCount() const { return requests_.load(); }
+
+    // Maps a request path to a file inside the root, or fails.
+    base::Result<std::filesystem::path> ResolvePath(const std::string& requestPath) const;
+
+private:
+    void ServeFile(const httplib::Request& req, httplib::Response& res);
+
+    std::filesystem::path root_;
+    std::filesystem::path canonicalRoot_;
+    httplib::Server server_;
+    std::string host_;
+    int port_ = 0;
+    std::thread thread_;
+    bool routesInstalled_ = false;
+    std::atomic<bool> logRequests_{true};
+    std::atomic<uint64_t> requests_{0};
+};
+
+}  // namespace content::server
