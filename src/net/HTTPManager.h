@@ -55,6 +55,11 @@
 #include "engine/web/WebRequest.h"
 #include "net/JsonRecord.h"
 
+namespace content {
+class AssetBundle;
+class BundleCache;
+}  // namespace content
+
 // Called once when a request routine ends, whether it succeeded or not, with
 // the finished request (error flags, code, body, headers, byte counts).
 using HTTPResult = std::function<void(std::shared_ptr<engine::WebRequest> result)>;
@@ -138,6 +143,17 @@ public:
     void Post(std::string _url, std::optional<Table> _headers, std::vector<engine::MultipartFormSection> _form,
               HTTPResult _cb);
 
+    // A GET whose reply is an asset bundle kept in the bundle cache
+    // (bundleCache()) as version (file name of the URL, `_hash`), not sent; a
+    // non-zero `_crc` must match the download. Once done, the bundle is
+    // request->downloadHandlerAs<Common::Utils::BundleDownloadHandler>()->assetBundle().
+    // A URL without a usable file name or a hash that is not hexadecimal gives a
+    // request already done with a network error.
+    Request CreateAssetBundleCache(std::string_view _url, uint32_t _crc, std::string_view _hash);
+
+    // The cache of CreateAssetBundleCache: "AssetBundleCache" in the persistent-data folder.
+    std::shared_ptr<content::BundleCache> bundleCache();
+
     // The text of a file in the streaming-assets folder, or of an http/https
     // URL (a bounded blocking GET). Paths outside the streaming-assets folder
     // and other URL schemes are refused. Empty text on any failure (logged).
@@ -171,6 +187,13 @@ public:
     void SetClient(engine::WebClient* client) { client_ = client; }
     engine::WebClient& client() const;
 
+    // Downloads `_url` as an asset bundle kept in memory (no cache, no checksum)
+    // and hands it to `_succeed`; a network or HTTP error, or a reply that is not
+    // a bundle, goes to `_failed` (when given) with the response code and the
+    // error text.
+    void GetAssetBundle(std::string _url, HTTPSucceed<std::shared_ptr<content::AssetBundle>> _succeed,
+                        HTTPFailed _failed = {});
+
     // ---- logging ----
     void SetDebugLog(bool on) { debugLog_ = on; }
     bool debugLog() const { return debugLog_; }
@@ -191,6 +214,7 @@ private:
 
     Table headers_;
     engine::WebClient* client_ = nullptr;
+    std::shared_ptr<content::BundleCache> bundleCache_;
     bool debugLog_ = true;
     std::chrono::milliseconds syncWaitLimit_{std::chrono::seconds(kDefaultSyncWaitSeconds)};
 };
