@@ -39,12 +39,17 @@ const std::string* Entry(const std::optional<HTTPManager::Table>& table, std::st
     return table ? table->Find(key) : nullptr;
 }
 
-// JSON string contents: '"', '\' and control characters escaped; everything else as it is.
+// JSON string contents: '"', '\' and control characters escaped; everything
+// else as it is. Runs of plain characters are copied at once.
 void AppendJsonEscaped(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
+    size_t plain = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7f) continue;
+        out.append(text.data() + plain, i - plain);
+        plain = i + 1;
+        switch (u) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;
             case '\n': out += "\\n"; break;
@@ -53,15 +58,12 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
             case '\b': out += "\\b"; break;
             case '\f': out += "\\f"; break;
             default:
-                if (u < 0x20 || u == 0x7f) {
-                    out += "\\u00";
-                    out += kHex[u >> 4];
-                    out += kHex[u & 0xf];
-                } else {
-                    out += c;
-                }
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xf];
         }
     }
+    out.append(text.data() + plain, text.size() - plain);
 }
 
 // A form key or value: only the characters that would end the entry ("&"),
@@ -341,7 +343,11 @@ std::string HTTPManager::ForLog(std::string_view text) {
 }
 
 base::Result<std::string> HTTPManager::EncodeParams(const Table& _params) {
-    std::string json = "{";
+    size_t size = 2;
+    for (const auto& [key, value] : _params) size += key.size() + value.size() + 6;
+    std::string json;
+    json.reserve(size);
+    json += '{';
     bool first = true;
     for (const auto& [key, value] : _params) {
         if (!first) json += ',';
