@@ -9,6 +9,7 @@
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
+#include "net/NetLua.h"
 #include "platform/PlatformBindings.h"
 #include "sdk/manager/SdkBindings.h"
 
@@ -22,6 +23,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+        &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
     };
 }
 

@@ -210,7 +210,7 @@ std::map<std::string, std::string> ResponseHeaders(const engine::WebRequest& req
 
 }  // namespace
 
-void BindNet(LuaEnv& env) {
+void Framework::Lua::BindNet(LuaEnv& env) {
     if (env.IsDisposed()) return;
     auto state = std::make_shared<BinderState>();
     state->headers = MakeHeadersProxy(env.state());

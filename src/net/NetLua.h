@@ -24,5 +24,7 @@ struct LuaAssetBundle {
     std::shared_ptr<content::AssetBundle> bundle;
 };
 
+namespace Framework::Lua {
 // Registers HTTPManager, HTTPManager.Request and HTTPManager.AssetBundle.
-void BindNet(Framework::Lua::LuaEnv& env);
+void BindNet(LuaEnv& env);
+}  // namespace Framework::Lua

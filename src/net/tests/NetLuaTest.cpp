@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         NetTest::SetUp();
         Framework::Lua::LuaEnvOptions options;
-        options.binders = {&BindNet};
+        options.binders = {&Framework::Lua::BindNet};
         options.reporter = [this](const Framework::Lua::LuaError& e) { errors_.push_back(e.message); };
         env_ = std::make_unique<LuaEnv>(std::move(options));
     }
