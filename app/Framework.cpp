@@ -9,6 +9,7 @@
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
+#include "net/NetLua.h"
 #include "platform/PlatformBindings.h"
 #include "resources/ResourcesLua.h"
 #include "sdk/manager/SdkBindings.h"
@@ -24,6 +25,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
+        &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
     };
 }
 
