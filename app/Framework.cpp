@@ -11,6 +11,7 @@
 #include "net/AES.h"
 #include "platform/PlatformBindings.h"
 #include "sdk/manager/SdkBindings.h"
+#include "resources/ResourcesLua.h"
 
 namespace storey_app {
 
@@ -22,6 +23,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+        &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
     };
 }
 
@@ -31,6 +33,7 @@ namespace {
 void InstallServices(::Framework::Lua::LuaHostServices& services) {
     services.binders = ModuleBinders();
     Game::SDK::InstallHostServices(services);  // Track -> SDKManager::Track
+    ::Framework::Lua::InstallResourceServicesForLuaHost(services);  // script texts and the script map through ResManager
 }
 
 }  // namespace
