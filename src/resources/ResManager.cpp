@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/Paths.h"
 #include "base/Strings.h"
 #include "boot/define/GameDefine.h"
 #include "common/CoroutineController.h"
@@ -350,8 +351,10 @@ void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source)
         for (const auto& location : entry.locations) {
             if (!location) continue;
             const content::AssetBundleRequestOptions* options = content::BundleOptions(*location);
-            (*m_assetBundleMap)[content::BundleKeyWithoutHash(entry.key, options ? options->Hash : std::string())] =
-                location;
+            std::string name = content::BundleKeyWithoutHash(entry.key, options ? options->Hash : std::string());
+            // The name is joined to the runtime path by the redirect rule: plain file names only.
+            if (!base::IsPlainFileName(name)) continue;
+            (*m_assetBundleMap)[std::move(name)] = location;
         }
     }
 }
