@@ -34,7 +34,12 @@ AddressedAssetInfo::AddressedAssetInfo(std::string path, CallBack cb, AssetOwner
     CallBacks.push_back(std::move(cb));
 }
 
-AddressedAssetInfo::~AddressedAssetInfo() = default;
+AddressedAssetInfo::~AddressedAssetInfo() {
+    // Nothing else can release what is registered under a record that goes away.
+    if (heldBy_) heldBy_->ForgetHeld(*this);
+    for (const auto& h : ownHandles_)
+        if (h.IsValid()) h.Release();
+}
 
 void AddressedAssetInfo::IncrRefCount() {
     ++refCount;
@@ -94,15 +99,21 @@ void AddressedAssetInfo::Begin(content::AsyncOperationHandle handle) {
         OnCompleted(handler);
         return;
     }
-    std::weak_ptr<AddressedAssetInfo> weak = weak_from_this();
-    handler.Completed([weak](const content::AsyncOperationHandle& done) {
-        if (auto self = weak.lock()) self->OnCompleted(done);
-    });
+    // The subscription keeps the record until its load completes, so a record
+    // whose owners all left meanwhile is still served and then released.
+    // (Records are made with std::make_shared; one that is not is followed weakly.)
+    if (auto self = weak_from_this().lock()) {
+        handler.Completed([self](const content::AsyncOperationHandle& done) { self->OnCompleted(done); });
+    } else {
+        handler.Completed([weak = weak_from_this()](const content::AsyncOperationHandle& done) {
+            if (auto me = weak.lock()) me->OnCompleted(done);
+        });
+    }
 }
 
 void AddressedAssetInfo::OnCompleted(const content::AsyncOperationHandle& done) {
     if (!(done == handler)) return;  // an operation this record no longer follows
-    auto keep = shared_from_this();  // a callback may drop the manager's references
+    auto keep = weak_from_this().lock();  // a callback may drop the manager's references
     ExecuteCallback();
     if (releaseWhenDone && refCount <= 0) {
         releaseWhenDone = false;

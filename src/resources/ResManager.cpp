@@ -41,6 +41,39 @@ ResManager::ResManager() = default;
 
 ResManager::~ResManager() {
     if (atlasSubscription_) content::SpriteAtlasManager::RemoveAtlasRequested(atlasSubscription_);
+    // Records may outlive the manager (a script holds one): they stop pointing at it.
+    for (AddressedAssetInfo* r = heldHead_; r;) {
+        AddressedAssetInfo* next = r->nextHeld_;
+        r->heldBy_ = nullptr;
+        r->prevHeld_ = r->nextHeld_ = nullptr;
+        r = next;
+    }
+    heldHead_ = nullptr;
+}
+
+void ResManager::LinkHeld(AddressedAssetInfo& record) {
+    if (record.heldBy_ == this) return;
+    record.heldBy_ = this;
+    record.prevHeld_ = nullptr;
+    record.nextHeld_ = heldHead_;
+    if (heldHead_) heldHead_->prevHeld_ = &record;
+    heldHead_ = &record;
+}
+
+void ResManager::ForgetHeld(AddressedAssetInfo& record) {
+    if (record.heldBy_ != this) return;
+    if (record.prevHeld_) record.prevHeld_->nextHeld_ = record.nextHeld_;
+    else heldHead_ = record.nextHeld_;
+    if (record.nextHeld_) record.nextHeld_->prevHeld_ = record.prevHeld_;
+    record.prevHeld_ = record.nextHeld_ = nullptr;
+    record.heldBy_ = nullptr;
+}
+
+void ResManager::ReleaseRecordHandles(AddressedAssetInfo& record) {
+    ForgetHeld(record);
+    std::vector<content::AsyncOperationHandle> handles = std::move(record.ownHandles_);
+    record.ownHandles_.clear();
+    ReleaseValid(handles);
 }
 
 void ResManager::Init() {
@@ -144,13 +177,38 @@ void ResManager::CreateReference(const content::AsyncOperationHandle& handle, co
         m_listGlobalAssets.push_back(handle);
         return;
     }
+    if (refer.IsRecord()) {
+        if (AddressedAssetInfoPtr record = refer.LockRecord()) {
+            record->ownHandles_.push_back(handle);
+            LinkHeld(*record);
+            return;
+        }
+    }
     m_dictObjectAssets[refer].push_back(handle);
 }
 
 void ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwner& refer) {
     if (!assetInfo || refer.IsNil()) return;
+    if (refer.IsRecord()) {
+        if (AddressedAssetInfoPtr owner = refer.LockRecord()) owner->ownsRecords_ = true;
+    }
     m_dictReferAssetInfo[refer].push_back(assetInfo);
     assetInfo->IncrRefCount();
+}
+
+bool ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwnerProbe& refer) {
+    auto it = m_dictReferAssetInfo.find(refer);
+    if (it == m_dictReferAssetInfo.end()) return false;
+    it->second.push_back(assetInfo);
+    assetInfo->IncrRefCount();
+    return true;
+}
+
+AddressedAssetInfoPtr ResManager::ServableRecord(std::string_view path) const {
+    auto it = m_dictAddressedAssetInfo.find(path);
+    if (it == m_dictAddressedAssetInfo.end()) return nullptr;
+    const AddressedAssetInfoPtr& record = it->second;
+    return record->IsDone() && record->CallBacks.empty() ? record : nullptr;
 }
 
 // ---- direct package loads ----
@@ -297,18 +355,28 @@ engine::Routine ResManager::PreloadSpriteAltas(std::string _altasName) {
 void ResManager::Release(const content::AsyncOperationHandle& handle) { handle.Release(); }
 
 void ResManager::AUnload(const AssetOwner& refer) {
+    // A record keeps what is registered under it; the owner table is asked only
+    // when records were registered under the record too.
+    AddressedAssetInfoPtr recordOwner = refer.IsRecord() ? refer.LockRecord() : nullptr;
     // Each list leaves its map before anything is released: a release may reach
     // back into the manager (records release their own handles).
-    if (auto it = m_dictReferAssetInfo.find(refer); it != m_dictReferAssetInfo.end()) {
-        std::vector<AddressedAssetInfoPtr> records = std::move(it->second);
-        m_dictReferAssetInfo.erase(it);
-        for (const auto& record : records) {
-            record->DecrRefCount();
-            auto entry = m_dictAddressedAssetInfo.find(record->Path());
-            // Only this record leaves the table, never a newer one at the same address.
-            if (entry != m_dictAddressedAssetInfo.end() && entry->second == record && record->RefCount() <= 0)
-                m_dictAddressedAssetInfo.erase(entry);
+    if (!recordOwner || recordOwner->ownsRecords_) {
+        if (recordOwner) recordOwner->ownsRecords_ = false;
+        if (auto it = m_dictReferAssetInfo.find(refer); it != m_dictReferAssetInfo.end()) {
+            std::vector<AddressedAssetInfoPtr> records = std::move(it->second);
+            m_dictReferAssetInfo.erase(it);
+            for (const auto& record : records) {
+                record->DecrRefCount();
+                if (record->RefCount() > 0) continue;
+                auto entry = m_dictAddressedAssetInfo.find(record->Path());
+                // Only this record leaves the table, never a newer one at the same address.
+                if (entry != m_dictAddressedAssetInfo.end() && entry->second == record) m_dictAddressedAssetInfo.erase(entry);
+            }
         }
+    }
+    if (recordOwner) {
+        ReleaseRecordHandles(*recordOwner);
+        return;
     }
     if (auto it = m_dictObjectAssets.find(refer); it != m_dictObjectAssets.end()) {
         std::vector<content::AsyncOperationHandle> handles = std::move(it->second);
@@ -324,6 +392,11 @@ void ResManager::AUnloadAll() {
     auto globals = std::move(m_listGlobalAssets);
     m_listGlobalAssets.clear();
     ReleaseValid(globals);
+    // The records' own handles.
+    std::vector<AddressedAssetInfoPtr> held;
+    for (AddressedAssetInfo* r = heldHead_; r; r = r->nextHeld_)
+        if (auto record = r->weak_from_this().lock()) held.push_back(std::move(record));
+    for (const auto& record : held) ReleaseRecordHandles(*record);
 }
 
 void ResManager::AUnloadUnused() { engine::Resources::UnloadUnusedAssets(); }
@@ -370,6 +443,9 @@ size_t ResManager::ReferAssetInfoCount(const AssetOwner& refer) const {
 }
 
 size_t ResManager::ObjectAssetCount(const AssetOwner& refer) const {
+    if (refer.IsRecord()) {
+        if (AddressedAssetInfoPtr record = refer.LockRecord()) return record->ownHandles_.size();
+    }
     auto it = m_dictObjectAssets.find(refer);
     return it == m_dictObjectAssets.end() ? 0 : it->second.size();
 }

@@ -187,6 +187,14 @@ public:
     size_t ObjectAssetCount(const AssetOwner& refer) const;
     size_t GlobalAssetCount() const { return m_listGlobalAssets.size(); }
 
+    // ---- for the Lua binding's fast path ----
+    // The record at `path` when a repeat request can be served at once (done, no
+    // callbacks waiting), else null.
+    AddressedAssetInfoPtr ServableRecord(std::string_view path) const;
+    // CreateReference(record, owner) for an owner that already holds entries, given
+    // as a probe; false (nothing done) when the owner holds nothing yet.
+    bool CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwnerProbe& refer);
+
     // ---- slots filled by other modules ----
     void SetCustomDownloader(std::shared_ptr<Common::Extend::ICustomBundleCache> downloader) {
         customDownloader_ = std::move(downloader);
@@ -200,6 +208,19 @@ protected:
     void Init() override;
 
 private:
+    friend class AddressedAssetInfo;
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <typename V>
+    using OwnerMap = std::unordered_map<AssetOwner, V, AssetOwnerHash, AssetOwnerEqual>;
+
+    // Records holding handles (registered under them), for AUnloadAll.
+    void LinkHeld(AddressedAssetInfo& record);
+    void ForgetHeld(AddressedAssetInfo& record);
+    void ReleaseRecordHandles(AddressedAssetInfo& record);
+
     // One queued shared request: find or make the record, register the owner,
     // serve at once when done, otherwise queue it (once).
     void Request(const std::string& path, const AssetOwner& owner, AddressedAssetLoadType type,
@@ -208,18 +229,19 @@ private:
     void BuildAssetBundleMap(const content::ResourceLocationMap* source);
 
     std::unordered_map<std::string, std::shared_ptr<AssetInfo>> _dicAssetInfo;
-    std::unordered_map<AssetOwner, std::vector<content::AsyncOperationHandle>, AssetOwnerHash> m_dictObjectAssets;
+    OwnerMap<std::vector<content::AsyncOperationHandle>> m_dictObjectAssets;  // (records keep theirs)
     std::vector<content::AsyncOperationHandle> m_listGlobalAssets;
     std::optional<AssetBundleMapType> m_assetBundleMap;
     std::map<std::string, uint32_t> m_assetBundleCrcMap;
-    std::unordered_map<AssetOwner, std::vector<AddressedAssetInfoPtr>, AssetOwnerHash> m_dictReferAssetInfo;
-    std::unordered_map<std::string, AddressedAssetInfoPtr> m_dictAddressedAssetInfo;
+    OwnerMap<std::vector<AddressedAssetInfoPtr>> m_dictReferAssetInfo;
+    std::unordered_map<std::string, AddressedAssetInfoPtr, PathHash, std::equal_to<>> m_dictAddressedAssetInfo;
     std::deque<AddressedAssetInfoPtr> WaitPool;
 
     std::shared_ptr<Common::Extend::ICustomBundleCache> customDownloader_;
     std::shared_ptr<IAssetBundleSource> assetBundleSource_;
     uint64_t atlasSubscription_ = 0;
     bool pumping_ = false;
+    AddressedAssetInfo* heldHead_ = nullptr;
 
 public:
     // ---- catalogs, runtime data and downloads (ResManagerCatalogs.cpp) ----
