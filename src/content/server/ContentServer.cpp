@@ -61,8 +61,8 @@ base::Result<fs::path> ContentServer::ResolvePath(const std::string& requestPath
     return real;
 }
 
-void ContentServer::ServeFile(const httplib::Request& req, httplib::Response& res) {
-    auto path = ResolvePath(req.path);
+void ContentServer::ServeFileAt(const std::string& requestPath, const httplib::Request& req, httplib::Response& res) {
+    auto path = ResolvePath(requestPath);
     if (!path) {
         res.status = 404;
         res.set_content("not found\n", "text/plain");
