@@ -6,10 +6,15 @@
 
 #include "base/Files.h"
 #include "base/Strings.h"
+#include "boot/define/StreamingAssets.h"
+#include "common/SceneTree.h"
 #include "data/LuaTableText.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/ui/UISystem.h"
 
 namespace Game {
 
@@ -32,6 +37,7 @@ struct DefineState {
     std::optional<std::string> tarStr;
     GameDefine::VersionInfo::Record data;
     GameDefine::VersionInfo::Record serverData;
+    engine::Handle<engine::GameObject> uiCanvas;
 };
 
 DefineState& State() {
@@ -165,6 +171,78 @@ std::string GameDefine::SimpleLanguage() { return SimpleLanguageFor(engine::Appl
 
 std::string GameDefine::FullLanguage() { return FullLanguageFor(engine::Application::systemLanguageName()); }
 
+// ---- UI canvas ----
+
+namespace {
+
+// A screen-space canvas scaled from a 1080 x 1920 design (GameEntry picks the match
+// per screen), "NotchFit" stretched over it (GameEntry fits it to the safe area), and
+// the two banner strips, hidden until the screen fitting places and shows them: the
+// upper one covers the notch above the safe area.
+constexpr std::string_view kUICanvasJson = R"json({
+  "name": "UICanvas", "layer": "UI", "rectTransform": {},
+  "components": [
+    { "type": "Canvas", "fields": { "sortingOrder": 0 } },
+    { "type": "CanvasScaler",
+      "fields": { "uiScaleMode": 1, "referenceResolution": [1080, 1920], "screenMatchMode": 0, "matchWidthOrHeight": 0 } },
+    { "type": "GraphicRaycaster" }
+  ],
+  "children": [
+    { "name": "NotchFit", "layer": "UI",
+      "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] } },
+    { "name": "UIBannerUp", "layer": "UI", "active": false,
+      "rectTransform": { "anchorMin": [0, 1], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
+      "components": [ { "type": "Image", "fields": { "color": "#000000", "raycastTarget": false } } ] },
+    { "name": "UIBannerBotton", "layer": "UI", "active": false,
+      "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 0], "sizeDelta": [0, 0] },
+      "components": [ { "type": "Image", "fields": { "color": "#000000", "raycastTarget": false } } ] }
+  ]
+})json";
+
+bool IsRegistered(std::string_view path) {
+    for (const std::string& p : engine::Resources::BuiltinPaths())
+        if (p == path) return true;
+    return false;
+}
+
+}  // namespace
+
+void GameDefine::RegisterUICanvasTemplate() {
+    engine::RegisterUIComponentTypes();
+    if (IsRegistered(kUICanvasTemplate)) return;
+    if (base::Status added = engine::Resources::AddBuiltin(kUICanvasTemplate, kUICanvasJson); !added)
+        engine::Log::Error("UICanvas template refused: " + added.error());
+}
+
+engine::Handle<engine::GameObject>& GameDefine::m_UICanvas() { return State().uiCanvas; }
+
+bool GameDefine::IsHaveUICanvas() {
+    engine::GameObject* cached = State().uiCanvas.get();
+    return cached && !cached->IsDestroyPending();
+}
+
+engine::GameObject* GameDefine::UICanvas() {
+    auto& s = State();
+    if (engine::GameObject* cached = s.uiCanvas.get(); cached && !cached->IsDestroyPending()) return cached;
+    if (!engine::Engine::Current()) return nullptr;
+    engine::GameObject* canvas = engine::GameObject::Find(kUICanvasName);
+    if (!canvas) {
+        RegisterUICanvasTemplate();
+        engine::Prefab* prefab = engine::Resources::Load(kUICanvasTemplate);
+        if (!prefab) {
+            engine::Log::Error("UICanvas: no built-in template " + std::string(kUICanvasTemplate));
+            return nullptr;
+        }
+        canvas = engine::Instantiate(*prefab);
+        if (!canvas) return nullptr;
+        canvas->SetName(kUICanvasName);
+        Common::Utils::AddChildToParent(nullptr, canvas->transform(), false);
+    }
+    engine::DontDestroyOnLoad(canvas);
+    s.uiCanvas = engine::Handle<engine::GameObject>(canvas);
+    return canvas;
+}
+
 // ---- VersionInfo ----
 
 const std::optional<std::string>& GameDefine::VersionInfo::SrcStr() { return State().srcStr; }
@@ -175,7 +253,7 @@ GameDefine::VersionInfo::Record GameDefine::VersionInfo::Data() {
     auto& s = State();
     if (s.data) return s.data;
     const std::string streaming = engine::Application::streamingAssetsPath();
-    if (auto text = ReadText(streaming + "/" + std::string(ASSET_VERSION_INFO_LOCAL))) {
+    if (auto text = StreamingAssets::ReadAllText(ASSET_VERSION_INFO_LOCAL)) {
         s.srcStr = std::move(text);
     } else if (auto fallback = ReadText(streaming + "/aa/version.txt")) {
         // The content runtime folder is "<streaming assets>/aa": the built-in content's own copy.
