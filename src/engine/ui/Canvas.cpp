@@ -6,6 +6,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/ComponentScan.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UISystem.h"
 
@@ -17,8 +18,12 @@ Canvas* Canvas::Of(const GameObject* go) {
     for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
         const GameObject* o = t->gameObject();
         if (!o->activeInHierarchy()) continue;
-        for (Canvas* c : o->GetComponents<Canvas>())
-            if (c->enabled()) return c;
+        Canvas* found = nullptr;
+        ui_detail::ForEachComponent<Canvas>(o, [&](Canvas* c) {
+            if (c->enabled()) found = c;
+            return found == nullptr;
+        });
+        if (found) return found;
     }
     return nullptr;
 }
@@ -101,44 +106,55 @@ void Canvas::UpdateRootPlacement() {
     rt->SetPosition(centre);
 }
 
-std::vector<Graphic*> Canvas::DrawOrder() const {
+std::vector<Canvas::DrawItem> Canvas::DrawItems() const {
     // Buckets of graphics per sorting canvas, in the order the canvases were met.
     struct Bucket {
         int sortingOrder;
-        std::vector<Graphic*> graphics;
+        std::vector<DrawItem> items;
     };
     std::vector<Bucket> buckets;
-    struct Item {
+    struct Pending {
         const Transform* t;
         size_t bucket;
+        Canvas* canvas;
     };
     buckets.push_back({sortingOrder, {}});
-    std::vector<Item> stack{{transform(), 0}};
+    std::vector<Pending> stack{{transform(), 0, const_cast<Canvas*>(this)}};
     while (!stack.empty()) {
-        const Item item = stack.back();
+        const Pending item = stack.back();
         stack.pop_back();
         const GameObject* go = item.t->gameObject();
         if (!go->activeInHierarchy() || go->IsDestroyPending()) continue;
         size_t bucket = item.bucket;
+        Canvas* canvas = item.canvas;
         if (item.t != transform()) {
-            for (Canvas* c : go->GetComponents<Canvas>()) {
-                if (!c->enabled()) continue;
+            ui_detail::ForEachComponent<Canvas>(go, [&](Canvas* c) {
+                if (!c->enabled()) return true;
+                canvas = c;
                 if (c->overrideSorting) {
                     buckets.push_back({c->sortingOrder, {}});
                     bucket = buckets.size() - 1;
                 }
-                break;
-            }
+                return false;
+            });
         }
-        for (Graphic* g : go->GetComponents<Graphic>())
-            if (g->enabled()) buckets[bucket].graphics.push_back(g);
+        ui_detail::ForEachComponent<Graphic>(go, [&](Graphic* g) {
+            if (g->enabled()) buckets[bucket].items.push_back({g, canvas});
+            return true;
+        });
         const auto& children = item.t->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, bucket});
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, bucket, canvas});
     }
     std::stable_sort(buckets.begin(), buckets.end(),
                      [](const Bucket& a, const Bucket& b) { return a.sortingOrder < b.sortingOrder; });
+    std::vector<DrawItem> out;
+    for (auto& b : buckets) out.insert(out.end(), b.items.begin(), b.items.end());
+    return out;
+}
+
+std::vector<Graphic*> Canvas::DrawOrder() const {
     std::vector<Graphic*> out;
-    for (auto& b : buckets) out.insert(out.end(), b.graphics.begin(), b.graphics.end());
+    for (const DrawItem& item : DrawItems()) out.push_back(item.graphic);
     return out;
 }
 
@@ -243,25 +259,29 @@ void CanvasScaler::DeclareFields(FieldList& f) {
 
 float CanvasGroup::AlphaFor(const GameObject* go) {
     float alpha = 1.0f;
-    for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
-        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
+    bool stop = false;
+    for (const Transform* t = go ? go->transform() : nullptr; t && !stop; t = t->parent()) {
+        ui_detail::ForEachComponent<CanvasGroup>(t->gameObject(), [&](CanvasGroup* g) {
+            if (!g->enabled()) return true;
             alpha *= g->alpha;
-            if (g->ignoreParentGroups) return alpha;
-        }
+            stop = g->ignoreParentGroups;
+            return !stop;
+        });
     }
     return alpha;
 }
 
 bool CanvasGroup::AllowsInteraction(const GameObject* go) {
-    for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
-        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
-            if (!g->interactable) return false;
-            if (g->ignoreParentGroups) return true;
-        }
+    bool allowed = true, stop = false;
+    for (const Transform* t = go ? go->transform() : nullptr; t && !stop; t = t->parent()) {
+        ui_detail::ForEachComponent<CanvasGroup>(t->gameObject(), [&](CanvasGroup* g) {
+            if (!g->enabled()) return true;
+            if (!g->interactable) allowed = false;
+            stop = !allowed || g->ignoreParentGroups;
+            return !stop;
+        });
     }
-    return true;
+    return allowed;
 }
 
 void CanvasGroup::DeclareFields(FieldList& f) {

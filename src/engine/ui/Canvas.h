@@ -69,6 +69,12 @@ public:
     // Nested canvases without overrideSorting draw in place; those with it draw after
     // the canvases of lower sortingOrder. Only enabled graphics on active objects.
     std::vector<Graphic*> DrawOrder() const;
+    // The same, with the canvas each graphic belongs to (the nearest enabled one above it).
+    struct DrawItem {
+        Graphic* graphic;
+        Canvas* canvas;
+    };
+    std::vector<DrawItem> DrawItems() const;
 
     // The nearest enabled canvas on `go` or above it (null when none).
     static Canvas* Of(const GameObject* go);

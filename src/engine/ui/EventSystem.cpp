@@ -228,15 +228,15 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         const Rect pr = cam->pixelRect();
         if (pos.x < pr.xMin() || pos.y < pr.yMin() || pos.x > pr.xMax() || pos.y > pr.yMax()) return;
     }
-    const std::vector<Graphic*> order = c->rootCanvas()->DrawOrder();
+    const std::vector<Canvas::DrawItem> order = c->rootCanvas()->DrawItems();
     struct Hit {
         Graphic* g;
         int depth;
     };
     std::vector<Hit> hits;
     for (size_t i = 0; i < order.size(); ++i) {
-        Graphic* g = order[i];
-        if (Canvas::Of(g->gameObject()) != c) continue;  // graphics of nested canvases belong to their own raycaster
+        Graphic* g = order[i].graphic;
+        if (order[i].canvas != c) continue;  // graphics of nested canvases belong to their own raycaster
         if (!g->raycastTarget) continue;
         if (!RectTransformUtility::RectangleContainsScreenPoint(g->rectTransform(), pos, cam, g->raycastPadding)) continue;
         if (cam) {

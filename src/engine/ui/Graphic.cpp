@@ -4,6 +4,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ComponentScan.h"
 #include "engine/ui/Masks.h"
 #include "engine/ui/RectTransformUtility.h"
 
@@ -144,19 +145,21 @@ bool MaskableGraphic::ScreenClipRect(Rect& clip) const {
     bool any = false;
     for (const Transform* t = transform(); t; t = t->parent()) {
         const GameObject* go = t->gameObject();
-        for (const RectMask2D* m : go->GetComponents<RectMask2D>()) {
-            if (!m->IsActive()) continue;
+        ui_detail::ForEachComponent<RectMask2D>(go, [&](RectMask2D* m) {
+            if (!m->IsActive()) return true;
             const Rect r = m->ScreenRect();
             clip = any ? Rect::Intersection(clip, r) : r;
             any = true;
-        }
+            return true;
+        });
         if (t != transform()) {
-            for (const Mask* m : go->GetComponents<Mask>()) {
-                if (!m->MaskEnabled()) continue;
+            ui_detail::ForEachComponent<Mask>(go, [&](Mask* m) {
+                if (!m->MaskEnabled()) return true;
                 const Rect r = m->ScreenRect();
                 clip = any ? Rect::Intersection(clip, r) : r;
                 any = true;
-            }
+                return true;
+            });
         }
         if (root && go == root->gameObject()) break;
     }

@@ -66,69 +66,80 @@ float LayoutUtility::GetFlexibleSize(const RectTransform* rect, int axis) {
 // ---- LayoutRebuilder -------------------------------------------------------------------------
 
 namespace {
-template <typename I, typename F>
-void ForEachEnabled(const GameObject* go, F f) {
-    std::vector<Handle<Component>> found;
-    for (size_t i = 0; i < go->componentCount(); ++i) {
-        Component* c = go->componentAt(i);
-        if (!c || c->IsDestroyPending() || !dynamic_cast<I*>(c)) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->isActiveAndEnabled()) continue;
-        found.emplace_back(c);
+// One pass collects the layout components of a subtree (parents before children);
+// the four steps then run over that list without looking at other components again.
+struct LayoutItem {
+    Behaviour* behaviour;  // null for components that are not behaviours
+    ILayoutElement* element;
+    ILayoutController* controller;
+    bool selfController;
+};
+struct LayoutNode {
+    uint32_t begin, end;  // items of this object
+};
+
+bool Live(const LayoutItem& item) { return !item.behaviour || item.behaviour->isActiveAndEnabled(); }
+
+void CollectLayout(RectTransform* rect, std::vector<LayoutNode>& nodes, std::vector<LayoutItem>& items) {
+    std::vector<Transform*> stack{rect};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        GameObject* go = t->gameObject();
+        if (!t->IsRect() || !go->activeInHierarchy() || go->IsDestroyPending()) continue;
+        const auto begin = static_cast<uint32_t>(items.size());
+        for (size_t i = 1; i < go->componentCount(); ++i) {  // [0] is the transform
+            Component* c = go->componentAt(i);
+            if (!c || c->IsDestroyPending()) continue;
+            auto* element = dynamic_cast<ILayoutElement*>(c);
+            auto* controller = dynamic_cast<ILayoutController*>(c);
+            if (!element && !controller) continue;
+            auto* b = c->IsBehaviour() ? static_cast<Behaviour*>(c) : nullptr;
+            if (b && !b->isActiveAndEnabled()) continue;
+            items.push_back({b, element, controller, controller && dynamic_cast<ILayoutSelfController*>(c) != nullptr});
+        }
+        const auto end = static_cast<uint32_t>(items.size());
+        if (end != begin) nodes.push_back({begin, end});
+        const auto& children = t->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
-    for (const auto& h : found)
-        if (Component* c = h.get()) f(dynamic_cast<I*>(c), c);
 }
 
-void ControlAxis(const std::vector<RectTransform*>& preorder, int axis) {
-    for (RectTransform* rt : preorder) {
-        const GameObject* go = rt->gameObject();
-        if (!go->activeInHierarchy()) continue;
-        auto call = [axis](ILayoutController* c) {
+void InputAxis(const std::vector<LayoutNode>& nodes, const std::vector<LayoutItem>& items, int axis) {
+    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n)
+        for (uint32_t i = n->begin; i < n->end; ++i) {
+            const LayoutItem& item = items[i];
+            if (!item.element || !Live(item)) continue;
             if (axis == 0)
-                c->SetLayoutHorizontal();
+                item.element->CalculateLayoutInputHorizontal();
             else
-                c->SetLayoutVertical();
-        };
-        ForEachEnabled<ILayoutController>(go, [&](ILayoutController* c, Component*) {
-            if (dynamic_cast<ILayoutSelfController*>(c)) call(c);
-        });
-        ForEachEnabled<ILayoutController>(go, [&](ILayoutController* c, Component*) {
-            if (!dynamic_cast<ILayoutSelfController*>(c)) call(c);
-        });
-    }
+                item.element->CalculateLayoutInputVertical();
+        }
 }
 
-void InputAxis(const std::vector<RectTransform*>& preorder, int axis) {
-    for (auto it = preorder.rbegin(); it != preorder.rend(); ++it) {
-        const GameObject* go = (*it)->gameObject();
-        if (!go->activeInHierarchy()) continue;
-        ForEachEnabled<ILayoutElement>(go, [axis](ILayoutElement* e, Component*) {
-            if (axis == 0)
-                e->CalculateLayoutInputHorizontal();
-            else
-                e->CalculateLayoutInputVertical();
-        });
-    }
+void ControlAxis(const std::vector<LayoutNode>& nodes, const std::vector<LayoutItem>& items, int axis) {
+    for (const LayoutNode& n : nodes)
+        for (int selfPass = 1; selfPass >= 0; --selfPass)
+            for (uint32_t i = n.begin; i < n.end; ++i) {
+                const LayoutItem& item = items[i];
+                if (!item.controller || item.selfController != (selfPass == 1) || !Live(item)) continue;
+                if (axis == 0)
+                    item.controller->SetLayoutHorizontal();
+                else
+                    item.controller->SetLayoutVertical();
+            }
 }
 }  // namespace
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
     if (!rect) return;
-    // Rectangles of the subtree, parents before children; inactive subtrees are skipped.
-    std::vector<RectTransform*> preorder;
-    std::vector<Transform*> stack{rect};
-    while (!stack.empty()) {
-        Transform* t = stack.back();
-        stack.pop_back();
-        if (!t->IsRect() || !t->gameObject()->activeInHierarchy() || t->gameObject()->IsDestroyPending()) continue;
-        preorder.push_back(static_cast<RectTransform*>(t));
-        const auto& children = t->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-    InputAxis(preorder, 0);
-    ControlAxis(preorder, 0);
-    InputAxis(preorder, 1);
-    ControlAxis(preorder, 1);
+    std::vector<LayoutNode> nodes;
+    std::vector<LayoutItem> items;
+    CollectLayout(rect, nodes, items);
+    InputAxis(nodes, items, 0);
+    ControlAxis(nodes, items, 0);
+    InputAxis(nodes, items, 1);
+    ControlAxis(nodes, items, 1);
 }
 
 // ---- LayoutElement ------------------------------------------------------------------------------
@@ -157,9 +168,15 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
         if (!child->IsRect() || !child->gameObject()->activeInHierarchy() || child->gameObject()->IsDestroyPending())
             continue;
         bool ignored = false;
-        ForEachEnabled<ILayoutIgnorer>(child->gameObject(), [&](ILayoutIgnorer* i, Component*) {
-            if (i->ignoreLayout()) ignored = true;
-        });
+        const GameObject* go = child->gameObject();
+        for (size_t i = 1; i < go->componentCount() && !ignored; ++i) {
+            const Component* c = go->componentAt(i);
+            if (!c || c->IsDestroyPending()) continue;
+            const auto* ignorer = dynamic_cast<const ILayoutIgnorer*>(c);
+            if (!ignorer) continue;
+            if (c->IsBehaviour() && !static_cast<const Behaviour*>(c)->isActiveAndEnabled()) continue;
+            ignored = ignorer->ignoreLayout();
+        }
         if (!ignored) rectChildren_.push_back(static_cast<RectTransform*>(child));
     }
 }
