@@ -6,6 +6,7 @@
 namespace storey_app {
 
 void AddRunCommand(CLI::App& app, int& exitCode);
+void AddExecCommand(CLI::App& app, int& exitCode);
 void AddPackCommand(CLI::App& app, int& exitCode);
 void AddServeCommand(CLI::App& app, int& exitCode);
 

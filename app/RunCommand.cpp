@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "Commands.h"
+#include "Framework.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -33,23 +34,12 @@ int Run(const RunOptions& options) {
     const fs::path data = options.data.empty() ? DefaultDataDir() : fs::path(options.data);
     const fs::path sample = options.sample.empty() ? fs::path(STOREY_SOURCE_DIR) / "sample" : fs::path(options.sample);
 
-    engine::EngineOptions eo;
-    eo.dataPath = data;
-    eo.persistentDataPath = data / "PersistentData";
-    eo.streamingAssetsPath = data / "StreamingAssets";
-    eo.temporaryCachePath = data / "Cache";
-    eo.scenesPath = sample / "Scenes";
-    eo.resourcesPath = sample / "Resources";
-    for (const fs::path& dir : {eo.persistentDataPath, eo.streamingAssetsPath}) {
-        std::error_code ec;
-        fs::create_directories(dir, ec);
-        if (ec) {
-            engine::Log::Format(engine::LogLevel::Error, "storey run: cannot create {0}: {1}", dir.string(), ec.message());
-            return 1;
-        }
+    auto framework = AppFramework::Create({.dataDir = data, .sampleDir = sample});
+    if (!framework) {
+        engine::Log::Format(engine::LogLevel::Error, "storey run: {0}", framework.error());
+        return 1;
     }
-
-    engine::Engine engine(eo);
+    engine::Engine& engine = (*framework)->engine();
     engine::Log::Info("storey run: engine booted");
     auto entry = engine::SceneManager::LoadScene("Entry");
     if (!entry) {

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     storey_app::AddRunCommand(app, exitCode);
+    storey_app::AddExecCommand(app, exitCode);
     storey_app::AddPackCommand(app, exitCode);
     storey_app::AddServeCommand(app, exitCode);
 

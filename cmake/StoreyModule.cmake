@@ -7,6 +7,10 @@
 #       A GoogleTest executable registered with ctest (gtest_discover_tests).
 #   storey_bench(NAME <target> SOURCES ... [DEPS ...])
 #       A Google Benchmark executable; built, never run by ctest.
+#   storey_lua_test(NAME <test> SCRIPT <file.lua> [ARGS ...])
+#       A ctest test that runs `storey exec <file.lua> [ARGS ...]` (the script is
+#       relative to the calling folder): it passes when the script returns
+#       normally or returns true. See docs/lua-api.md, "Scripts run by storey exec".
 
 set(STOREY_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
@@ -49,4 +53,22 @@ function(storey_bench)
   target_link_libraries(${B_NAME} PRIVATE ${B_DEPS} benchmark::benchmark)
   target_compile_definitions(${B_NAME} PRIVATE STOREY_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   storey_apply_common(${B_NAME})
+endfunction()
+
+function(storey_lua_test)
+  if(NOT STOREY_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(L "" "NAME;SCRIPT" "ARGS" ${ARGN})
+  if(NOT L_NAME OR NOT L_SCRIPT)
+    message(FATAL_ERROR "storey_lua_test needs NAME and SCRIPT")
+  endif()
+  if(IS_ABSOLUTE ${L_SCRIPT})
+    set(script ${L_SCRIPT})
+  else()
+    set(script ${CMAKE_CURRENT_SOURCE_DIR}/${L_SCRIPT})
+  endif()
+  add_test(NAME ${L_NAME} COMMAND $<TARGET_FILE:storey> exec ${script} ${L_ARGS}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(${L_NAME} PROPERTIES TIMEOUT 300 LABELS lua)
 endfunction()

@@ -1,0 +1,309 @@
+// storey exec FILE.lua [ARGS...]: runs a Lua file inside the initialised
+// framework (engine, singletons, every module's classes, the script modules),
+// without the launcher.
+//
+// The file runs as a routine in the Lua host's environment: Storey.Step(n)
+// lets n frames pass, Storey.Wait(seconds) lets simulated time pass, and
+// Storey.WaitUntil(fn [, timeout]) steps frames until fn() is true, so a
+// script can start an operation and wait for its callback. `arg` and `...`
+// carry ARGS. Exit code: 0 when the file returns normally (or returns true),
+// 1 when it returns false or raises an error (message and traceback on
+// stderr); a script that quits the application (Engine.Application.Quit(n))
+// exits with n.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "Commands.h"
+#include "Framework.h"
+#include "base/Files.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "lua/LuaManager.h"
+#include "lua/ScriptContent.h"
+#include "lua/bridge/LuaBridge.h"
+
+namespace storey_app {
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::Framework::Lua::LuaEnv;
+using ::Framework::Lua::LuaFunction;
+using ::Framework::Lua::LuaRef;
+using ::Framework::Lua::LuaTable;
+using ::Framework::Lua::LuaValue;
+
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+// The waits, written in Lua over coroutine.yield: the exec routine reads what
+// was yielded ("step", n), ("wait", seconds) or ("poll") and resumes the script
+// when that has passed. Arguments: the Storey table, the script's coroutine.
+constexpr const char* kStoreyPrelude = R"lua(
+local Storey, thread = ...
+local yield, running = coroutine.yield, coroutine.running
+local function check(name)
+    if running() ~= thread then
+        error("Storey." .. name .. " can only be called from the exec script itself, not from a callback or another coroutine", 3)
+    end
+end
+function Storey.Step(frames)
+    check("Step")
+    frames = math.tointeger(frames or 1)
+    if not frames or frames < 1 then error("Storey.Step: the number of frames must be a positive integer", 2) end
+    yield("step", frames)
+end
+function Storey.Wait(seconds)
+    check("Wait")
+    if type(seconds) ~= "number" or seconds < 0 then error("Storey.Wait: seconds must be a number >= 0", 2) end
+    yield("wait", seconds)
+end
+function Storey.WaitUntil(predicate, timeout)
+    check("WaitUntil")
+    timeout = timeout or 10
+    local deadline = Storey.RealTime() + timeout
+    while not predicate() do
+        if Storey.RealTime() > deadline then return false end
+        yield("poll")
+    end
+    return true
+end
+)lua";
+
+// What the script can see of the run, and what it asked to record.
+struct ExecState {
+    engine::LogCapture log;
+    std::shared_ptr<::Framework::Lua::ScriptContent> content;
+    std::vector<std::string> tracked;
+    std::vector<float> progress;
+    bool polling = false;  // waiting on real-time work: give it a moment per frame
+    bool finished = false;
+    int exitCode = 0;
+};
+
+double RealTime() {
+    using Clock = std::chrono::steady_clock;
+    static const Clock::time_point start = Clock::now();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BindStorey(LuaEnv& env, ExecState& state) {
+    env.Namespace("Storey")
+        .Function("RealTime", &RealTime)
+        .Function("Frame", [] { return engine::Time::frameCount(); })
+        .Function("LogContains", [&state](std::string_view part) { return state.log.Contains(part); })
+        .Function("LogCount", [&state](std::string_view part) { return state.log.Count(part); })
+        .Function("LogLines", [&state] { return state.log.Lines(); })
+        .Function("ClearLog", [&state] { state.log.Clear(); })
+        // Script content for the host from memory ({address = text}) and/or a folder; the
+        // map load completes after `asyncFrames` frames.
+        .Function("UseScripts",
+                  [&state](std::optional<std::map<std::string, std::string>> texts,
+                           std::optional<std::string> folder, std::optional<int> asyncFrames) {
+                      state.content = std::make_shared<::Framework::Lua::ScriptContent>();
+                      if (folder) state.content->SetRoot(*folder);
+                      for (auto& [address, text] : texts.value_or(std::map<std::string, std::string>{}))
+                          state.content->Set(address, text);
+                      state.content->SetAsyncFrames(asyncFrames.value_or(0));
+                      state.content->Install(LuaManager::Services());
+                  })
+        .Function(
+            "ScriptRequests",
+            [&state] { return state.content ? state.content->SyncRequests() : std::vector<std::string>{}; })
+        .Function("HeldScripts", [&state] { return state.content ? state.content->HeldTotal() : 0; })
+        // Records the start-up reports and the launcher bar instead of sending them on.
+        .Function("RecordStartup",
+                  [&state] {
+                      auto& services = LuaManager::Services();
+                      services.Track = [&state](const std::string& event, const std::string& properties) {
+                          state.tracked.push_back(event + " " + properties);
+                      };
+                      services.SetLauncherProgress = [&state](float percent) {
+                          state.progress.push_back(percent);
+                      };
+                  })
+        .Function("SimulatePause", [](bool paused) { engine::Application::SimulatePause(paused); })
+        .Function("Tracked", [&state] { return state.tracked; })
+        .Function("Progress", [&state] { return state.progress; });
+}
+
+// Runs the script's coroutine across frames.
+engine::Routine RunScript(LuaEnv& env, LuaRef threadRef, int nargs, std::string name, ExecState& state) {
+    // The script starts inside the first frame, as a routine started in a frame
+    // would: what it destroys before its first Step is gone after that Step.
+    co_await engine::NextFrame();
+    while (true) {
+        lua_State* L = threadRef.state();
+        if (!L) {
+            std::fprintf(stderr, "storey exec: %s: the Lua environment was disposed while the script ran\n",
+                         name.c_str());
+            state.exitCode = 1;
+            break;
+        }
+        threadRef.Push(L);
+        lua_State* co = lua_tothread(L, -1);
+        lua_pop(L, 1);
+        int status = LUA_OK;
+        {
+            ::Framework::Lua::CallScope scope(env.context());
+            status = lua_resume(co, L, nargs);
+        }
+        nargs = 0;
+        if (!threadRef.valid()) continue;  // reported at the top
+        if (status == LUA_YIELD) {
+            const std::string kind = lua_type(co, 1) == LUA_TSTRING ? lua_tostring(co, 1) : "";
+            const double amount = lua_isnumber(co, 2) ? lua_tonumber(co, 2) : 0;
+            lua_settop(co, 0);
+            if (kind == "step") {
+                co_await engine::WaitForFrames(static_cast<uint64_t>(amount));
+            } else if (kind == "wait" && amount > 0) {
+                co_await engine::WaitForSeconds(amount);
+            } else if (kind == "poll") {
+                state.polling = true;
+                co_await engine::NextFrame();
+                state.polling = false;
+            } else {
+                co_await engine::NextFrame();  // a bare coroutine.yield() gives one frame
+            }
+            continue;
+        }
+        if (status == LUA_OK) {
+            const bool returnedFalse = lua_gettop(co) >= 1 && lua_isboolean(co, 1) && !lua_toboolean(co, 1);
+            state.exitCode = returnedFalse ? 1 : 0;
+            if (returnedFalse) std::fprintf(stderr, "storey exec: %s returned false\n", name.c_str());
+        } else {
+            const char* message = lua_tostring(co, -1);
+            luaL_traceback(L, co, message ? message : "(error object is not a string)", 0);
+            std::fprintf(stderr, "storey exec: %s\n", lua_tostring(L, -1));
+            lua_pop(L, 1);
+            state.exitCode = 1;
+        }
+        lua_settop(co, 0);
+        break;
+    }
+    state.finished = true;
+}
+
+struct ExecOptions {
+    std::string file;
+    std::string data;
+    std::vector<std::string> args;
+};
+
+int Exec(const ExecOptions& options) {
+    ExecState state;  // outlives the framework: the bound functions refer to it
+    auto framework = AppFramework::Create({.dataDir = options.data, .sampleDir = {}});
+    if (!framework) {
+        std::fprintf(stderr, "storey exec: %s\n", framework.error().c_str());
+        return 1;
+    }
+    engine::Engine& engine = (*framework)->engine();
+
+    base::Result<std::string> text = base::ReadFile(options.file);
+    if (!text) {
+        std::fprintf(stderr, "storey exec: cannot read %s: %s\n", options.file.c_str(), text.error().c_str());
+        return 1;
+    }
+
+    LuaManager* host = LuaManager::Instance();
+    host->InitLuaEnv();
+    LuaEnv* env = host->LuaEnv();
+    if (!env) {
+        std::fprintf(stderr, "storey exec: the Lua environment could not be created\n");
+        return 1;
+    }
+    env->Bind([&state](LuaEnv& e) { BindStorey(e, state); });
+
+    // arg[0] is the file, arg[1..n] its arguments.
+    lua_State* L = env->state();
+    {
+        std::vector<std::string> arg = options.args;
+        (void)env->SetGlobal("arg", arg);
+        (void)env->Globals().Get<LuaTable>("arg")->RawSet(0, options.file);
+    }
+    // Lua files beside the script are found by require before the host's content loader.
+    {
+        auto install = env->DoString(R"lua(
+            return function(dir)
+                local pattern = dir .. "/?.lua;" .. dir .. "/?/init.lua"
+                table.insert(package.searchers, 2, function(name)
+                    local path = package.searchpath(name, pattern)
+                    if not path then return "\n\tno file beside the exec script" end
+                    local chunk, err = loadfile(path)
+                    if not chunk then error(err, 0) end
+                    return chunk, path
+                end)
+            end
+        )lua",
+                                     "=storey exec");
+        const std::string dir = fs::absolute(options.file).parent_path().generic_string();
+        if (install && !install->empty()) (void)install->front().AsFunction().Call(dir);
+    }
+
+    // The script as a coroutine of the host's state, text only.
+    const std::string chunkName = "@" + options.file;
+    lua_State* co = lua_newthread(L);
+    LuaRef threadRef(L, -1);
+    lua_pop(L, 1);
+    if (luaL_loadbufferx(co, text->data(), text->size(), chunkName.c_str(), "t") != LUA_OK) {
+        std::fprintf(stderr, "storey exec: %s\n", lua_tostring(co, -1));
+        return 1;
+    }
+    for (const std::string& a : options.args) lua_pushlstring(co, a.data(), a.size());
+    {
+        auto storey = env->Globals().Get<LuaTable>("Storey");
+        if (!storey || storey->empty()) {
+            std::fprintf(stderr, "storey exec: the Storey table is missing\n");
+            return 1;
+        }
+        lua_pushcfunction(L, &::Framework::Lua::TracebackHandler);
+        const int handler = lua_gettop(L);
+        if (luaL_loadbufferx(L, kStoreyPrelude, std::char_traits<char>::length(kStoreyPrelude), "=Storey",
+                             "t") != LUA_OK) {
+            std::fprintf(stderr, "storey exec: %s\n", lua_tostring(L, -1));
+            return 1;
+        }
+        storey->Push(L);
+        threadRef.Push(L);
+        if (lua_pcall(L, 2, 0, handler) != LUA_OK) {
+            std::fprintf(stderr, "storey exec: %s\n", lua_tostring(L, -1));
+            return 1;
+        }
+        lua_settop(L, handler - 1);
+    }
+
+    engine.StartRoutine(
+        RunScript(*env, threadRef, static_cast<int>(options.args.size()), options.file, state));
+    while (!state.finished && !engine.QuitRequested()) {
+        engine.Step(kFrameSeconds);
+        if (state.polling) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int exitCode = state.finished ? state.exitCode : 0;
+    if (engine.QuitRequested() && exitCode == 0) exitCode = engine.ExitCode();
+    if (!engine.QuitRequested()) engine::Application::Quit();
+    return exitCode;
+}
+
+}  // namespace
+
+void AddExecCommand(CLI::App& app, int& exitCode) {
+    auto options = std::make_shared<ExecOptions>();
+    auto* exec = app.add_subcommand("exec", "Run a Lua file inside the initialised framework");
+    exec->add_option("file", options->file, "The Lua file")->required()->check(CLI::ExistingFile);
+    exec->add_option("--data", options->data,
+                     "Folder for the persistent data and streaming assets (default: a temporary folder)");
+    exec->prefix_command();
+    exec->callback([options, exec, &exitCode] {
+        options->args = exec->remaining();
+        exitCode = Exec(*options);
+    });
+}
+
+}  // namespace storey_app

@@ -1,0 +1,77 @@
+#include "Framework.h"
+
+#include <system_error>
+
+#include "data/BinarySerialize.h"
+#include "data/LuaBindings.h"
+#include "engine/core/Log.h"
+#include "engine/web/WebClient.h"
+#include "lua/EngineBindings.h"
+#include "lua/LuaManager.h"
+#include "net/AES.h"
+#include "platform/PlatformBindings.h"
+#include "sdk/manager/SdkBindings.h"
+
+namespace storey_app {
+
+namespace fs = std::filesystem;
+
+std::vector<::Framework::Lua::Binder> ModuleBinders() {
+    return {
+        &::Framework::Lua::BindEngine,      // lua: GameObject, Transform, values, Time, Screen, Input, Prefs ...
+        &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
+        &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
+        &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+    };
+}
+
+namespace {
+
+// The Lua host's services that the modules above it provide.
+void InstallServices(::Framework::Lua::LuaHostServices& services) {
+    services.binders = ModuleBinders();
+    Game::SDK::InstallHostServices(services);  // Track -> SDKManager::Track
+}
+
+}  // namespace
+
+base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const FrameworkOptions& options) {
+    engine::EngineOptions eo;
+    if (!options.dataDir.empty()) {
+        eo.dataPath = options.dataDir;
+        eo.persistentDataPath = options.dataDir / "PersistentData";
+        eo.streamingAssetsPath = options.dataDir / "StreamingAssets";
+        eo.temporaryCachePath = options.dataDir / "Cache";
+        for (const fs::path& dir : {eo.persistentDataPath, eo.streamingAssetsPath}) {
+            std::error_code ec;
+            fs::create_directories(dir, ec);
+            if (ec) return base::Fail("cannot create " + dir.string() + ": " + ec.message());
+        }
+    }
+    if (!options.sampleDir.empty()) {
+        eo.scenesPath = options.sampleDir / "Scenes";
+        eo.resourcesPath = options.sampleDir / "Resources";
+    }
+
+    auto framework = std::make_unique<AppFramework>(Key{});
+    framework->engine_ = std::make_unique<engine::Engine>(eo);
+    engine::Engine& engine = *framework->engine_;
+
+    engine::WebClient::Default().SetOptions(engine::WebClientOptions::FromSettings(engine.settings()));
+    framework->webPoll_ =
+        engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [] { engine::WebClient::PollDefault(); });
+    Common::Template::BinarySerialize::SetPersistentDataPath(engine::Application::persistentDataPath());
+    if (base::Status cipher = Common::Utils::AES::Configure(engine.settings()); !cipher)
+        engine::Log::Format(engine::LogLevel::Error, "storey: the payload cipher is not configured: {0}",
+                            cipher.error());
+
+    InstallServices(LuaManager::Services());
+    return framework;
+}
+
+AppFramework::~AppFramework() {
+    webPoll_.Reset();
+    engine_.reset();
+}
+
+}  // namespace storey_app
