@@ -10,6 +10,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UISystem.h"
+#include "lua/EngineBindings.h"
 #include "lua/bridge/LuaBridge.h"
 #include "scene/SceneHelper.h"
 #include "scene/SceneLua.h"
@@ -223,14 +224,14 @@ TEST_F(SmallComponents, TipShowsWhileThePointerIsOverIt) {
 
 TEST_F(SmallComponents, ScriptsReachTheComponents) {
     Framework::Lua::LuaEnvOptions o;
-    o.binders = {&Common::Utils::RegisterSceneLua, &Game::RegisterUILua};
+    o.binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua, &Game::RegisterUILua};
     Framework::Lua::LuaEnv lua(std::move(o));
     auto* grid = Rect("Grid", nullptr, {420, 300})->AddComponent<Game::GridLayoutGroupEx>();
     ASSERT_TRUE(lua.SetGlobal("grid", grid));
     auto r = lua.DoString(R"(
         grid.m_selfAdaption = false
-        grid.cellSize = engine.Vector2(100, 50)
-        grid.spacing = engine.Vector2(10, 10)
+        grid.cellSize = Engine.Vector2(100, 50)
+        grid.spacing = Engine.Vector2(10, 10)
         local s = grid:GetSize(2, 3)
         return s.x, s.y, Game.FloatUIRange.FloatUIRangeType.SizeRatio
     )");
