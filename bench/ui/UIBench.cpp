@@ -29,13 +29,15 @@ struct UIFixture {
         engine::RegisterUIComponentTypes();
         engine = std::make_unique<engine::Engine>();
         engine::Screen::SetResolution(1080, 1920);
-        auto* canvasGo = engine::GameObject::Create("Canvas", nullptr, engine::GameObject::TransformKind::Rect);
+        auto* canvasGo =
+            engine::GameObject::Create("Canvas", nullptr, engine::GameObject::TransformKind::Rect);
         canvasGo->AddComponent<engine::Canvas>();
         canvasGo->AddComponent<engine::GraphicRaycaster>();
         auto* es = engine::GameObject::Create("EventSystem");
         eventSystem = es->AddComponent<engine::EventSystem>();
         es->AddComponent<engine::StandaloneInputModule>();
-        grid = engine::GameObject::Create("Grid", canvasGo->transform(), engine::GameObject::TransformKind::Rect);
+        grid = engine::GameObject::Create("Grid", canvasGo->transform(),
+                                          engine::GameObject::TransformKind::Rect);
         grid->rectTransform()->SetAnchorMin({0, 0});
         grid->rectTransform()->SetAnchorMax({1, 1});
         grid->rectTransform()->SetSizeDelta({0, 0});
@@ -43,7 +45,8 @@ struct UIFixture {
         layout->cellSize = {40, 40};
         layout->spacing = {2, 2};
         for (int i = 0; i < kElements; ++i) {
-            auto* cell = engine::GameObject::Create("Cell", grid->transform(), engine::GameObject::TransformKind::Rect);
+            auto* cell = engine::GameObject::Create("Cell", grid->transform(),
+                                                    engine::GameObject::TransformKind::Rect);
             cell->AddComponent<engine::Image>();
             if (i % 4 == 0) cell->AddComponent<engine::Button>();
             cells.push_back(cell->rectTransform());
@@ -77,7 +80,8 @@ void BM_PlaceCellsDirectly(benchmark::State& state) {
             rt->SetAnchorMin({0, 1});
             rt->SetAnchorMax({0, 1});
             rt->SetSizeDelta({40, 40});
-            rt->SetAnchoredPosition({static_cast<float>(i % columns) * 42 + 20, -static_cast<float>(i / columns) * 42 - 20});
+            rt->SetAnchoredPosition(
+                {static_cast<float>(i % columns) * 42 + 20, -static_cast<float>(i / columns) * 42 - 20});
         }
         benchmark::ClobberMemory();
     }
@@ -103,7 +107,8 @@ void BM_ContainsLoop(benchmark::State& state) {
     const engine::Vector2 p{500, 1500};
     for (auto _ : state) {
         int hits = 0;
-        for (engine::RectTransform* rt : f.cells) hits += engine::RectTransformUtility::RectangleContainsScreenPoint(rt, p, nullptr);
+        for (engine::RectTransform* rt : f.cells)
+            hits += engine::RectTransformUtility::RectangleContainsScreenPoint(rt, p, nullptr);
         benchmark::DoNotOptimize(hits);
     }
     state.SetItemsProcessed(state.iterations() * kElements);

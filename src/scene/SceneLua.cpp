@@ -21,14 +21,18 @@
 
 namespace Common::Utils {
 
-void RegisterSceneComponentTypes() { engine::ComponentTypes::Register<Game::Camera::CameraFollow>(); }
+void RegisterSceneComponentTypes() {
+    engine::ComponentTypes::Register<Game::Camera::CameraFollow>();
+}
 
 namespace {
 
 using Framework::Lua::LuaEnv;
 
 void BindCanvases(LuaEnv& env) {
-    env.Class<engine::UIBehaviour>("Engine.UIBehaviour").Base<engine::Behaviour>().Method("IsActive", &engine::UIBehaviour::IsActive);
+    env.Class<engine::UIBehaviour>("Engine.UIBehaviour")
+        .Base<engine::Behaviour>()
+        .Method("IsActive", &engine::UIBehaviour::IsActive);
     env.Class<engine::Camera>("Engine.Camera")
         .Base<engine::Behaviour>()
         .StaticProperty("main", &engine::Camera::main)
@@ -50,9 +54,10 @@ void BindCanvases(LuaEnv& env) {
         .Property("isRootCanvas", &engine::Canvas::isRootCanvas)
         .Property("rootCanvas", &engine::Canvas::rootCanvas)
         .Static("ForceUpdateCanvases", &engine::Canvas::ForceUpdateCanvases);
-    env.Enum<engine::RenderMode>("Engine.RenderMode", {{"ScreenSpaceOverlay", engine::RenderMode::ScreenSpaceOverlay},
-                                                       {"ScreenSpaceCamera", engine::RenderMode::ScreenSpaceCamera},
-                                                       {"WorldSpace", engine::RenderMode::WorldSpace}});
+    env.Enum<engine::RenderMode>("Engine.RenderMode",
+                                 {{"ScreenSpaceOverlay", engine::RenderMode::ScreenSpaceOverlay},
+                                  {"ScreenSpaceCamera", engine::RenderMode::ScreenSpaceCamera},
+                                  {"WorldSpace", engine::RenderMode::WorldSpace}});
     env.Class<engine::CanvasScaler>("Engine.CanvasScaler")
         .Base<engine::UIBehaviour>()
         .Field("uiScaleMode", &engine::CanvasScaler::uiScaleMode)
@@ -79,7 +84,9 @@ void BindGraphics(LuaEnv& env) {
         .Method("SetVerticesDirty", &engine::Graphic::SetVerticesDirty)
         .Method("SetAllDirty", &engine::Graphic::SetAllDirty)
         .Method("CrossFadeAlpha", &engine::Graphic::CrossFadeAlpha);
-    env.Class<engine::MaskableGraphic>("Engine.MaskableGraphic").Base<engine::Graphic>().Field("maskable", &engine::MaskableGraphic::maskable);
+    env.Class<engine::MaskableGraphic>("Engine.MaskableGraphic")
+        .Base<engine::Graphic>()
+        .Field("maskable", &engine::MaskableGraphic::maskable);
     env.Class<engine::RawImage>("Engine.RawImage").Base<engine::MaskableGraphic>();
     env.Class<engine::Image>("Engine.Image")
         .Base<engine::MaskableGraphic>()
@@ -94,7 +101,9 @@ void BindGraphics(LuaEnv& env) {
         .Property("preferredHeight", &engine::Image::preferredHeight);
     env.Class<engine::Text>("Engine.Text")
         .Base<engine::MaskableGraphic>()
-        .Property("text", [](const engine::Text& t) { return t.text(); }, [](engine::Text& t, std::string v) { t.SetText(v); })
+        .Property(
+            "text", [](const engine::Text& t) { return t.text(); },
+            [](engine::Text& t, std::string v) { t.SetText(v); })
         .Property("fontSize", &engine::Text::fontSize, &engine::Text::SetFontSize)
         .Property("alignment", &engine::Text::alignment, &engine::Text::SetAlignment)
         .Property("lineSpacing", &engine::Text::lineSpacing, &engine::Text::SetLineSpacing)
@@ -102,7 +111,9 @@ void BindGraphics(LuaEnv& env) {
         .Property("preferredWidth", &engine::Text::preferredWidth)
         .Property("preferredHeight", &engine::Text::preferredHeight);
     env.Class<engine::RectMask2D>("Engine.RectMask2D").Base<engine::UIBehaviour>();
-    env.Class<engine::Mask>("Engine.Mask").Base<engine::UIBehaviour>().Field("showMaskGraphic", &engine::Mask::showMaskGraphic);
+    env.Class<engine::Mask>("Engine.Mask")
+        .Base<engine::UIBehaviour>()
+        .Field("showMaskGraphic", &engine::Mask::showMaskGraphic);
 }
 
 void BindControls(LuaEnv& env) {
@@ -112,7 +123,9 @@ void BindControls(LuaEnv& env) {
         .Field("targetGraphic", &engine::Selectable::targetGraphic)
         .Method("IsInteractable", &engine::Selectable::IsInteractable)
         .Method("Select", &engine::Selectable::Select);
-    env.Class<engine::Button>("Engine.Button").Base<engine::Selectable>().Method("Press", &engine::Button::Press);
+    env.Class<engine::Button>("Engine.Button")
+        .Base<engine::Selectable>()
+        .Method("Press", &engine::Button::Press);
     env.Class<engine::Toggle>("Engine.Toggle")
         .Base<engine::Selectable>()
         .Property("isOn", &engine::Toggle::isOn, &engine::Toggle::SetIsOn)
@@ -133,12 +146,14 @@ void BindControls(LuaEnv& env) {
         .Method("SetValueWithoutNotify", &engine::Slider::SetValueWithoutNotify);
     env.Class<engine::InputField>("Engine.InputField")
         .Base<engine::Selectable>()
-        .Property("text", [](const engine::InputField& f) { return f.text(); },
-                  [](engine::InputField& f, std::string v) { f.SetText(v); })
+        .Property(
+            "text", [](const engine::InputField& f) { return f.text(); },
+            [](engine::InputField& f, std::string v) { f.SetText(v); })
         .Property("isFocused", &engine::InputField::isFocused)
         .Field("characterLimit", &engine::InputField::characterLimit)
         .Field("readOnly", &engine::InputField::readOnly)
-        .Method("SetTextWithoutNotify", [](engine::InputField& f, std::string v) { f.SetTextWithoutNotify(v); })
+        .Method("SetTextWithoutNotify",
+                [](engine::InputField& f, std::string v) { f.SetTextWithoutNotify(v); })
         .Method("ActivateInputField", &engine::InputField::ActivateInputField)
         .Method("DeactivateInputField", &engine::InputField::DeactivateInputField);
     env.Class<engine::Dropdown>("Engine.Dropdown")
@@ -148,7 +163,8 @@ void BindControls(LuaEnv& env) {
         .Method("SetValueWithoutNotify", &engine::Dropdown::SetValueWithoutNotify)
         .Method("RefreshShownValue", &engine::Dropdown::RefreshShownValue)
         .Method("ClearOptions", &engine::Dropdown::ClearOptions)
-        .Method("AddOptions", [](engine::Dropdown& d, std::vector<std::string> texts) { d.AddOptions(texts); });
+        .Method("AddOptions",
+                [](engine::Dropdown& d, std::vector<std::string> texts) { d.AddOptions(texts); });
 }
 
 void BindLayoutAndScrolling(LuaEnv& env) {
@@ -164,14 +180,21 @@ void BindLayoutAndScrolling(LuaEnv& env) {
         .Field("decelerationRate", &engine::ScrollRect::decelerationRate)
         .Field("scrollSensitivity", &engine::ScrollRect::scrollSensitivity)
         .Property("velocity", &engine::ScrollRect::velocity, &engine::ScrollRect::SetVelocity)
-        .Property("normalizedPosition", [](engine::ScrollRect& s) { return s.normalizedPosition(); },
-                  [](engine::ScrollRect& s, engine::Vector2 v) { s.SetNormalizedPosition(v); })
-        .Property("horizontalNormalizedPosition", [](engine::ScrollRect& s) { return s.horizontalNormalizedPosition(); },
-                  [](engine::ScrollRect& s, float v) { s.SetHorizontalNormalizedPosition(v); })
-        .Property("verticalNormalizedPosition", [](engine::ScrollRect& s) { return s.verticalNormalizedPosition(); },
-                  [](engine::ScrollRect& s, float v) { s.SetVerticalNormalizedPosition(v); })
+        .Property(
+            "normalizedPosition", [](engine::ScrollRect& s) { return s.normalizedPosition(); },
+            [](engine::ScrollRect& s, engine::Vector2 v) { s.SetNormalizedPosition(v); })
+        .Property(
+            "horizontalNormalizedPosition",
+            [](engine::ScrollRect& s) { return s.horizontalNormalizedPosition(); },
+            [](engine::ScrollRect& s, float v) { s.SetHorizontalNormalizedPosition(v); })
+        .Property(
+            "verticalNormalizedPosition",
+            [](engine::ScrollRect& s) { return s.verticalNormalizedPosition(); },
+            [](engine::ScrollRect& s, float v) { s.SetVerticalNormalizedPosition(v); })
         .Method("StopMovement", &engine::ScrollRect::StopMovement);
-    env.Class<engine::LayoutGroup>("Engine.LayoutGroup").Base<engine::UIBehaviour>().Field("childAlignment", &engine::LayoutGroup::childAlignment);
+    env.Class<engine::LayoutGroup>("Engine.LayoutGroup")
+        .Base<engine::UIBehaviour>()
+        .Field("childAlignment", &engine::LayoutGroup::childAlignment);
     env.Class<engine::HorizontalOrVerticalLayoutGroup>("Engine.HorizontalOrVerticalLayoutGroup")
         .Base<engine::LayoutGroup>()
         .Field("spacing", &engine::HorizontalOrVerticalLayoutGroup::spacing)
@@ -179,8 +202,10 @@ void BindLayoutAndScrolling(LuaEnv& env) {
         .Field("childForceExpandHeight", &engine::HorizontalOrVerticalLayoutGroup::childForceExpandHeight)
         .Field("childControlWidth", &engine::HorizontalOrVerticalLayoutGroup::childControlWidth)
         .Field("childControlHeight", &engine::HorizontalOrVerticalLayoutGroup::childControlHeight);
-    env.Class<engine::HorizontalLayoutGroup>("Engine.HorizontalLayoutGroup").Base<engine::HorizontalOrVerticalLayoutGroup>();
-    env.Class<engine::VerticalLayoutGroup>("Engine.VerticalLayoutGroup").Base<engine::HorizontalOrVerticalLayoutGroup>();
+    env.Class<engine::HorizontalLayoutGroup>("Engine.HorizontalLayoutGroup")
+        .Base<engine::HorizontalOrVerticalLayoutGroup>();
+    env.Class<engine::VerticalLayoutGroup>("Engine.VerticalLayoutGroup")
+        .Base<engine::HorizontalOrVerticalLayoutGroup>();
     env.Class<engine::GridLayoutGroup>("Engine.GridLayoutGroup")
         .Base<engine::LayoutGroup>()
         .Field("cellSize", &engine::GridLayoutGroup::cellSize)
@@ -188,7 +213,8 @@ void BindLayoutAndScrolling(LuaEnv& env) {
         .Field("constraint", &engine::GridLayoutGroup::constraint)
         .Field("startCorner", &engine::GridLayoutGroup::startCorner)
         .Field("startAxis", &engine::GridLayoutGroup::startAxis)
-        .Property("constraintCount", &engine::GridLayoutGroup::constraintCount, &engine::GridLayoutGroup::SetConstraintCount);
+        .Property("constraintCount", &engine::GridLayoutGroup::constraintCount,
+                  &engine::GridLayoutGroup::SetConstraintCount);
     env.Class<engine::LayoutElement>("Engine.LayoutElement")
         .Base<engine::UIBehaviour>()
         .Field("ignoreLayout", &engine::LayoutElement::ignoreLayoutFlag)
@@ -200,15 +226,18 @@ void BindLayoutAndScrolling(LuaEnv& env) {
         .Base<engine::UIBehaviour>()
         .Field("horizontalFit", &engine::ContentSizeFitter::horizontalFit)
         .Field("verticalFit", &engine::ContentSizeFitter::verticalFit);
-    env.Namespace("Engine.LayoutRebuilder").Function("ForceRebuildLayoutImmediate", &engine::LayoutRebuilder::ForceRebuildLayoutImmediate);
+    env.Namespace("Engine.LayoutRebuilder")
+        .Function("ForceRebuildLayoutImmediate", &engine::LayoutRebuilder::ForceRebuildLayoutImmediate);
     env.Namespace("Engine.RectTransformUtility")
         .Function("ScreenPointToLocalPointInRectangle",
                   [](engine::RectTransform* rect, engine::Vector2 screenPoint, engine::Camera* cam) {
                       engine::Vector2 local;
-                      const bool ok = engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(rect, screenPoint, cam, local);
+                      const bool ok = engine::RectTransformUtility::ScreenPointToLocalPointInRectangle(
+                          rect, screenPoint, cam, local);
                       return std::tuple<bool, engine::Vector2>(ok, local);
                   })
-        .Function("RectangleContainsScreenPoint", [](engine::RectTransform* rect, engine::Vector2 screenPoint, engine::Camera* cam) {
+        .Function("RectangleContainsScreenPoint", [](engine::RectTransform* rect, engine::Vector2 screenPoint,
+                                                     engine::Camera* cam) {
             return engine::RectTransformUtility::RectangleContainsScreenPoint(rect, screenPoint, cam);
         });
 }
@@ -219,9 +248,12 @@ void BindEvents(LuaEnv& env) {
         .StaticProperty("current", &engine::EventSystem::current)
         .Field("pixelDragThreshold", &engine::EventSystem::pixelDragThreshold)
         .Property("currentSelectedGameObject", &engine::EventSystem::currentSelectedGameObject)
-        .Method("SetSelectedGameObject", [](engine::EventSystem& es, engine::GameObject* go) { es.SetSelectedGameObject(go); })
-        .Method("IsPointerOverGameObject", [](const engine::EventSystem& es) { return es.IsPointerOverGameObject(); })
-        .Method("IsPointerOverGameObject", [](const engine::EventSystem& es, int id) { return es.IsPointerOverGameObject(id); });
+        .Method("SetSelectedGameObject",
+                [](engine::EventSystem& es, engine::GameObject* go) { es.SetSelectedGameObject(go); })
+        .Method("IsPointerOverGameObject",
+                [](const engine::EventSystem& es) { return es.IsPointerOverGameObject(); })
+        .Method("IsPointerOverGameObject",
+                [](const engine::EventSystem& es, int id) { return es.IsPointerOverGameObject(id); });
     env.Class<engine::BaseEventData>("Engine.BaseEventData")
         .Method("Use", &engine::BaseEventData::Use)
         .Property("used", &engine::BaseEventData::used)
@@ -243,13 +275,14 @@ void BindEvents(LuaEnv& env) {
         .Field("pointerPress", &engine::PointerEventData::pointerPress)
         .Field("rawPointerPress", &engine::PointerEventData::rawPointerPress)
         .Field("pointerDrag", &engine::PointerEventData::pointerDrag)
-        .Property("pointerCurrentRaycastObject", [](const engine::PointerEventData& e) { return e.pointerCurrentRaycast.gameObject.get(); })
+        .Property("pointerCurrentRaycastObject",
+                  [](const engine::PointerEventData& e) { return e.pointerCurrentRaycast.gameObject.get(); })
         .Method("IsPointerMoving", &engine::PointerEventData::IsPointerMoving)
         .Method("IsScrolling", &engine::PointerEventData::IsScrolling);
-    env.Enum<engine::PointerEventData::InputButton>("Engine.PointerEventData.InputButton",
-                                                    {{"Left", engine::PointerEventData::InputButton::Left},
-                                                     {"Right", engine::PointerEventData::InputButton::Right},
-                                                     {"Middle", engine::PointerEventData::InputButton::Middle}});
+    env.Enum<engine::PointerEventData::InputButton>(
+        "Engine.PointerEventData.InputButton", {{"Left", engine::PointerEventData::InputButton::Left},
+                                                {"Right", engine::PointerEventData::InputButton::Right},
+                                                {"Middle", engine::PointerEventData::InputButton::Middle}});
 }
 
 void BindSceneHelper(LuaEnv& env) {
@@ -257,17 +290,23 @@ void BindSceneHelper(LuaEnv& env) {
     using engine::GameObject;
     using engine::Transform;
     env.Class<SH>("Common.Utils.SceneHelper")
-        .Static("FindTheChild", static_cast<Transform* (*)(GameObject*, std::string_view, bool)>(&SH::FindTheChild))
-        .Static("FindTheChild", static_cast<Transform* (*)(Transform*, std::string_view, bool)>(&SH::FindTheChild))
-        .Static("FindTheChildByGo", static_cast<GameObject* (*)(GameObject*, std::string_view, bool)>(&SH::FindTheChildByGo))
-        .Static("FindTheChildByGo", static_cast<GameObject* (*)(Transform*, std::string_view, bool)>(&SH::FindTheChildByGo))
+        .Static("FindTheChild",
+                static_cast<Transform* (*)(GameObject*, std::string_view, bool)>(&SH::FindTheChild))
+        .Static("FindTheChild",
+                static_cast<Transform* (*)(Transform*, std::string_view, bool)>(&SH::FindTheChild))
+        .Static("FindTheChildByGo",
+                static_cast<GameObject* (*)(GameObject*, std::string_view, bool)>(&SH::FindTheChildByGo))
+        .Static("FindTheChildByGo",
+                static_cast<GameObject* (*)(Transform*, std::string_view, bool)>(&SH::FindTheChildByGo))
         .Static("GetFirstChild", static_cast<Transform* (*)(GameObject*)>(&SH::GetFirstChild))
         .Static("GetFirstChild", static_cast<Transform* (*)(Transform*)>(&SH::GetFirstChild))
         .Static("GetTheChildComponent",
-                static_cast<engine::Component* (*)(GameObject*, std::string_view, std::string_view)>(&SH::GetTheChildComponent))
+                static_cast<engine::Component* (*)(GameObject*, std::string_view, std::string_view)>(
+                    &SH::GetTheChildComponent))
         .Static("GetObjComponent", &SH::GetObjComponent)
         .Static("AddTheChildComponent",
-                static_cast<engine::Component* (*)(GameObject*, std::string_view, std::string_view)>(&SH::AddTheChildComponent))
+                static_cast<engine::Component* (*)(GameObject*, std::string_view, std::string_view)>(
+                    &SH::AddTheChildComponent))
         .Static("AddChildToParent", &SH::AddChildToParent)
         .Static("SetSiblingIndex", &SH::SetSiblingIndex)
         .Static("CopyGameByGo", &SH::CopyGameByGo)

@@ -30,7 +30,7 @@
 namespace engine {
 
 class Texture2D final : public Object {
-public:
+  public:
     // A texture of width x height pixels, all `fill` (negative sizes become 0).
     static std::shared_ptr<Texture2D> Create(int width, int height, Color32 fill = {255, 255, 255, 255});
     Texture2D(int width, int height, Color32 fill);
@@ -48,7 +48,7 @@ public:
 
     const char* TypeName() const override { return "Texture2D"; }
 
-private:
+  private:
     std::string name_;
     int width_ = 0;
     int height_ = 0;
@@ -56,11 +56,12 @@ private:
 };
 
 class Sprite final : public Object {
-public:
+  public:
     // A sprite showing `rect` (pixels) of `texture`; `pivot` is normalised within the rect,
     // `border` (left, bottom, right, top, in pixels) marks the nine-slice borders.
-    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
-                                          float pixelsPerUnit = 100.0f, Vector4 border = {});
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect,
+                                          Vector2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100.0f,
+                                          Vector4 border = {});
     Sprite() = default;
 
     const std::string& name() const { return name_; }
@@ -87,7 +88,7 @@ public:
 
     const char* TypeName() const override { return "Sprite"; }
 
-private:
+  private:
     std::string name_;
     std::shared_ptr<Texture2D> texture_;
     Rect rect_;
@@ -102,7 +103,7 @@ private:
 // A material: a shader name with property values and keywords. Headless, a property
 // exists once it has been set (HasProperty) and the shader is only a name.
 class Material final : public Object {
-public:
+  public:
     static std::shared_ptr<Material> Create(std::string_view shaderName);
     // A copy with the same shader, properties and keywords (the engine's "new Material(m)").
     static std::shared_ptr<Material> Copy(const Material& other);
@@ -133,7 +134,7 @@ public:
 
     const char* TypeName() const override { return "Material"; }
 
-private:
+  private:
     std::string shaderName_;
     std::string name_;
     std::map<std::string, float, std::less<>> floats_;
@@ -145,7 +146,7 @@ private:
 
 // How object trees find sprites and materials by name. Process-wide, main thread.
 class UIAssets {
-public:
+  public:
     using SpriteResolver = std::function<std::shared_ptr<Sprite>(std::string_view name)>;
     using MaterialResolver = std::function<std::shared_ptr<Material>(std::string_view name)>;
     static void SetSpriteResolver(SpriteResolver resolver);

@@ -61,8 +61,10 @@ int Canvas::renderOrder() const {
 Camera* Canvas::eventCamera() const {
     const Canvas* root = rootCanvas();
     switch (root->renderMode) {
-        case RenderMode::ScreenSpaceOverlay: return nullptr;
-        case RenderMode::ScreenSpaceCamera: return root->worldCamera.get();
+        case RenderMode::ScreenSpaceOverlay:
+            return nullptr;
+        case RenderMode::ScreenSpaceCamera:
+            return root->worldCamera.get();
         case RenderMode::WorldSpace: {
             Camera* cam = root->worldCamera.get();
             return cam ? cam : Camera::main();
@@ -75,7 +77,8 @@ void Canvas::UpdateRootPlacement() {
     if (!isRootCanvas() || renderMode == RenderMode::WorldSpace) return;
     RectTransform* rt = rectTransform();
     if (!rt) return;
-    if (CanvasScaler* scaler = GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled()) scaler->UpdateCanvas();
+    if (CanvasScaler* scaler = GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled())
+        scaler->UpdateCanvas();
     const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     const float s = scaleFactor_;
     rt->SetAnchorMin({0, 0});
@@ -102,7 +105,8 @@ void Canvas::UpdateRootPlacement() {
     rt->SetRotation(ct->rotation());
     const Transform* p = rt->parent();
     const Vector3 ps = p ? p->lossyScale() : Vector3::One();
-    rt->SetLocalScale({ps.x != 0 ? unit / ps.x : unit, ps.y != 0 ? unit / ps.y : unit, ps.z != 0 ? unit / ps.z : unit});
+    rt->SetLocalScale(
+        {ps.x != 0 ? unit / ps.x : unit, ps.y != 0 ? unit / ps.y : unit, ps.z != 0 ? unit / ps.z : unit});
     rt->SetPosition(centre);
 }
 
@@ -192,7 +196,8 @@ void Canvas::DeclareFields(FieldList& f) {
 
 float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {
     switch (uiScaleMode) {
-        case ScaleMode::ConstantPixelSize: return scaleFactor > 0 ? scaleFactor : 1.0f;
+        case ScaleMode::ConstantPixelSize:
+            return scaleFactor > 0 ? scaleFactor : 1.0f;
         case ScaleMode::ScaleWithScreenSize: {
             const Vector2 ref = referenceResolution;
             if (!(ref.x > 0) || !(ref.y > 0) || !(screen.x > 0) || !(screen.y > 0)) return 1.0f;
@@ -202,8 +207,10 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {
                     const float logH = std::log2(screen.y / ref.y);
                     return std::pow(2.0f, math::Lerp(logW, logH, matchWidthOrHeight));
                 }
-                case ScreenMatchMode::Expand: return std::min(screen.x / ref.x, screen.y / ref.y);
-                case ScreenMatchMode::Shrink: return std::max(screen.x / ref.x, screen.y / ref.y);
+                case ScreenMatchMode::Expand:
+                    return std::min(screen.x / ref.x, screen.y / ref.y);
+                case ScreenMatchMode::Shrink:
+                    return std::max(screen.x / ref.x, screen.y / ref.y);
             }
             return 1.0f;
         }
@@ -211,11 +218,21 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {
             const float current = dpi > 0 ? dpi : fallbackScreenDPI;
             float target = 72.0f;
             switch (physicalUnit) {
-                case Unit::Centimeters: target = 2.54f; break;
-                case Unit::Millimeters: target = 25.4f; break;
-                case Unit::Inches: target = 1.0f; break;
-                case Unit::Points: target = 72.0f; break;
-                case Unit::Picas: target = 6.0f; break;
+                case Unit::Centimeters:
+                    target = 2.54f;
+                    break;
+                case Unit::Millimeters:
+                    target = 25.4f;
+                    break;
+                case Unit::Inches:
+                    target = 1.0f;
+                    break;
+                case Unit::Points:
+                    target = 72.0f;
+                    break;
+                case Unit::Picas:
+                    target = 6.0f;
+                    break;
             }
             const float s = current / target;
             return s > 0 && std::isfinite(s) ? s : 1.0f;
@@ -232,13 +249,14 @@ void CanvasScaler::UpdateCanvas() {
         canvas->referencePixelsPerUnit = referencePixelsPerUnit;
         return;
     }
-    canvas->SetScaleFactor(ComputeScaleFactor({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())},
-                                              Screen::dpi()));
+    canvas->SetScaleFactor(ComputeScaleFactor(
+        {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}, Screen::dpi()));
     canvas->referencePixelsPerUnit = referencePixelsPerUnit;
 }
 
 void CanvasScaler::OnEnable() {
-    if (Canvas* canvas = GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled()) canvas->UpdateRootPlacement();
+    if (Canvas* canvas = GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled())
+        canvas->UpdateRootPlacement();
 }
 
 void CanvasScaler::DeclareFields(FieldList& f) {

@@ -33,7 +33,9 @@ void Graphic::SetMaterial(std::shared_ptr<Material> material) {
     SetMaterialDirty();
 }
 
-Canvas* Graphic::canvas() const { return Canvas::Of(gameObject()); }
+Canvas* Graphic::canvas() const {
+    return Canvas::Of(gameObject());
+}
 
 int Graphic::depth() const {
     const Canvas* c = canvas();
@@ -54,7 +56,9 @@ void Graphic::CrossFadeColor(Color target, float, bool, bool useAlpha, bool useR
     tint_ = t;
 }
 
-void Graphic::CrossFadeAlpha(float alpha, float, bool) { tint_.a = alpha; }
+void Graphic::CrossFadeAlpha(float alpha, float, bool) {
+    tint_.a = alpha;
+}
 
 const UIMesh& Graphic::mesh() {
     const RectTransform* rt = rectTransform();
@@ -111,7 +115,8 @@ bool Graphic::Raycast(Vector2 screenPoint, const Camera* eventCamera) const {
         for (size_t i = 0; i < go->componentCount(); ++i) {
             const Component* c = go->componentAt(i);
             if (!c || c->IsDestroyPending()) continue;
-            if (const auto* canvas = dynamic_cast<const Canvas*>(c); canvas && canvas->enabled() && canvas->overrideSorting)
+            if (const auto* canvas = dynamic_cast<const Canvas*>(c);
+                canvas && canvas->enabled() && canvas->overrideSorting)
                 stop = true;
             const auto* filter = dynamic_cast<const ICanvasRaycastFilter*>(c);
             if (!filter) continue;
@@ -213,7 +218,8 @@ Rect RectMask2D::localClipRect() const {
     const RectTransform* rt = rectTransform();
     if (!rt) return {};
     const Rect r = rt->rect();
-    return Rect::MinMax(r.xMin() + padding.x, r.yMin() + padding.y, r.xMax() - padding.z, r.yMax() - padding.w);
+    return Rect::MinMax(r.xMin() + padding.x, r.yMin() + padding.y, r.xMax() - padding.z,
+                        r.yMax() - padding.w);
 }
 
 Rect RectMask2D::ScreenRect() const {
@@ -221,8 +227,10 @@ Rect RectMask2D::ScreenRect() const {
     if (!rt) return {};
     const Rect local = localClipRect();
     const Camera* cam = MaskCamera(this);
-    const Vector3 corners[4] = {{local.xMin(), local.yMin(), 0}, {local.xMin(), local.yMax(), 0},
-                                {local.xMax(), local.yMax(), 0}, {local.xMax(), local.yMin(), 0}};
+    const Vector3 corners[4] = {{local.xMin(), local.yMin(), 0},
+                                {local.xMin(), local.yMax(), 0},
+                                {local.xMax(), local.yMax(), 0},
+                                {local.xMax(), local.yMin(), 0}};
     Vector2 mn, mx;
     for (int i = 0; i < 4; ++i) {
         const Vector2 p = RectTransformUtility::WorldToScreenPoint(cam, rt->TransformPoint(corners[i]));
@@ -234,7 +242,8 @@ Rect RectMask2D::ScreenRect() const {
 
 bool RectMask2D::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const {
     if (!IsActive()) return true;
-    return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screenPoint, eventCamera, padding);
+    return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screenPoint, eventCamera,
+                                                              padding);
 }
 
 void RectMask2D::DeclareFields(FieldList& f) {
@@ -243,7 +252,9 @@ void RectMask2D::DeclareFields(FieldList& f) {
     f.Add("softness", &RectMask2D::softness);
 }
 
-Rect Mask::ScreenRect() const { return RectTransformUtility::ScreenRect(rectTransform(), MaskCamera(this)); }
+Rect Mask::ScreenRect() const {
+    return RectTransformUtility::ScreenRect(rectTransform(), MaskCamera(this));
+}
 
 bool Mask::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const {
     if (!MaskEnabled()) return true;

@@ -23,7 +23,7 @@ using Framework::Lua::LuaEnvOptions;
 // A screen with one button at (100, 100)-(300, 180), an event system and a Lua
 // environment with the scene module's classes.
 class SceneLua : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::RegisterUIComponentTypes();

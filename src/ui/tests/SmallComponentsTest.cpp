@@ -26,7 +26,7 @@ using engine::GameObject;
 using engine::Vector2;
 
 class SmallComponents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::RegisterUIComponentTypes();
@@ -101,7 +101,7 @@ TEST_F(SmallComponents, GridGuardsAgainstRatiosAndCountsThatDivideByZero) {
 }
 
 class ZoomRange : public SmallComponents {
-protected:
+  protected:
     void SetUp() override {
         SmallComponents::SetUp();
         GameObject* camGo = GameObject::Create("Main Camera");
@@ -133,13 +133,14 @@ TEST_F(ZoomRange, AlphaJumpsAtTheRangeEdges) {
         float size, alpha, expected;
     };
     const Case cases[] = {
-        {30, 0.5f, 1.0f},   // inside: shown
-        {70, 0.9f, 0.0f},   // outside: hidden
-        {70, 0.5f, 0.5f},   // outside but already below 0.8: left alone
-        {20, 0.8f, 1.0f},   // the range is inclusive
-        {30, 0.85f, 0.85f}, // inside and above 0.8: left alone
+        {30, 0.5f, 1.0f},    // inside: shown
+        {70, 0.9f, 0.0f},    // outside: hidden
+        {70, 0.5f, 0.5f},    // outside but already below 0.8: left alone
+        {20, 0.8f, 1.0f},    // the range is inclusive
+        {30, 0.85f, 0.85f},  // inside and above 0.8: left alone
     };
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(AlphaAfter(c.size, c.alpha), c.expected) << c.size << " " << c.alpha;
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(AlphaAfter(c.size, c.alpha), c.expected) << c.size << " " << c.alpha;
     cam_->orthographic = false;
     EXPECT_FLOAT_EQ(AlphaAfter(70, 0.9f), 0.9f);  // perspective: nothing happens
 }
