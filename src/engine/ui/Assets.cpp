@@ -16,6 +16,15 @@ Texture2D::Texture2D(int width, int height, Color32 fill)
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill);
 }
 
+const std::shared_ptr<Texture2D>& Texture2D::whiteTexture() {
+    static const std::shared_ptr<Texture2D> white = [] {
+        auto t = Create(4, 4);
+        t->SetName("White");
+        return t;
+    }();
+    return white;
+}
+
 Color32 Texture2D::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
     return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];

@@ -347,3 +347,40 @@ TEST(TextLayout, WrapsAlignsTruncatesAndFits) {
 
 }  // namespace
 }  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(Controls, TreesNameSpritesAndMaterialsThroughTheResolvers) {
+    auto star = engine::Sprite::Create(engine::Texture2D::Create(16, 16), {0, 0, 16, 16});
+    star->SetName("Icons/Star");
+    engine::UIAssets::SetSpriteResolver(
+        [star](std::string_view name) { return name == "Icons/Star" ? star : nullptr; });
+    auto tree = engine::ParseObjectTree(R"({"name": "Icons", "rectTransform": {}, "children": [
+        {"name": "A", "rectTransform": {}, "components": [{"type": "Image", "fields": {"sprite": "Icons/Star", "material": "UI/Outline"}}]},
+        {"name": "B", "rectTransform": {}, "components": [{"type": "Image", "fields": {"sprite": "Icons/Missing"}}]}
+    ]})");
+    ASSERT_TRUE(tree) << tree.error();
+    engine::LogCapture log;
+    GameObject* root = engine::InstantiateTree(*tree, canvas_->transform());
+    auto* a = root->transform()->Find("A")->gameObject()->GetComponent<engine::Image>();
+    auto* b = root->transform()->Find("B")->gameObject()->GetComponent<engine::Image>();
+    EXPECT_EQ(a->sprite(), star);
+    EXPECT_EQ(a->material()->shaderName(), "UI/Outline");
+    EXPECT_EQ(b->sprite(), nullptr);
+    EXPECT_EQ(b->material(), engine::Graphic::defaultGraphicMaterial());
+    EXPECT_TRUE(log.Contains("sprite"));  // the unknown name is reported
+    engine::UIAssets::SetSpriteResolver(nullptr);
+    // a copy shares the original's assets, also ones no resolver knows
+    auto made = engine::Sprite::Create(engine::Texture2D::Create(8, 8), {0, 0, 8, 8});
+    b->SetSprite(made);
+    GameObject* copy = engine::Instantiate(*root);
+    auto* copyA = copy->transform()->Find("A")->gameObject()->GetComponent<engine::Image>();
+    EXPECT_EQ(copyA->sprite(), star);
+    EXPECT_EQ(copyA->material(), a->material());
+    EXPECT_EQ(copy->transform()->Find("B")->gameObject()->GetComponent<engine::Image>()->sprite(), made);
+    EXPECT_EQ(engine::Texture2D::whiteTexture()->GetPixel(3, 3), engine::Color32(255, 255, 255, 255));
+}
+
+}  // namespace
+}  // namespace uitest
