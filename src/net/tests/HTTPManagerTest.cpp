@@ -112,6 +112,23 @@ TEST_F(HTTPManagerTest, EncodeParamsEscapesQuotesBackslashesAndControlCharacters
     EXPECT_EQ(doc.MemberBegin()->name.GetString(), name);
     EXPECT_EQ(std::string(doc[name.c_str()].GetString(), doc[name.c_str()].GetStringLength()), value);
     EXPECT_STREQ(doc["plain"].GetString(), "x");
+
+    // Every character that needs escaping, at every position of a word, among
+    // plain and multi-byte text, comes back as it was.
+    const std::string specials[] = {"\"", "\\", "\n", "\r", "\t", "\b", "\f", std::string(1, '\0'), "\x1f", "\x7f"};
+    for (const auto& special : specials) {
+        for (size_t offset = 0; offset < 17; ++offset) {
+            const std::string text = std::string(offset, 'a') + special + "\xC3\xA9" + std::string(9, 'b') + special;
+            auto encoded = http_->EncodeParams(HTTPManager::MakeTable({{"k", text}}));
+            ASSERT_TRUE(encoded);
+            auto back = Common::Utils::AES::Decrypt(base::ReplaceAll(*encoded, "%2B", "+"));
+            ASSERT_TRUE(back);
+            rapidjson::Document d;
+            d.Parse(back->c_str(), back->size());
+            ASSERT_FALSE(d.HasParseError()) << *back;
+            ASSERT_EQ(std::string(d["k"].GetString(), d["k"].GetStringLength()), text) << offset;
+        }
+    }
 }
 
 // ---- building requests --------------------------------------------------------------
