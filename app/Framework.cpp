@@ -60,10 +60,12 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
     engine::Engine& engine = *framework->engine_;
 
     engine::WebClient::Default().SetOptions(engine::WebClientOptions::FromSettings(engine.settings()));
-    framework->webPoll_ = engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [] { engine::WebClient::PollDefault(); });
+    framework->webPoll_ =
+        engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [] { engine::WebClient::PollDefault(); });
     Common::Template::BinarySerialize::SetPersistentDataPath(engine::Application::persistentDataPath());
     if (base::Status cipher = Common::Utils::AES::Configure(engine.settings()); !cipher)
-        engine::Log::Format(engine::LogLevel::Error, "storey: the payload cipher is not configured: {0}", cipher.error());
+        engine::Log::Format(engine::LogLevel::Error, "storey: the payload cipher is not configured: {0}",
+                            cipher.error());
 
     InstallServices(LuaManager::Services());
     return framework;
