@@ -10,6 +10,7 @@
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
+#include "net/NetLua.h"
 #include "platform/PlatformBindings.h"
 #include "scene/SceneLua.h"
 #include "sdk/manager/SdkBindings.h"
@@ -27,6 +28,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
         &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
         &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
+        &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
     };
 }
 
