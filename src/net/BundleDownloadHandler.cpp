@@ -12,8 +12,8 @@ namespace fs = std::filesystem;
 BundleDownloadHandler::BundleDownloadHandler(std::string bundleName, uint32_t crc)
     : name_(std::move(bundleName)), crc_(crc) {}
 
-BundleDownloadHandler::BundleDownloadHandler(std::shared_ptr<content::BundleCache> cache, std::string bundleName,
-                                             std::string hash, uint32_t crc)
+BundleDownloadHandler::BundleDownloadHandler(std::shared_ptr<content::BundleCache> cache,
+                                             std::string bundleName, std::string hash, uint32_t crc)
     : cache_(std::move(cache)), name_(std::move(bundleName)), hash_(std::move(hash)), crc_(crc) {
     if (!cache_) {
         invalid_ = "there is no bundle cache";
@@ -26,7 +26,8 @@ BundleDownloadHandler::BundleDownloadHandler(std::shared_ptr<content::BundleCach
     }
     // A name of its own per transfer: two requests for one version never share a file.
     temp_ = base::TempSibling(*target);
-    file_ = std::make_unique<engine::DownloadHandlerFile>(temp_, engine::DownloadHandlerFile::Mode::Overwrite);
+    file_ =
+        std::make_unique<engine::DownloadHandlerFile>(temp_, engine::DownloadHandlerFile::Mode::Overwrite);
     file_->SetRemoveFileOnAbort(true);
 }
 

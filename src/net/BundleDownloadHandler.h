@@ -27,13 +27,13 @@
 namespace Common::Utils {
 
 class BundleDownloadHandler final : public engine::DownloadHandler {
-public:
+  public:
     // In memory; `crc` 0: no check.
     BundleDownloadHandler(std::string bundleName, uint32_t crc);
     // Into `cache` as version (bundleName, hash). Check Valid() before use: a
     // name that is not a plain file name or a hash that is not hexadecimal is refused.
-    BundleDownloadHandler(std::shared_ptr<content::BundleCache> cache, std::string bundleName, std::string hash,
-                          uint32_t crc);
+    BundleDownloadHandler(std::shared_ptr<content::BundleCache> cache, std::string bundleName,
+                          std::string hash, uint32_t crc);
     ~BundleDownloadHandler() override;
     BundleDownloadHandler(const BundleDownloadHandler&) = delete;
     BundleDownloadHandler& operator=(const BundleDownloadHandler&) = delete;
@@ -54,7 +54,7 @@ public:
     bool KeepsBodyInMemory() const override { return !cache_; }
     std::string_view data() const override { return body_; }
 
-private:
+  private:
     std::shared_ptr<content::BundleCache> cache_;
     std::string name_;
     std::string hash_;

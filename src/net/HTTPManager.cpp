@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -33,30 +34,69 @@ struct RequestDone {
     bool IsDone() const { return request->isDone(); }
 };
 
-bool HasError(const WebRequest& request) { return request.isNetworkError() || request.isHttpError(); }
+bool HasError(const WebRequest& request) {
+    return request.isNetworkError() || request.isHttpError();
+}
 
 const std::string* Entry(const std::optional<HTTPManager::Table>& table, std::string_view key) {
     return table ? table->Find(key) : nullptr;
 }
 
-// JSON string contents: '"', '\' and control characters escaped; everything
-// else as it is. Runs of plain characters are copied at once.
+// True when one of the eight bytes in `v` needs escaping in a JSON string:
+// below 0x20, '"', '\\' or 0x7f (exact for "any", bytes of 0x80 and up never count).
+inline bool AnyNeedsEscape(uint64_t v) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    return (((v - kOnes * 0x20) & ~v & kHighs) | hasZero(v ^ (kOnes * '"')) | hasZero(v ^ (kOnes * '\\')) |
+            hasZero(v ^ (kOnes * 0x7f))) != 0;
+}
+
+// JSON string contents: '"', '\\' and control characters escaped; everything
+// else as it is. Runs of plain characters are found eight bytes at a time and
+// copied at once.
 void AppendJsonEscaped(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     size_t plain = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof(word));
+            if (!AnyNeedsEscape(word)) {
+                i += 8;
+                continue;
+            }
+        }
         const auto u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7f) continue;
+        if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7f) {
+            ++i;
+            continue;
+        }
         out.append(text.data() + plain, i - plain);
-        plain = i + 1;
+        plain = ++i;
         switch (u) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
             default:
                 out += "\\u00";
                 out += kHex[u >> 4];
@@ -71,18 +111,28 @@ void AppendJsonEscaped(std::string& out, std::string_view text) {
 void AppendFormEscaped(std::string& out, std::string_view text) {
     for (char c : text) {
         switch (c) {
-            case '&': out += "%26"; break;
-            case '#': out += "%23"; break;
-            case '\r': out += "%0D"; break;
-            case '\n': out += "%0A"; break;
-            default: out += c;
+            case '&':
+                out += "%26";
+                break;
+            case '#':
+                out += "%23";
+                break;
+            case '\r':
+                out += "%0D";
+                break;
+            case '\n':
+                out += "%0A";
+                break;
+            default:
+                out += c;
         }
     }
 }
 
 // Sets every header in order; the first one refused ends the request (its
 // error() says why) before anything is sent.
-bool ApplyHeaders(const std::shared_ptr<WebRequest>& request, const std::optional<HTTPManager::Table>& headers) {
+bool ApplyHeaders(const std::shared_ptr<WebRequest>& request,
+                  const std::optional<HTTPManager::Table>& headers) {
     if (!headers) return true;
     for (const auto& [name, value] : *headers) {
         if (auto status = request->SetRequestHeader(name, value); !status) {
@@ -101,9 +151,9 @@ uint64_t ContentLength(const WebRequest& request) {
 }
 
 bool IsCredentialName(std::string_view name) {
-    static constexpr std::array<std::string_view, 11> kNames = {"code",     "token",  "access_token", "accesstoken",
-                                                                "key",      "apikey", "api_key",      "password",
-                                                                "passwd",   "secret", "auth"};
+    static constexpr std::array<std::string_view, 11> kNames = {
+        "code",    "token",    "access_token", "accesstoken", "key", "apikey",
+        "api_key", "password", "passwd",       "secret",      "auth"};
     const std::string lower = base::ToLower(name);
     return std::find(kNames.begin(), kNames.end(), lower) != kNames.end();
 }
@@ -125,7 +175,8 @@ std::string MaskCredentials(std::string_view text) {
         if (eq >= text.size() || text[eq] != '=' || !IsCredentialName(text.substr(i, eq - i))) continue;
         out.append(text.substr(i, eq - i + 1));
         size_t end = eq + 1;
-        while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != ' ' && text[end] != '\n')
+        while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != ' ' &&
+               text[end] != '\n')
             ++end;
         if (end > eq + 1) out += "***";
         i = end;
@@ -142,7 +193,8 @@ base::Result<fs::path> DownloadTarget(std::string_view fullName) {
     fs::path target(fullName);
     if (target.is_relative()) {
         auto joined = base::JoinInside(root, fullName);
-        if (!joined) return base::Fail("the target path leaves the persistent-data folder: " + std::string(fullName));
+        if (!joined)
+            return base::Fail("the target path leaves the persistent-data folder: " + std::string(fullName));
         target = *joined;
     }
     target = base::NormalAbsolute(target);
@@ -152,7 +204,8 @@ base::Result<fs::path> DownloadTarget(std::string_view fullName) {
     const fs::path realRoot = fs::weakly_canonical(root, ecRoot);
     const fs::path realTarget = fs::weakly_canonical(target, ecTarget);
     if (ecRoot || ecTarget || !base::IsInside(realRoot, realTarget) || realTarget == realRoot)
-        return base::Fail("the target path resolves outside the persistent-data folder: " + std::string(fullName));
+        return base::Fail("the target path resolves outside the persistent-data folder: " +
+                          std::string(fullName));
     return target;
 }
 
@@ -179,7 +232,8 @@ void ReportProgress(const WebRequest& request, uint64_t length, const HTTPProgre
     const float fraction = request.downloadProgress();
     const uint64_t bytes = request.downloadedBytes();
     if (progress) progress(fraction, bytes, length);
-    Log::Format(LogLevel::Log, "Download progress->{0} downloadedBytes->{1} length->{2}", fraction, bytes, length);
+    Log::Format(LogLevel::Log, "Download progress->{0} downloadedBytes->{1} length->{2}", fraction, bytes,
+                length);
 }
 
 // ---- routines ----------------------------------------------------------------
@@ -201,8 +255,8 @@ engine::Routine TouchRoutine(engine::WebClient* client, std::shared_ptr<WebReque
     if (cb) cb(request);
 }
 
-engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std::string fullName, HTTPResult cb, HTTPProgress progress,
-                                int timeout) {
+engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std::string fullName,
+                                HTTPResult cb, HTTPProgress progress, int timeout) {
     auto request = WebRequest::Create(url, "GET");
     auto target = DownloadTarget(fullName);
     if (!target) {
@@ -213,7 +267,8 @@ engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std:
         if (cb) cb(request);
         co_return;
     }
-    auto handler = std::make_shared<engine::DownloadHandlerFile>(*target, engine::DownloadHandlerFile::Mode::ReplaceOnSuccess);
+    auto handler = std::make_shared<engine::DownloadHandlerFile>(
+        *target, engine::DownloadHandlerFile::Mode::ReplaceOnSuccess);
     handler->SetRemoveFileOnAbort(true);
     request->SetDownloadHandler(std::move(handler));
     if (timeout > 0) request->SetTimeout(timeout);
@@ -235,8 +290,8 @@ engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std:
     }
 }
 
-engine::Routine UploadRoutine(engine::WebClient* client, std::string url, std::string strBuffer, std::string userID, std::string server,
-                              HTTPResult cb, HTTPProgress progress) {
+engine::Routine UploadRoutine(engine::WebClient* client, std::string url, std::string strBuffer,
+                              std::string userID, std::string server, HTTPResult cb, HTTPProgress progress) {
     const uint64_t total = strBuffer.size();
     auto picture = Common::Utils::Base64Decode(strBuffer);
     if (!picture) {
@@ -321,11 +376,16 @@ HTTPManager::HTTPManager() {
     syncWaitLimit_ = std::chrono::seconds(seconds);
 }
 
-engine::WebClient& HTTPManager::client() const { return client_ ? *client_ : engine::WebClient::Default(); }
+engine::WebClient& HTTPManager::client() const {
+    return client_ ? *client_ : engine::WebClient::Default();
+}
 
-HTTPManager::Table& HTTPManager::HEADERS() { return Instance()->headers_; }
+HTTPManager::Table& HTTPManager::HEADERS() {
+    return Instance()->headers_;
+}
 
-HTTPManager::Table HTTPManager::MakeTable(std::initializer_list<std::pair<std::string, std::string>> entries) {
+HTTPManager::Table HTTPManager::MakeTable(
+    std::initializer_list<std::pair<std::string, std::string>> entries) {
     Table table;
     for (const auto& [key, value] : entries) table.Set(key, value);
     return table;
@@ -335,7 +395,8 @@ std::string HTTPManager::ForLog(std::string_view text) {
     std::string masked = MaskCredentials(text);
     if (masked.size() <= kMaxLoggedChars) return masked;
     size_t cut = kMaxLoggedChars;
-    while (cut > 0 && (static_cast<unsigned char>(masked[cut]) & 0xC0) == 0x80) --cut;  // keep whole characters
+    while (cut > 0 && (static_cast<unsigned char>(masked[cut]) & 0xC0) == 0x80)
+        --cut;  // keep whole characters
     const size_t size = masked.size();
     masked.resize(cut);
     masked += "... (" + std::to_string(size) + " bytes)";
@@ -400,10 +461,12 @@ HTTPManager::Request HTTPManager::SendPost(std::string_view _url, const std::opt
             AppendFormEscaped(body, value);
         }
     }
-    if (debugLog_) Log::Info(ForLog("Send Http Request Post url->" + std::string(_url) + ", params->" + body));
+    if (debugLog_)
+        Log::Info(ForLog("Send Http Request Post url->" + std::string(_url) + ", params->" + body));
 
     auto request = WebRequest::Create(std::string(_url), "POST");
-    if (_form && !_form->empty() && !body.empty()) request->SetUploadHandler(engine::UploadHandler(std::move(body)));
+    if (_form && !_form->empty() && !body.empty())
+        request->SetUploadHandler(engine::UploadHandler(std::move(body)));
     request->SetDownloadHandler(std::make_shared<engine::DownloadHandlerBuffer>());
     ApplyHeaders(request, _headers);
     return request;
@@ -444,7 +507,8 @@ void HTTPManager::SendHttpRequest(std::string _url, std::string _method, std::op
     const std::optional<Table> headers = _header ? std::move(_header) : std::optional<Table>(HEADERS());
     Request request = _method == "GET" ? SendGet(_url, headers, _form) : SendPost(_url, headers, _form);
     request->SetTimeout(std::max(timeout, 0));
-    if (!StartRoutine(RequestRoutine(&client(), request, _cb, true))) FailNow(request, "there is no routine runner", _cb);
+    if (!StartRoutine(RequestRoutine(&client(), request, _cb, true)))
+        FailNow(request, "there is no routine runner", _cb);
 }
 
 void HTTPManager::WaitBounded(const Request& request, std::chrono::milliseconds limit) {
@@ -464,11 +528,13 @@ HTTPManager::Request HTTPManager::SendHttpRequestSync(std::string_view _url, std
     const std::optional<Table> headers = _header ? _header : std::optional<Table>(HEADERS());
     Request request = _method == "GET" ? SendGet(_url, headers, _form) : SendPost(_url, headers, _form);
     if (request->isDone()) return request;  // refused while being built (logged)
-    const auto limit = timeout > 0 ? std::chrono::milliseconds(std::chrono::seconds(timeout)) : syncWaitLimit_;
+    const auto limit =
+        timeout > 0 ? std::chrono::milliseconds(std::chrono::seconds(timeout)) : syncWaitLimit_;
     // The transfer itself stops at the limit: the request's timeout is whole seconds.
-    request->SetTimeout(timeout > 0 ? timeout
-                                    : static_cast<int>(std::max<int64_t>(
-                                          1, std::chrono::duration_cast<std::chrono::seconds>(limit).count())));
+    request->SetTimeout(timeout > 0
+                            ? timeout
+                            : static_cast<int>(std::max<int64_t>(
+                                  1, std::chrono::duration_cast<std::chrono::seconds>(limit).count())));
     (void)request->Send(client());
     WaitBounded(request, limit);
     if (HasError(*request)) Log::Error(ForLog(request->error()));
@@ -481,17 +547,19 @@ void HTTPManager::Get(std::string _url, std::optional<Table> _headers, HTTPResul
         if (_cb) _cb(request);
         return;
     }
-    if (!StartRoutine(RequestRoutine(&client(), request, _cb, false))) FailNow(request, "there is no routine runner", _cb);
+    if (!StartRoutine(RequestRoutine(&client(), request, _cb, false)))
+        FailNow(request, "there is no routine runner", _cb);
 }
 
-void HTTPManager::Post(std::string _url, std::optional<Table> _headers, std::vector<engine::MultipartFormSection> _form,
-                       HTTPResult _cb) {
+void HTTPManager::Post(std::string _url, std::optional<Table> _headers,
+                       std::vector<engine::MultipartFormSection> _form, HTTPResult _cb) {
     auto request = WebRequest::PostForm(std::move(_url), _form);
     if (!ApplyHeaders(request, _headers)) {
         if (_cb) _cb(request);
         return;
     }
-    if (!StartRoutine(RequestRoutine(&client(), request, _cb, false))) FailNow(request, "there is no routine runner", _cb);
+    if (!StartRoutine(RequestRoutine(&client(), request, _cb, false)))
+        FailNow(request, "there is no routine runner", _cb);
 }
 
 std::string HTTPManager::LoadStreamingTextAsset(std::string_view filePath) {
@@ -524,7 +592,8 @@ std::string HTTPManager::LoadStreamingTextAsset(std::string_view filePath) {
     }
     auto text = base::ReadFile(*file);
     if (!text) {
-        Log::Error(ForLog("LoadStreamingTextAsset failed! path = " + base::Generic(*file) + " with err = " + text.error()));
+        Log::Error(ForLog("LoadStreamingTextAsset failed! path = " + base::Generic(*file) +
+                          " with err = " + text.error()));
         return {};
     }
     return std::move(text).value();
@@ -532,20 +601,22 @@ std::string HTTPManager::LoadStreamingTextAsset(std::string_view filePath) {
 
 void HTTPManager::TouchFile(std::string _url, HTTPResult _cb) {
     auto request = WebRequest::Head(std::move(_url));
-    if (!StartRoutine(TouchRoutine(&client(), request, _cb))) FailNow(request, "there is no routine runner", _cb);
+    if (!StartRoutine(TouchRoutine(&client(), request, _cb)))
+        FailNow(request, "there is no routine runner", _cb);
 }
 
-void HTTPManager::DownloadFile(std::string _url, std::string _fullName, HTTPResult _cb, HTTPProgress _progress,
-                               int timeout) {
-    if (!StartRoutine(DownloadRoutine(&client(), std::move(_url), std::move(_fullName), _cb, std::move(_progress), timeout)))
+void HTTPManager::DownloadFile(std::string _url, std::string _fullName, HTTPResult _cb,
+                               HTTPProgress _progress, int timeout) {
+    if (!StartRoutine(DownloadRoutine(&client(), std::move(_url), std::move(_fullName), _cb,
+                                      std::move(_progress), timeout)))
         FailNow(WebRequest::Create("", "GET"), "there is no routine runner", _cb);
 }
 
 void HTTPManager::UploadFile(std::string _url, std::string _strBuffer, std::string _name, std::string _userID,
                              std::string _server, HTTPResult _cb, HTTPProgress _progress) {
     (void)_name;  // the file name is always "avatar.png"
-    if (!StartRoutine(UploadRoutine(&client(), std::move(_url), std::move(_strBuffer), std::move(_userID), std::move(_server),
-                                    _cb, std::move(_progress))))
+    if (!StartRoutine(UploadRoutine(&client(), std::move(_url), std::move(_strBuffer), std::move(_userID),
+                                    std::move(_server), _cb, std::move(_progress))))
         FailNow(WebRequest::Create("", "POST"), "there is no routine runner", _cb);
 }
 
@@ -558,15 +629,18 @@ std::shared_ptr<content::BundleCache> HTTPManager::bundleCache() {
     return bundleCache_;
 }
 
-HTTPManager::Request HTTPManager::CreateAssetBundleCache(std::string_view _url, uint32_t _crc, std::string_view _hash) {
+HTTPManager::Request HTTPManager::CreateAssetBundleCache(std::string_view _url, uint32_t _crc,
+                                                         std::string_view _hash) {
     Log::Info(ForLog("Create asset bundle cache->" + std::string(_url)));
     auto request = WebRequest::Create(std::string(_url), "GET");
     const std::string hash = base::ToLower(_hash);
     if (hash.size() > 32) {
-        request->FailUnsent("CreateAssetBundleCache refused: a bundle hash has at most 32 hexadecimal digits");
+        request->FailUnsent(
+            "CreateAssetBundleCache refused: a bundle hash has at most 32 hexadecimal digits");
         return request;
     }
-    auto handler = std::make_shared<Common::Utils::BundleDownloadHandler>(bundleCache(), UrlFileName(_url), hash, _crc);
+    auto handler =
+        std::make_shared<Common::Utils::BundleDownloadHandler>(bundleCache(), UrlFileName(_url), hash, _crc);
     if (auto valid = handler->Valid(); !valid) {
         request->FailUnsent("CreateAssetBundleCache refused: " + valid.error());
         return request;
@@ -575,13 +649,15 @@ HTTPManager::Request HTTPManager::CreateAssetBundleCache(std::string_view _url, 
     return request;
 }
 
-void HTTPManager::GetAssetBundle(std::string _url, HTTPSucceed<std::shared_ptr<content::AssetBundle>> _succeed,
+void HTTPManager::GetAssetBundle(std::string _url,
+                                 HTTPSucceed<std::shared_ptr<content::AssetBundle>> _succeed,
                                  HTTPFailed _failed) {
     auto request = WebRequest::Create(_url, "GET");
     std::string name = UrlFileName(_url);
     // No checksum: the content's own integrity is the catalog's business, and a
     // made-up expected value would reject every bundle.
-    request->SetDownloadHandler(std::make_shared<Common::Utils::BundleDownloadHandler>(name.empty() ? "bundle" : name, 0));
+    request->SetDownloadHandler(
+        std::make_shared<Common::Utils::BundleDownloadHandler>(name.empty() ? "bundle" : name, 0));
     if (!StartRoutine(BundleRoutine(&client(), request, std::move(_succeed), _failed)) && _failed)
         _failed(0, "there is no routine runner");
 }

@@ -72,7 +72,7 @@ using HTTPSucceed = std::function<void(T obj)>;
 using HTTPFailed = std::function<void(int64_t errCode, std::string errMsg)>;
 
 class HTTPManager : public Common::Template::Singleton<HTTPManager> {
-public:
+  public:
     // Header tables, parameter tables and script parameters: string maps that
     // keep insertion order.
     using Table = Common::Utils::OrderedMap<std::string, std::string>;
@@ -118,12 +118,14 @@ public:
     // is exactly "{}" skipped; "&", "#", CR and LF in keys and values
     // percent-encoded, nothing else). No body when it is empty. Every header is
     // set in order.
-    Request SendPost(std::string_view _url, const std::optional<Table>& _headers, const std::optional<Table>& _form);
+    Request SendPost(std::string_view _url, const std::optional<Table>& _headers,
+                     const std::optional<Table>& _form);
 
     // A GET, not sent. With the form's "data" entry D (none: no query), the URL
     // gets "?data=D" when the "ENABLE_ENCRYPT" header is "1", "?D" otherwise,
     // unless the URL or the query already holds "?" (then the URL is unchanged).
-    Request SendGet(std::string_view _url, const std::optional<Table>& _headers, const std::optional<Table>& _form);
+    Request SendGet(std::string_view _url, const std::optional<Table>& _headers,
+                    const std::optional<Table>& _form);
 
     // Builds with SendGet when `_method` is exactly "GET", else with SendPost
     // (no header table: HEADERS()), sets the timeout (seconds, 0 none), sends
@@ -134,14 +136,15 @@ public:
     // The same without a routine: blocks (without spinning) until the request is
     // done and returns it. The wait is bounded by `timeout` when above 0, else by
     // the sync-wait setting; a request still running then is aborted.
-    Request SendHttpRequestSync(std::string_view _url, std::string_view _method, const std::optional<Table>& _form,
-                                const std::optional<Table>& _header, int timeout);
+    Request SendHttpRequestSync(std::string_view _url, std::string_view _method,
+                                const std::optional<Table>& _form, const std::optional<Table>& _header,
+                                int timeout);
 
     // A plain GET of the unchanged URL (no query, no default headers) / a
     // multipart form-data POST of the sections; `_cb` gets the finished request.
     void Get(std::string _url, std::optional<Table> _headers, HTTPResult _cb);
-    void Post(std::string _url, std::optional<Table> _headers, std::vector<engine::MultipartFormSection> _form,
-              HTTPResult _cb);
+    void Post(std::string _url, std::optional<Table> _headers,
+              std::vector<engine::MultipartFormSection> _form, HTTPResult _cb);
 
     // A GET whose reply is an asset bundle kept in the bundle cache
     // (bundleCache()) as version (file name of the URL, `_hash`), not sent; a
@@ -171,8 +174,8 @@ public:
     // transfer leaves no new file and an older copy untouched. `_progress` and
     // the log get (fraction, bytes, Content-Length or 0) every frame and once
     // more when done; then `_cb` gets the request, in both outcomes.
-    void DownloadFile(std::string _url, std::string _fullName, HTTPResult _cb = {}, HTTPProgress _progress = {},
-                      int timeout = 0);
+    void DownloadFile(std::string _url, std::string _fullName, HTTPResult _cb = {},
+                      HTTPProgress _progress = {}, int timeout = 0);
 
     // Uploads a picture given as Base64 text as a multipart form: file section
     // "picture" ("avatar.png", "image/png"), then "user_id" and "server" when not
@@ -204,7 +207,7 @@ public:
     // kMaxLoggedChars (on a UTF-8 boundary) with the full size noted.
     static std::string ForLog(std::string_view text);
 
-private:
+  private:
     // Starts a routine on the persistent runner; false (logged) when there is none.
     static bool StartRoutine(engine::Routine routine);
     // Ends a request that could not run with `error` and hands it to `cb`.

@@ -40,7 +40,9 @@ template <typename T>
 class JsonFields;
 
 template <typename T>
-concept JsonRecordType = requires(JsonFields<T>& fields) { T::DeclareJsonFields(fields); };
+concept JsonRecordType = requires(JsonFields<T>& fields) {
+    T::DeclareJsonFields(fields);
+};
 
 namespace detail {
 
@@ -63,7 +65,7 @@ base::Status ParseJsonText(std::string_view text, rapidjson::Document& doc, bool
 
 template <typename T>
 class JsonFields {
-public:
+  public:
     template <typename V>
     JsonFields& Add(std::string name, V T::*member) {
         fields_.push_back(Field{std::move(name), [member](const rapidjson::Value& in, T& record) {
@@ -76,8 +78,8 @@ public:
     // Fills the fields of `record` from the members of `object` (a JSON object).
     void Read(const rapidjson::Value& object, T& record) const {
         for (const auto& field : fields_) {
-            auto member = object.FindMember(
-                rapidjson::Value(rapidjson::StringRef(field.name.data(), static_cast<rapidjson::SizeType>(field.name.size()))));
+            auto member = object.FindMember(rapidjson::Value(rapidjson::StringRef(
+                field.name.data(), static_cast<rapidjson::SizeType>(field.name.size()))));
             if (member == object.MemberEnd() || member->value.IsNull()) continue;
             field.read(member->value, record);
         }
@@ -93,7 +95,7 @@ public:
         return fields;
     }
 
-private:
+  private:
     struct Field {
         std::string name;
         std::function<void(const rapidjson::Value&, T&)> read;

@@ -107,8 +107,10 @@ struct BinderState {
 // decimal, other numbers as Lua prints them, booleans as true/false.
 std::string ValueText(const LuaValue& value, const std::string& what) {
     switch (value.type()) {
-        case LuaValue::Type::String: return value.AsString();
-        case LuaValue::Type::Integer: return std::to_string(value.AsInteger());
+        case LuaValue::Type::String:
+            return value.AsString();
+        case LuaValue::Type::Integer:
+            return std::to_string(value.AsInteger());
         case LuaValue::Type::Number: {
             char buffer[64];
             std::snprintf(buffer, sizeof(buffer), "%.14g", value.AsNumber());
@@ -116,9 +118,13 @@ std::string ValueText(const LuaValue& value, const std::string& what) {
             if (text.find_first_of(".eEn") == std::string::npos) text += ".0";  // Lua writes 2.0 as "2.0"
             return text;
         }
-        case LuaValue::Type::Boolean: return value.AsBool() ? "true" : "false";
-        case LuaValue::Type::Nil: return {};
-        default: throw std::runtime_error(what + ": values must be strings, numbers or booleans, not " + value.TypeName());
+        case LuaValue::Type::Boolean:
+            return value.AsBool() ? "true" : "false";
+        case LuaValue::Type::Nil:
+            return {};
+        default:
+            throw std::runtime_error(what + ": values must be strings, numbers or booleans, not " +
+                                     value.TypeName());
     }
 }
 
@@ -158,17 +164,19 @@ std::vector<engine::MultipartFormSection> ToSections(const LuaValue& value) {
     const size_t count = list.Length();
     for (size_t i = 1; i <= count; ++i) {
         auto item = list.RawGet<LuaValue>(static_cast<int64_t>(i));
-        if (!item || !item->IsTable()) throw std::runtime_error("form section " + std::to_string(i) + " is not a table");
+        if (!item || !item->IsTable())
+            throw std::runtime_error("form section " + std::to_string(i) + " is not a table");
         LuaTable section = item->AsTable();
         std::string name = FieldText(section, "name");
         std::string data = FieldText(section, "data");
         if (data.empty()) data = FieldText(section, "value");
         std::string fileName = FieldText(section, "fileName");
         std::string contentType = FieldText(section, "contentType");
-        sections.push_back(fileName.empty()
-                               ? engine::MultipartFormSection::Data(std::move(name), std::move(data), std::move(contentType))
-                               : engine::MultipartFormSection::File(std::move(name), std::move(data), std::move(fileName),
-                                                                    std::move(contentType)));
+        sections.push_back(
+            fileName.empty()
+                ? engine::MultipartFormSection::Data(std::move(name), std::move(data), std::move(contentType))
+                : engine::MultipartFormSection::File(std::move(name), std::move(data), std::move(fileName),
+                                                     std::move(contentType)));
     }
     return sections;
 }
@@ -178,7 +186,9 @@ using LuaSucceed = std::function<void(LuaAssetBundle)>;
 
 HTTPResult ToResult(LuaResult cb) {
     if (!cb) return {};
-    return [cb = std::move(cb)](std::shared_ptr<engine::WebRequest> request) { cb(LuaWebRequest{std::move(request)}); };
+    return [cb = std::move(cb)](std::shared_ptr<engine::WebRequest> request) {
+        cb(LuaWebRequest{std::move(request)});
+    };
 }
 
 // ---- registering an operation as a method and as a class function -------------------
@@ -188,7 +198,9 @@ struct ClassFunction;
 template <typename F, typename R, typename C, typename... A>
 struct ClassFunction<F, R (C::*)(HTTPManager&, A...) const> {
     static auto Make(F f) {
-        return [f = std::move(f)](A... args) -> R { return f(*HTTPManager::Instance(), std::forward<A>(args)...); };
+        return [f = std::move(f)](A... args) -> R {
+            return f(*HTTPManager::Instance(), std::forward<A>(args)...);
+        };
     }
 };
 
@@ -223,8 +235,11 @@ void Framework::Lua::BindNet(LuaEnv& env) {
         .Property("isDone", [](const LuaWebRequest& r) { return r.request->isDone(); })
         .Property("isNetworkError", [](const LuaWebRequest& r) { return r.request->isNetworkError(); })
         .Property("isHttpError", [](const LuaWebRequest& r) { return r.request->isHttpError(); })
-        .Property("responseCode", [](const LuaWebRequest& r) { return static_cast<int64_t>(r.request->responseCode()); })
-        .Property("result", [](const LuaWebRequest& r) { return std::string(engine::WebResultName(r.request->result())); })
+        .Property("responseCode",
+                  [](const LuaWebRequest& r) { return static_cast<int64_t>(r.request->responseCode()); })
+        .Property(
+            "result",
+            [](const LuaWebRequest& r) { return std::string(engine::WebResultName(r.request->result())); })
         .Property("error", [](const LuaWebRequest& r) { return r.request->error(); })
         .Property("text", [](const LuaWebRequest& r) { return r.request->text(); })
         .Property("data", [](const LuaWebRequest& r) { return std::string(r.request->data()); })
@@ -243,7 +258,8 @@ void Framework::Lua::BindNet(LuaEnv& env) {
                     if (auto status = r.request->SetRequestHeader(name, value); !status)
                         throw std::runtime_error(status.error());
                 })
-        .Method("Send", [](LuaWebRequest& r) { return r.request->Send(HTTPManager::Instance()->client()).ok(); })
+        .Method("Send",
+                [](LuaWebRequest& r) { return r.request->Send(HTTPManager::Instance()->client()).ok(); })
         .Method("Abort", [](LuaWebRequest& r) { r.request->Abort(); })
         .Method("GetAssetBundle", [](LuaWebRequest& r) {
             auto* handler = r.request->downloadHandlerAs<Common::Utils::BundleDownloadHandler>();
@@ -265,7 +281,9 @@ void Framework::Lua::BindNet(LuaEnv& env) {
                     if (!bytes) throw std::runtime_error(bytes.error());
                     return std::move(bytes).value();
                 })
-        .Method("Unload", [](LuaAssetBundle& b, bool unloadAllLoadedObjects) { b.bundle->Unload(unloadAllLoadedObjects); });
+        .Method("Unload", [](LuaAssetBundle& b, bool unloadAllLoadedObjects) {
+            b.bundle->Unload(unloadAllLoadedObjects);
+        });
 
     // ---- HTTPManager ----
     auto cls = env.Class<HTTPManager>("HTTPManager");
@@ -289,39 +307,42 @@ void Framework::Lua::BindNet(LuaEnv& env) {
                                            ToTable(*state, form, "SendPost form"))};
     });
     Operation(cls, "SendGet", [state](HTTPManager& self, std::string url, LuaValue headers, LuaValue form) {
-        return LuaWebRequest{
-            self.SendGet(url, ToTable(*state, headers, "SendGet headers"), ToTable(*state, form, "SendGet form"))};
+        return LuaWebRequest{self.SendGet(url, ToTable(*state, headers, "SendGet headers"),
+                                          ToTable(*state, form, "SendGet form"))};
     });
     Operation(cls, "SendHttpRequest",
               [state](HTTPManager& self, std::string url, std::string method, LuaValue form, LuaValue header,
                       LuaResult cb, int timeout) {
-                  self.SendHttpRequest(std::move(url), std::move(method), ToTable(*state, form, "SendHttpRequest form"),
-                                       ToTable(*state, header, "SendHttpRequest headers"), ToResult(std::move(cb)),
-                                       timeout);
+                  self.SendHttpRequest(
+                      std::move(url), std::move(method), ToTable(*state, form, "SendHttpRequest form"),
+                      ToTable(*state, header, "SendHttpRequest headers"), ToResult(std::move(cb)), timeout);
               });
     Operation(cls, "SendHttpRequest",
               [state](HTTPManager& self, std::string url, std::string method, LuaValue form, LuaValue header,
                       LuaResult cb) {
-                  self.SendHttpRequest(std::move(url), std::move(method), ToTable(*state, form, "SendHttpRequest form"),
-                                       ToTable(*state, header, "SendHttpRequest headers"), ToResult(std::move(cb)), 0);
+                  self.SendHttpRequest(
+                      std::move(url), std::move(method), ToTable(*state, form, "SendHttpRequest form"),
+                      ToTable(*state, header, "SendHttpRequest headers"), ToResult(std::move(cb)), 0);
               });
     Operation(cls, "SendHttpRequestSync",
               [state](HTTPManager& self, std::string url, std::string method, LuaValue form, LuaValue header,
                       int timeout) {
-                  return LuaWebRequest{self.SendHttpRequestSync(url, method,
-                                                                ToTable(*state, form, "SendHttpRequestSync form"),
-                                                                ToTable(*state, header, "SendHttpRequestSync headers"),
-                                                                timeout)};
+                  return LuaWebRequest{self.SendHttpRequestSync(
+                      url, method, ToTable(*state, form, "SendHttpRequestSync form"),
+                      ToTable(*state, header, "SendHttpRequestSync headers"), timeout)};
               });
     Operation(cls, "Get", [state](HTTPManager& self, std::string url, LuaValue headers, LuaResult cb) {
         self.Get(std::move(url), ToTable(*state, headers, "Get headers"), ToResult(std::move(cb)));
     });
-    Operation(cls, "Post", [state](HTTPManager& self, std::string url, LuaValue headers, LuaValue form, LuaResult cb) {
-        self.Post(std::move(url), ToTable(*state, headers, "Post headers"), ToSections(form), ToResult(std::move(cb)));
-    });
-    Operation(cls, "CreateAssetBundleCache", [](HTTPManager& self, std::string url, uint32_t crc, std::string hash) {
-        return LuaWebRequest{self.CreateAssetBundleCache(url, crc, hash)};
-    });
+    Operation(cls, "Post",
+              [state](HTTPManager& self, std::string url, LuaValue headers, LuaValue form, LuaResult cb) {
+                  self.Post(std::move(url), ToTable(*state, headers, "Post headers"), ToSections(form),
+                            ToResult(std::move(cb)));
+              });
+    Operation(cls, "CreateAssetBundleCache",
+              [](HTTPManager& self, std::string url, uint32_t crc, std::string hash) {
+                  return LuaWebRequest{self.CreateAssetBundleCache(url, crc, hash)};
+              });
     Operation(cls, "LoadStreamingTextAsset",
               [](HTTPManager& self, std::string path) { return self.LoadStreamingTextAsset(path); });
     Operation(cls, "TouchFile", [](HTTPManager& self, std::string url, LuaResult cb) {
@@ -330,28 +351,31 @@ void Framework::Lua::BindNet(LuaEnv& env) {
     Operation(cls, "DownloadFile", [](HTTPManager& self, std::string url, std::string fullName) {
         self.DownloadFile(std::move(url), std::move(fullName));
     });
-    Operation(cls, "DownloadFile", [](HTTPManager& self, std::string url, std::string fullName, LuaResult cb) {
-        self.DownloadFile(std::move(url), std::move(fullName), ToResult(std::move(cb)));
-    });
     Operation(cls, "DownloadFile",
-              [](HTTPManager& self, std::string url, std::string fullName, LuaResult cb, HTTPProgress progress) {
-                  self.DownloadFile(std::move(url), std::move(fullName), ToResult(std::move(cb)), std::move(progress));
+              [](HTTPManager& self, std::string url, std::string fullName, LuaResult cb) {
+                  self.DownloadFile(std::move(url), std::move(fullName), ToResult(std::move(cb)));
               });
+    Operation(
+        cls, "DownloadFile",
+        [](HTTPManager& self, std::string url, std::string fullName, LuaResult cb, HTTPProgress progress) {
+            self.DownloadFile(std::move(url), std::move(fullName), ToResult(std::move(cb)),
+                              std::move(progress));
+        });
     Operation(cls, "DownloadFile",
-              [](HTTPManager& self, std::string url, std::string fullName, LuaResult cb, HTTPProgress progress,
-                 int timeout) {
-                  self.DownloadFile(std::move(url), std::move(fullName), ToResult(std::move(cb)), std::move(progress),
-                                    timeout);
+              [](HTTPManager& self, std::string url, std::string fullName, LuaResult cb,
+                 HTTPProgress progress, int timeout) {
+                  self.DownloadFile(std::move(url), std::move(fullName), ToResult(std::move(cb)),
+                                    std::move(progress), timeout);
               });
     Operation(cls, "UploadFile",
-              [](HTTPManager& self, std::string url, std::string strBuffer, std::string name, std::string userID,
-                 std::string server, LuaResult cb, HTTPProgress progress) {
+              [](HTTPManager& self, std::string url, std::string strBuffer, std::string name,
+                 std::string userID, std::string server, LuaResult cb, HTTPProgress progress) {
                   self.UploadFile(std::move(url), std::move(strBuffer), std::move(name), std::move(userID),
                                   std::move(server), ToResult(std::move(cb)), std::move(progress));
               });
     Operation(cls, "UploadFile",
-              [](HTTPManager& self, std::string url, std::string strBuffer, std::string name, std::string userID,
-                 std::string server, LuaResult cb) {
+              [](HTTPManager& self, std::string url, std::string strBuffer, std::string name,
+                 std::string userID, std::string server, LuaResult cb) {
                   self.UploadFile(std::move(url), std::move(strBuffer), std::move(name), std::move(userID),
                                   std::move(server), ToResult(std::move(cb)), {});
               });

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 using Common::Utils::BundleDownloadHandler;
 
 class BundleTest : public NetTest {
-protected:
+  protected:
     void SetUp() override {
         NetTest::SetUp();
         auto bytes = content::build::MakeBundleBytes({{"a.txt", "hello"}, {"b.json", "{}"}});
@@ -47,12 +47,15 @@ TEST_F(BundleTest, GetAssetBundleHandsOverTheLoadedBundleOrTheFailure) {
         loaded = std::move(b);
         ++succeeded;
     };
-    auto onFailed = [&](int64_t code, std::string message) { failures.emplace_back(code, std::move(message)); };
+    auto onFailed = [&](int64_t code, std::string message) {
+        failures.emplace_back(code, std::move(message));
+    };
     http_->GetAssetBundle(server.Url("/b/ui.bundle"), onSucceed, onFailed);
     http_->GetAssetBundle(server.Url("/b/missing.bundle"), onSucceed, onFailed);
     http_->GetAssetBundle(server.Url("/b/junk.bundle"), onSucceed, onFailed);
     http_->GetAssetBundle(server.Url("/b/missing.bundle"), onSucceed);  // no failure callback: ignored
-    ASSERT_TRUE(RunUntil([&] { return succeeded + failures.size() == 3 && server.requestCount("/b/missing.bundle") == 2; }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return succeeded + failures.size() == 3 && server.requestCount("/b/missing.bundle") == 2; }));
     for (int i = 0; i < 3; ++i) engine_->Step();
 
     EXPECT_EQ(succeeded, 1);
@@ -87,7 +90,8 @@ TEST_F(BundleTest, CachedBundleRequestCommitsOnlyVerifiedDownloads) {
     auto wrongCrc = http_->CreateAssetBundleCache(server.Url("/b/ui.bundle"), crc ^ 1u, "bb");
     auto gone = http_->CreateAssetBundleCache(server.Url("/b/gone.bundle"), 0, "cc");
     for (auto* r : {&good, &unchecked, &wrongCrc, &gone}) ASSERT_TRUE((*r)->Send(client()));
-    ASSERT_TRUE(RunUntil([&] { return good->isDone() && unchecked->isDone() && wrongCrc->isDone() && gone->isDone(); }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return good->isDone() && unchecked->isDone() && wrongCrc->isDone() && gone->isDone(); }));
 
     ASSERT_FALSE(good->isNetworkError()) << good->error();
     auto bundle = good->downloadHandlerAs<BundleDownloadHandler>()->assetBundle();
@@ -104,8 +108,9 @@ TEST_F(BundleTest, CachedBundleRequestCommitsOnlyVerifiedDownloads) {
     EXPECT_TRUE(gone->isHttpError());
     EXPECT_FALSE(cache->IsVersionCached("gone.bundle", "cc"));
     // Only the committed versions are on disk; no temporary file is left.
-    EXPECT_EQ(FilesIn(cache->root()), (std::vector<std::string>{"ui.bundle/0123456789abcdef0123456789abcdef/__data",
-                                                                "ui.bundle/aa/__data"}));
+    EXPECT_EQ(FilesIn(cache->root()),
+              (std::vector<std::string>{"ui.bundle/0123456789abcdef0123456789abcdef/__data",
+                                        "ui.bundle/aa/__data"}));
     // Another cache object on the folder finds them.
     content::BundleCache again(cache->root());
     again.Scan();

@@ -39,14 +39,21 @@ TEST_F(HTTPManagerTest, DefaultHeadersAreCapturedAtCreationAndSentInOrder) {
     NewManager();
 
     std::vector<std::pair<std::string, std::string>> expected = {
-        {"User-Agent", "Norvik client"}, {"content-type", "application/x-www-form-urlencoded"},
-        {"Accept-Encoding", "gzip"},     {"requestindex", "0"},
-        {"Udid", "1"},                   {"sig", "sig"},
-        {"Appid", "com.storey.test"},    {"resv", "5"},
-        {"clientv", "1.2.0"},            {"Locale", "cn"},
-        {"ENABLE_ENCRYPT", "1"},         {"time-zone", "GMT+8"},
+        {"User-Agent", "Norvik client"},
+        {"content-type", "application/x-www-form-urlencoded"},
+        {"Accept-Encoding", "gzip"},
+        {"requestindex", "0"},
+        {"Udid", "1"},
+        {"sig", "sig"},
+        {"Appid", "com.storey.test"},
+        {"resv", "5"},
+        {"clientv", "1.2.0"},
+        {"Locale", "cn"},
+        {"ENABLE_ENCRYPT", "1"},
+        {"time-zone", "GMT+8"},
     };
-    std::vector<std::pair<std::string, std::string>> actual(HTTPManager::HEADERS().begin(), HTTPManager::HEADERS().end());
+    std::vector<std::pair<std::string, std::string>> actual(HTTPManager::HEADERS().begin(),
+                                                            HTTPManager::HEADERS().end());
     EXPECT_EQ(actual, expected);
 
     // Every entry, the non-standard ones included, goes out as a header, in order;
@@ -61,7 +68,8 @@ TEST_F(HTTPManagerTest, DefaultHeadersAreCapturedAtCreationAndSentInOrder) {
     const std::string head = raw.requests()[0];
     size_t last = 0;
     for (const auto& [name, value] : expected) {
-        const std::string line = "\r\n" + name + ": " + (name == "Udid" ? std::string("device-7") : value) + "\r\n";
+        const std::string line =
+            "\r\n" + name + ": " + (name == "Udid" ? std::string("device-7") : value) + "\r\n";
         size_t at = head.find(line);
         ASSERT_NE(at, std::string::npos) << line << " missing in\n" << head;
         EXPECT_GT(at, last) << name << " out of order";
@@ -89,11 +97,13 @@ TEST_F(HTTPManagerTest, EncodeParamsWritesOrderedStringEntriesAndEncodesPlus) {
     // A cipher text with "+" carries "%2B" instead; "/" and "=" stay.
     auto [plusJson, plusCipher] = JsonWithPlusInCipher();
     ASSERT_FALSE(plusJson.empty());
-    auto plusBlock = http_->EncodeParams(HTTPManager::MakeTable({{"k", plusJson.substr(6, plusJson.size() - 8)}}));
+    auto plusBlock =
+        http_->EncodeParams(HTTPManager::MakeTable({{"k", plusJson.substr(6, plusJson.size() - 8)}}));
     ASSERT_TRUE(plusBlock);
     EXPECT_EQ(*plusBlock, base::ReplaceAll(plusCipher, "+", "%2B"));
     EXPECT_THAT(*plusBlock, Not(HasSubstr("+")));
-    EXPECT_EQ(std::count(plusBlock->begin(), plusBlock->end(), '/'), std::count(plusCipher.begin(), plusCipher.end(), '/'));
+    EXPECT_EQ(std::count(plusBlock->begin(), plusBlock->end(), '/'),
+              std::count(plusCipher.begin(), plusCipher.end(), '/'));
     EXPECT_EQ(plusBlock->back(), plusCipher.back());
 }
 
@@ -112,6 +122,25 @@ TEST_F(HTTPManagerTest, EncodeParamsEscapesQuotesBackslashesAndControlCharacters
     EXPECT_EQ(doc.MemberBegin()->name.GetString(), name);
     EXPECT_EQ(std::string(doc[name.c_str()].GetString(), doc[name.c_str()].GetStringLength()), value);
     EXPECT_STREQ(doc["plain"].GetString(), "x");
+
+    // Every character that needs escaping, at every position of a word, among
+    // plain and multi-byte text, comes back as it was.
+    const std::string specials[] = {"\"",   "\\",  "\n", "\r", "\t", "\b", "\f", std::string(1, '\0'),
+                                    "\x1f", "\x7f"};
+    for (const auto& special : specials) {
+        for (size_t offset = 0; offset < 17; ++offset) {
+            const std::string text =
+                std::string(offset, 'a') + special + "\xC3\xA9" + std::string(9, 'b') + special;
+            auto encoded = http_->EncodeParams(HTTPManager::MakeTable({{"k", text}}));
+            ASSERT_TRUE(encoded);
+            auto back = Common::Utils::AES::Decrypt(base::ReplaceAll(*encoded, "%2B", "+"));
+            ASSERT_TRUE(back);
+            rapidjson::Document d;
+            d.Parse(back->c_str(), back->size());
+            ASSERT_FALSE(d.HasParseError()) << *back;
+            ASSERT_EQ(std::string(d["k"].GetString(), d["k"].GetStringLength()), text) << offset;
+        }
+    }
 }
 
 // ---- building requests --------------------------------------------------------------
@@ -192,7 +221,8 @@ TEST_F(HTTPManagerTest, SendPostBodyRules) {
     // On the wire: the table's content type and the body.
     auto& server = Server();
     server.ServeStatus("/p", 200, "ok");
-    auto request = http_->SendPost(server.Url("/p"), formType, HTTPManager::MakeTable({{"a", "1"}, {"c", "x&y"}}));
+    auto request =
+        http_->SendPost(server.Url("/p"), formType, HTTPManager::MakeTable({{"a", "1"}, {"c", "x&y"}}));
     ASSERT_TRUE(request->Send(client()));
     ASSERT_TRUE(RunUntil([&] { return request->isDone(); }));
     auto seen = server.requestsTo("/p");
@@ -217,9 +247,11 @@ TEST_F(HTTPManagerTest, HeadersThatCouldSplitTheRequestAreRefused) {
         EXPECT_TRUE(direct->isDone()) << i;
         EXPECT_TRUE(direct->isNetworkError()) << i;
         EXPECT_THAT(direct->error(), HasSubstr("refused")) << i;
-        http_->SendHttpRequest(server.Url("/x"), i % 2 ? "GET" : "POST", std::nullopt, bad[i], sinks[i].Callback(), 0);
+        http_->SendHttpRequest(server.Url("/x"), i % 2 ? "GET" : "POST", std::nullopt, bad[i],
+                               sinks[i].Callback(), 0);
     }
-    ASSERT_TRUE(RunUntil([&] { return std::all_of(sinks.begin(), sinks.end(), [](auto& s) { return s.done(); }); }));
+    ASSERT_TRUE(
+        RunUntil([&] { return std::all_of(sinks.begin(), sinks.end(), [](auto& s) { return s.done(); }); }));
     for (auto& sink : sinks) EXPECT_TRUE(sink.request->isNetworkError());
     EXPECT_EQ(server.requestCount("/x"), 0u);
 }
@@ -401,7 +433,8 @@ TEST_F(HTTPManagerTest, DecodeResultDeciphersAndParsesOrFails) {
     server.ServeBytes("/empty", "");
 
     std::map<std::string, HTTPManager::Request> requests;
-    for (const char* path : {"/good", "/blank", "/plusblank", "/plain", "/badb64", "/partial", "/wrongkey", "/notjson", "/empty"}) {
+    for (const char* path : {"/good", "/blank", "/plusblank", "/plain", "/badb64", "/partial", "/wrongkey",
+                             "/notjson", "/empty"}) {
         requests[path] = engine::WebRequest::Get(server.Url(path));
         ASSERT_TRUE(requests[path]->Send(client()));
     }
@@ -438,7 +471,8 @@ TEST_F(HTTPManagerTest, DecodeResultDeciphersAndParsesOrFails) {
     EXPECT_FALSE(empty->has_value());
 
     EXPECT_FALSE(http_->DecodeResult<ListData>(nullptr));
-    EXPECT_FALSE(http_->DecodeResult<ListData>(engine::WebRequest::Get(server.Url("/good"))));  // not finished
+    EXPECT_FALSE(
+        http_->DecodeResult<ListData>(engine::WebRequest::Get(server.Url("/good"))));  // not finished
 }
 
 // ---- logging -----------------------------------------------------------------------
@@ -465,18 +499,23 @@ TEST_F(HTTPManagerTest, ParamsAndResultLinesOnlyInDebugAndBounded) {
     (void)http_->DecodeResultText(request, false);
     EXPECT_TRUE(log.Contains("Send Http Request Post url->http://127.0.0.1:9/p, params->data=ddd"));
     EXPECT_TRUE(log.Contains("result->{\"code\":1}"));
-    for (const auto& line : log.Lines()) EXPECT_LE(line.size(), HTTPManager::kMaxLoggedChars + 32) << line.substr(0, 80);
+    for (const auto& line : log.Lines())
+        EXPECT_LE(line.size(), HTTPManager::kMaxLoggedChars + 32) << line.substr(0, 80);
 }
 
 TEST_F(HTTPManagerTest, AccessCodesNeverReachTheLog) {
     const std::string code = "4b1f7d2e-9a63-4c58-b0e1-6d2a8f3c7e95";
     engine::LogCapture log;
-    auto request = http_->SendGet("http://127.0.0.1:9/ServerLink/server/getUrl4codeAndType?code=" + code + "&type=all",
-                                  HTTPManager::MakeTable({{"ENABLE_ENCRYPT", "0"}}), std::nullopt);
+    auto request =
+        http_->SendGet("http://127.0.0.1:9/ServerLink/server/getUrl4codeAndType?code=" + code + "&type=all",
+                       HTTPManager::MakeTable({{"ENABLE_ENCRYPT", "0"}}), std::nullopt);
     EXPECT_THAT(request->url(), HasSubstr(code));  // the request itself is unchanged
-    EXPECT_TRUE(log.Contains("Send Http Request Get url->http://127.0.0.1:9/ServerLink/server/getUrl4codeAndType?code=***&type=all"));
+    EXPECT_TRUE(
+        log.Contains("Send Http Request Get "
+                     "url->http://127.0.0.1:9/ServerLink/server/getUrl4codeAndType?code=***&type=all"));
     // Error texts that quote the URL are masked too.
-    (void)http_->SendHttpRequestSync("ftp://127.0.0.1/x?type=all&token=" + code, "GET", std::nullopt, std::nullopt, 1);
+    (void)http_->SendHttpRequestSync("ftp://127.0.0.1/x?type=all&token=" + code, "GET", std::nullopt,
+                                     std::nullopt, 1);
     EXPECT_TRUE(log.Contains("token=***"));
     for (const auto& line : log.Lines()) EXPECT_THAT(line, Not(HasSubstr(code)));
 
@@ -492,7 +531,8 @@ TEST_F(HTTPManagerTest, AccessCodesNeverReachTheLog) {
     };
     for (const auto& c : cases) EXPECT_EQ(HTTPManager::ForLog(c.in), c.out);
     const std::string longText(3000, 'x');
-    EXPECT_EQ(HTTPManager::ForLog(longText), std::string(HTTPManager::kMaxLoggedChars, 'x') + "... (3000 bytes)");
+    EXPECT_EQ(HTTPManager::ForLog(longText),
+              std::string(HTTPManager::kMaxLoggedChars, 'x') + "... (3000 bytes)");
     // A cut never splits a character.
     std::string utf8 = std::string(HTTPManager::kMaxLoggedChars - 1, 'x') + "\xC3\xA9" + "tail";
     EXPECT_EQ(HTTPManager::ForLog(utf8).substr(0, HTTPManager::kMaxLoggedChars),

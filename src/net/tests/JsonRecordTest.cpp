@@ -12,7 +12,9 @@ using Common::Utils::ParseJsonRecord;
 struct Server {
     std::string address;
     std::string port;
-    static void DeclareJsonFields(JsonFields<Server>& f) { f.Add("address", &Server::address).Add("port", &Server::port); }
+    static void DeclareJsonFields(JsonFields<Server>& f) {
+        f.Add("address", &Server::address).Add("port", &Server::port);
+    }
 };
 
 struct Reply {
@@ -56,7 +58,8 @@ TEST(JsonRecordTest, FieldsAreMatchedByExactName) {
 }
 
 TEST(JsonRecordTest, MissingNullAndMistypedMembersKeepDefaults) {
-    auto r = ParseJsonRecord<Reply>(R"({"code":"200","message":null,"data":null,"server":"x","small":300,"flag":1})");
+    auto r = ParseJsonRecord<Reply>(
+        R"({"code":"200","message":null,"data":null,"server":"x","small":300,"flag":1})");
     ASSERT_TRUE(r) << r.error();
     ASSERT_TRUE(r->has_value());
     const Reply& reply = **r;

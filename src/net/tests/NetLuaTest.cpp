@@ -19,7 +19,7 @@ using Framework::Lua::LuaValue;
 using ::testing::HasSubstr;
 
 class NetLuaTest : public NetTest {
-protected:
+  protected:
     void SetUp() override {
         NetTest::SetUp();
         Framework::Lua::LuaEnvOptions options;
@@ -55,7 +55,8 @@ protected:
 
 TEST_F(NetLuaTest, HeaderTableIsSharedWithNativeCode) {
     EXPECT_EQ(Run("return HTTPManager.HEADERS['User-Agent']").AsString(), "Norvik client");
-    Run("HTTPManager.HEADERS.Udid = 'from-lua'; HTTPManager.HEADERS.sig = nil; HTTPManager.HEADERS['X-New'] = 5");
+    Run("HTTPManager.HEADERS.Udid = 'from-lua'; HTTPManager.HEADERS.sig = nil; HTTPManager.HEADERS['X-New'] "
+        "= 5");
     EXPECT_EQ(*HTTPManager::HEADERS().Find("Udid"), "from-lua");
     EXPECT_FALSE(HTTPManager::HEADERS().Contains("sig"));
     EXPECT_EQ(*HTTPManager::HEADERS().Find("X-New"), "5");
@@ -73,18 +74,21 @@ TEST_F(NetLuaTest, HeaderTableIsSharedWithNativeCode) {
 
     // Replacing the whole table (a script table has no order: by name).
     Run("HTTPManager.HEADERS = { b = '2', a = '1' }");
-    std::vector<std::pair<std::string, std::string>> now(HTTPManager::HEADERS().begin(), HTTPManager::HEADERS().end());
+    std::vector<std::pair<std::string, std::string>> now(HTTPManager::HEADERS().begin(),
+                                                         HTTPManager::HEADERS().end());
     EXPECT_EQ(now, (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}}));
     EXPECT_THAT(RunError("HTTPManager.HEADERS.x = {}"), HasSubstr("header values are strings"));
 }
 
 TEST_F(NetLuaTest, BuildingRequestsFromScripts) {
     // The parameter block: entries by name, numbers and booleans as text.
-    auto block = Run("return HTTPManager.EncodeParams({ locale = 'en', appver = 17, ok = true, ratio = 0.5 })");
+    auto block =
+        Run("return HTTPManager.EncodeParams({ locale = 'en', appver = 17, ok = true, ratio = 0.5 })");
     auto json = Common::Utils::AES::Decrypt(base::ReplaceAll(block.AsString(), "%2B", "+"));
     ASSERT_TRUE(json) << json.error();
     EXPECT_EQ(*json, R"({"appver":"17","locale":"en","ok":"true","ratio":"0.5"})");
-    EXPECT_EQ(Run("return HTTPManager.Instance:EncodeParams({})").AsString(), *HTTPManager::Instance()->EncodeParams({}));
+    EXPECT_EQ(Run("return HTTPManager.Instance:EncodeParams({})").AsString(),
+              *HTTPManager::Instance()->EncodeParams({}));
     EXPECT_THAT(RunError("HTTPManager.EncodeParams({ f = print })"), HasSubstr("values must be strings"));
 
     // HEADERS passed as the header table keeps its native order and values.
@@ -100,9 +104,11 @@ TEST_F(NetLuaTest, BuildingRequestsFromScripts) {
         local req = HTTPManager.SendGet('http://127.0.0.1:9/q', { ['X-Bad'] = 'a\r\nX-Injected: 1' }, nil)
         return tostring(req.isDone) .. ' ' .. tostring(req.isNetworkError))");
     EXPECT_EQ(refused.AsString(), "true true");
-    EXPECT_THAT(RunError("local r = HTTPManager.SendGet('http://127.0.0.1:9/q', nil, nil); r:SetRequestHeader('A', 'b\\nc')"),
+    EXPECT_THAT(RunError("local r = HTTPManager.SendGet('http://127.0.0.1:9/q', nil, nil); "
+                         "r:SetRequestHeader('A', 'b\\nc')"),
                 HasSubstr("SetRequestHeader"));
-    EXPECT_THAT(RunError("HTTPManager.SendGet('http://127.0.0.1:9/q', 'not a table', nil)"), HasSubstr("must be a table"));
+    EXPECT_THAT(RunError("HTTPManager.SendGet('http://127.0.0.1:9/q', 'not a table', nil)"),
+                HasSubstr("must be a table"));
 }
 
 TEST_F(NetLuaTest, RoutinesCallBackIntoScripts) {
@@ -157,7 +163,8 @@ TEST_F(NetLuaTest, SyncCallsAndStreamingText) {
     std::filesystem::create_directories(streaming() / "t");
     std::ofstream(streaming() / "t" / "x.txt") << "streamed";
     ASSERT_TRUE(env_->SetGlobal("BASE", "http://127.0.0.1:" + std::to_string(server.port())));
-    EXPECT_EQ(Run("return HTTPManager.SendHttpRequestSync(BASE .. '/s', 'GET', nil, nil, 5).text").AsString(), "sync body");
+    EXPECT_EQ(Run("return HTTPManager.SendHttpRequestSync(BASE .. '/s', 'GET', nil, nil, 5).text").AsString(),
+              "sync body");
     EXPECT_EQ(Run("return HTTPManager.LoadStreamingTextAsset('t/x.txt')").AsString(), "streamed");
     EXPECT_EQ(Run("return HTTPManager.LoadStreamingTextAsset('../x.txt')").AsString(), "");
 
@@ -167,7 +174,8 @@ TEST_F(NetLuaTest, SyncCallsAndStreamingText) {
     )");
     ASSERT_TRUE(RunUntil([&] { return Run("return cachedReq.isDone").AsBool(); }));
     EXPECT_EQ(Run("return cachedReq:GetAssetBundle():ReadEntry('a.txt')").AsString(), "cached");
-    EXPECT_THAT(RunError("HTTPManager.SendGet(BASE .. '/s', nil, nil):GetAssetBundle()"), HasSubstr("not a bundle request"));
+    EXPECT_THAT(RunError("HTTPManager.SendGet(BASE .. '/s', nil, nil):GetAssetBundle()"),
+                HasSubstr("not a bundle request"));
 }
 
 }  // namespace

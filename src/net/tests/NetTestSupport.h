@@ -33,7 +33,7 @@ inline engine::WebClientOptions LocalOptions() {
 }
 
 class NetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         client_ = std::make_unique<engine::WebClient>(LocalOptions());

@@ -39,10 +39,11 @@ std::vector<std::string> FilesIn(const fs::path& dir) {
 
 // A route that sends `first` bytes and then waits until released (or the server stops).
 class HalfServedRoute {
-public:
+  public:
     HalfServedRoute(engine::TestHttpServer& server, const std::string& path, size_t total, size_t first)
         : state_(std::make_shared<State>()) {
-        server.server().Get(path, [total, first, state = state_](const httplib::Request&, httplib::Response& res) {
+        server.server().Get(path, [total, first, state = state_](const httplib::Request&,
+                                                                 httplib::Response& res) {
             res.set_content_provider(total, "application/octet-stream",
                                      [first, state](size_t offset, size_t length, httplib::DataSink& sink) {
                                          if (offset >= first) {
@@ -64,7 +65,7 @@ public:
         state_->changed.notify_all();
     }
 
-private:
+  private:
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
@@ -85,7 +86,9 @@ TEST_F(TransferTest, LargeDownloadIsStreamedToTheFileWithProgress) {
     std::vector<ProgressReport> reports;
     engine::LogCapture log;
     http_->DownloadFile(server.Url("/big.bin"), target.string(), sink.Callback(),
-                        [&](float f, uint64_t bytes, uint64_t total) { reports.push_back({f, bytes, total, sink.calls}); });
+                        [&](float f, uint64_t bytes, uint64_t total) {
+                            reports.push_back({f, bytes, total, sink.calls});
+                        });
     EXPECT_EQ(server.requestCount("/big.bin"), 0u);  // sent on the next frame
     ASSERT_TRUE(RunUntil([&] { return sink.done(); }, 60s));
 
@@ -99,7 +102,8 @@ TEST_F(TransferTest, LargeDownloadIsStreamedToTheFileWithProgress) {
     EXPECT_FLOAT_EQ(reports.back().fraction, 1.0f);
     EXPECT_EQ(reports.back().bytes, kSize);
     EXPECT_EQ(reports.back().total, kSize);
-    EXPECT_TRUE(log.Contains("Start download file _url-->" + server.Url("/big.bin") + " to file-->" + target.string()));
+    EXPECT_TRUE(log.Contains("Start download file _url-->" + server.Url("/big.bin") + " to file-->" +
+                             target.string()));
     EXPECT_TRUE(log.Contains("Download progress->1 downloadedBytes->" + std::to_string(kSize) + " length->" +
                              std::to_string(kSize)));
 
@@ -124,10 +128,12 @@ TEST_F(TransferTest, FailedDownloadsLeaveNoFileAndKeepTheOlderCopy) {
 
     ResultSink missing, broken, stalled, fresh;
     http_->DownloadFile(server.Url("/missing"), kept.string(), missing.Callback());
-    http_->DownloadFile(server.Url("/broken"), (persistent() / "new" / "broken.txt").string(), broken.Callback());
+    http_->DownloadFile(server.Url("/broken"), (persistent() / "new" / "broken.txt").string(),
+                        broken.Callback());
     http_->DownloadFile(server.Url("/half"), kept.string(), stalled.Callback(), {}, 1);
     http_->DownloadFile(server.Url("/missing"), (persistent() / "fresh.txt").string(), fresh.Callback());
-    ASSERT_TRUE(RunUntil([&] { return missing.done() && broken.done() && stalled.done() && fresh.done(); }, 20s));
+    ASSERT_TRUE(
+        RunUntil([&] { return missing.done() && broken.done() && stalled.done() && fresh.done(); }, 20s));
 
     EXPECT_TRUE(missing.request->isHttpError());
     EXPECT_EQ(missing.request->responseCode(), 404);
@@ -162,10 +168,12 @@ TEST_F(TransferTest, DownloadTargetMustResolveInsideThePersistentDataFolder) {
     };
     std::vector<ResultSink> sinks(refused.size());
     engine::LogCapture log;
-    for (size_t i = 0; i < refused.size(); ++i) http_->DownloadFile(server.Url("/f.txt"), refused[i], sinks[i].Callback());
+    for (size_t i = 0; i < refused.size(); ++i)
+        http_->DownloadFile(server.Url("/f.txt"), refused[i], sinks[i].Callback());
     ResultSink relative, absolute;
     http_->DownloadFile(server.Url("/f.txt"), "sub/rel.txt", relative.Callback());
-    http_->DownloadFile(server.Url("/f.txt"), (persistent() / "sub" / "abs.txt").string(), absolute.Callback());
+    http_->DownloadFile(server.Url("/f.txt"), (persistent() / "sub" / "abs.txt").string(),
+                        absolute.Callback());
     ASSERT_TRUE(RunUntil([&] {
         return relative.done() && absolute.done() &&
                std::all_of(sinks.begin(), sinks.end(), [](auto& s) { return s.done(); });
@@ -198,8 +206,12 @@ TEST_F(TransferTest, DownloadWithoutContentLengthReportsZeroLength) {
     });
     ResultSink sink;
     std::vector<ProgressReport> reports;
-    http_->DownloadFile(server.Url("/chunked"), (persistent() / "c.txt").string(), sink.Callback(),
-                        [&](float f, uint64_t bytes, uint64_t total) { reports.push_back({f, bytes, total, sink.calls}); }, 5);
+    http_->DownloadFile(
+        server.Url("/chunked"), (persistent() / "c.txt").string(), sink.Callback(),
+        [&](float f, uint64_t bytes, uint64_t total) {
+            reports.push_back({f, bytes, total, sink.calls});
+        },
+        5);
     ASSERT_TRUE(RunUntil([&] { return sink.done(); }));
     ASSERT_FALSE(sink.request->isNetworkError()) << sink.request->error();
     EXPECT_EQ(sink.request->timeout(), 5);
@@ -234,7 +246,9 @@ TEST_F(TransferTest, UploadSendsThePictureAndFieldsAsMultipart) {
     ResultSink full, serverOnly;
     std::vector<ProgressReport> reports;
     http_->UploadFile(server.Url("/upload"), base64, "ignored.jpg", "user-42", "s1", full.Callback(),
-                      [&](float f, uint64_t bytes, uint64_t total) { reports.push_back({f, bytes, total, full.calls}); });
+                      [&](float f, uint64_t bytes, uint64_t total) {
+                          reports.push_back({f, bytes, total, full.calls});
+                      });
     http_->UploadFile(server.Url("/upload"), base64, "x", "", "s2", serverOnly.Callback(), {});
     ASSERT_TRUE(RunUntil([&] { return full.done() && serverOnly.done(); }));
     EXPECT_EQ(full.request->text(), "stored");
