@@ -1,0 +1,87 @@
+// The whole chain against a content server on loopback: lookup, version and
+// catalog checks, download with progress, scripts.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "LauncherHarness.h"
+#include "base/Hash.h"
+#include "boot/define/GameDefine.h"
+#include "engine/core/Prefs.h"
+
+namespace {
+
+using namespace launcher_test;
+
+class LauncherChain : public ::testing::Test {
+protected:
+    std::unique_ptr<Device> Boot(Server& server, bool installBuiltin = true) {
+        DeviceOptions options;
+        options.data = data_.path();
+        if (installBuiltin) options.builtin = Sample().v1 / "aa";
+        options.lookupUrls = {server.LookupUrl()};
+        return std::make_unique<Device>(options);
+    }
+    Folder data_;
+};
+
+TEST_F(LauncherChain, FirstRunPlaysTheBuiltinContentAndASecondStartDownloadsNothing) {
+    Server server(Sample().v1 / "server");
+    server.Start();
+    for (int run = 0; run < 2; ++run) {
+        server.ClearRequests();
+        auto device = Boot(server, run == 0);
+        ASSERT_TRUE(device->RunToRest()) << device->LogText();
+        EXPECT_TRUE(device->Entered());
+        EXPECT_FALSE(device->PromptOpen());
+        EXPECT_EQ(Game::GameDefine::ASSETS_CDN_URL(), server.ContentUrl());
+        EXPECT_EQ(engine::Prefs::GetString("CDN_URL"), server.ContentUrl());
+        // The built-in catalog became the cached one; nothing but the lookup, the
+        // version record and the hash was fetched.
+        EXPECT_EQ(server.Requests("catalog.json"), 0u) << run;
+        EXPECT_EQ(server.Requests(".bundle"), 0u) << run;
+        EXPECT_EQ(server.Requests("/dev/catalog.hash"), 1u) << run;
+        EXPECT_EQ(ReadText(device->Cache() / "catalog.json"), ReadText(Sample().v1 / "aa" / "catalog.json"));
+        EXPECT_EQ(base::Md5FileHex(device->Cache() / "catalog.json").value(),
+                  ReadText(Sample().v1 / "aa" / "catalog.hash"));
+        ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 1"); }))
+            << device->LogText();
+    }
+}
+
+TEST_F(LauncherChain, AChangedCatalogIsDownloadedWithProgressAndTheScriptsStartWithTheNewContent) {
+    Server server(Sample().v2 / "server");
+    server.Start();
+    auto device = Boot(server);
+    ASSERT_TRUE(device->RunToRest());
+    EXPECT_EQ(server.Requests("/dev/catalog.json"), 1u);
+    EXPECT_EQ(ReadText(device->Cache() / "catalog.json"), ReadText(server.folder() / "catalog.json"));
+    EXPECT_EQ(ReadText(device->Cache() / "catalog.hash"), ReadText(server.folder() / "catalog.hash"));
+    ASSERT_TRUE(device->PromptOpen());
+    // The target version is the server's version number and resource version.
+    EXPECT_NE(device->PromptText().find("10000.2"), std::string::npos) << device->PromptText();
+    EXPECT_NE(device->PromptText().find("MB"), std::string::npos) << device->PromptText();
+    const size_t before = device->ProgressTexts().size();
+    device->Confirm();
+    ASSERT_TRUE(device->StepUntil([&] { return device->Entered(); }));
+
+    // Every progress line is "<done>/<total>MB[<percent>%]"; the last one ends in [100%].
+    const std::regex line(R"(.*\d+\.\d/\d+\.\dMB\[\d+(\.\d)?%\]$)");
+    std::vector<std::string> lines;
+    for (size_t i = before; i < device->ProgressTexts().size(); ++i)
+        if (!device->ProgressTexts()[i].empty()) lines.push_back(device->ProgressTexts()[i]);
+    ASSERT_FALSE(lines.empty());
+    for (const auto& l : lines) EXPECT_TRUE(std::regex_match(l, line)) << l;
+    // The final line (the log label keeps the last one shown).
+    EXPECT_TRUE(std::regex_match(device->LastProgressLine(), line)) << device->LastProgressLine();
+    EXPECT_TRUE(device->LastProgressLine().ends_with("[100%]")) << device->LastProgressLine();
+    EXPECT_EQ(device->ProgressText(), "");  // EnterGame clears it
+    EXPECT_FLOAT_EQ(device->Progress(), 0.1f);
+
+    ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 2"); }))
+        << device->LogText();
+    EXPECT_FALSE(device->ScriptPrinted("Main: Init, content version 1"));
+    EXPECT_TRUE(CorruptCachedBundles(device->Cache()).empty());
+}
+
+}  // namespace
