@@ -90,6 +90,14 @@ void WriteText(const fs::path& path, std::string_view text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
+std::string VersionRecord(std::string_view appVer, std::string_view forceUpdate, std::string_view customDownloader,
+                          std::string_view resVer, std::string_view enableUpdate) {
+    return "Version = {\n    app_ver = \"" + std::string(appVer) + "\",\n    res_ver = \"" + std::string(resVer) +
+           "\",\n    force_update = \"" + std::string(forceUpdate) + "\",\n    del_cache = \"false\",\n" +
+           "    custom_downloader = \"" + std::string(customDownloader) + "\",\n    enable_update = \"" +
+           std::string(enableUpdate) + "\",\n    platform = \"Linux\",\n}\n";
+}
+
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -128,6 +136,8 @@ Server::Server(const fs::path& serverFolder) {
     CopyTree(serverFolder, folder_.path());
     server_ = std::make_unique<content::server::ContentServer>(folder_.path());
     server_->SetRequestLogging(false);
+    // Players keep their connections open; a short keep-alive lets Stop() return soon.
+    server_->http().set_keep_alive_timeout(1);
     server_->http().set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         std::lock_guard lock(mutex_);
         paths_.push_back(req.path);

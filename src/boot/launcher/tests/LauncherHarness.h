@@ -44,6 +44,11 @@ private:
 };
 
 void WriteText(const fs::path& path, std::string_view text);
+// A version record like the sample's, with the given application version, force
+// mode and custom-downloader switch.
+std::string VersionRecord(std::string_view appVer, std::string_view forceUpdate = "0",
+                          std::string_view customDownloader = "false", std::string_view resVer = "2",
+                          std::string_view enableUpdate = "true");
 std::string ReadText(const fs::path& path);
 void CopyTree(const fs::path& from, const fs::path& to);
 
@@ -102,6 +107,8 @@ public:
     fs::path Persistent() const { return options_.data / "PersistentData"; }
     fs::path Cache() const { return Persistent() / "ContentCache"; }
     fs::path Streaming() const { return options_.data / "StreamingAssets"; }
+    // The built-in content folder ("<streaming assets>/aa").
+    fs::path Builtin() const { return Streaming() / "aa"; }
 
     // Steps frames until `done` holds or `seconds` of wall time pass. True when done.
     bool StepUntil(const std::function<bool()>& done, double seconds = 30);
