@@ -143,14 +143,15 @@ Server::Server(const fs::path& serverFolder) {
         paths_.push_back(req.path);
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    content::server::LookupRouteOptions lookup;
-    lookup.accessCode = kAccessCode;
-    content::server::AddLookupRoute(*server_, lookup);
 }
 
 Server::~Server() { Stop(); }
 
 void Server::Start() {
+    // After the test's own routes, which thereby win over the lookup's folder.
+    content::server::LookupRouteOptions lookup;
+    lookup.accessCode = kAccessCode;
+    content::server::AddLookupRoute(*server_, lookup);
     auto port = server_->Bind("127.0.0.1", 0);
     if (!port) throw std::runtime_error("cannot bind the test content server");
     server_->Start();
