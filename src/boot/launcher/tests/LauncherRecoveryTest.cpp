@@ -117,7 +117,7 @@ void Throttle(Server& server, const std::string& file, std::atomic<bool>& thrott
         res.set_content_provider(bytes->size(), "application/octet-stream",
                                  [bytes, &sent, &throttle](size_t offset, size_t, httplib::DataSink& sink) {
                                      if (!throttle) return false;
-                                     const size_t n = std::min<size_t>(16, bytes->size() - offset);
+                                     const size_t n = std::min<size_t>(64, bytes->size() - offset);
                                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                      if (!sink.write(bytes->data() + offset, n)) return false;
                                      sent += n;
