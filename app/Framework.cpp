@@ -3,6 +3,9 @@
 #include <system_error>
 
 #include "data/BinarySerialize.h"
+#include "boot/BuiltinTemplates.h"
+#include "boot/launcher/GameLauncher.h"
+#include "boot/launcher/LauncherLua.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
 #include "engine/ui/UISystem.h"
@@ -12,6 +15,7 @@
 #include "net/AES.h"
 #include "net/NetLua.h"
 #include "platform/PlatformBindings.h"
+#include "resources/ResManager.h"
 #include "resources/ResourcesLua.h"
 #include "scene/SceneLua.h"
 #include "sdk/manager/SdkBindings.h"
@@ -31,6 +35,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
         &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
         &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
+        &Game::BindLauncher,                // boot/launcher: Game.GameLauncher
     };
 }
 
@@ -41,6 +46,7 @@ void InstallServices(::Framework::Lua::LuaHostServices& services) {
     services.binders = ModuleBinders();
     Game::SDK::InstallHostServices(services);  // Track -> SDKManager::Track
     ::Framework::Lua::InstallResourceServicesForLuaHost(services);  // script texts and the script map through ResManager
+    Game::GameLauncher::InstallHostServices(services);              // the launcher bar follows the script start-up
 }
 
 }  // namespace
@@ -81,12 +87,17 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
                             cipher.error());
 
     InstallServices(LuaManager::Services());
+    Game::RegisterBootTypes();          // GameEntry and the launcher views' templates, before the entry scene loads
+    Game::GameLauncher::InstallHook();  // the entry scene's CheckUpdate and InitGame reach the launcher
     return framework;
 }
 
 AppFramework::~AppFramework() {
     webPoll_.Reset();
     engine_.reset();
+    // The resource manager unsubscribes from the sprite-atlas requests when it goes:
+    // it must go before the process's static objects do.
+    ResManager::DestroyInstance();
 }
 
 }  // namespace storey_app
