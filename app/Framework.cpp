@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "boot/BootLua.h"
 #include "data/BinarySerialize.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
@@ -11,7 +12,9 @@
 #include "net/AES.h"
 #include "platform/PlatformBindings.h"
 #include "resources/ResourcesLua.h"
+#include "scene/SceneLua.h"
 #include "sdk/manager/SdkBindings.h"
+#include "ui/UILua.h"
 
 namespace storey_app {
 
@@ -24,6 +27,9 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
+        &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, the UI toolkit classes (engine.*), CameraFollow
+        &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
+        &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
     };
 }
 

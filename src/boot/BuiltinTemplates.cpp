@@ -57,7 +57,7 @@ constexpr std::string_view kSplashLoadingJson = R"json({
       "components": [
         { "type": "Image", "fields": { "color": "#3C4A5C", "raycastTarget": false } },
         { "type": "Slider", "fields": { "interactable": false, "transition": 0, "minValue": 0, "maxValue": 1, "value": 0,
-                                        "fillRect": { "$ref": "Fill Area/Fill" } } }
+                                        "fillRect": { "$ref": "SplashBar/Fill Area/Fill" } } }
       ],
       "children": [
         { "name": "Fill Area", "layer": "UI",
