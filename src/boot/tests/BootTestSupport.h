@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "platform/RecordingDevice.h"
+#include "resources/ResManager.h"
 #include "sdk/ServiceJournal.h"
 
 namespace boot_test {
@@ -24,6 +25,7 @@ class BootTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
+        ResManager::DestroyInstance();  // a fresh resource queue per test
         engine::Log::SetEnabled(true);
         dir_ = fs::temp_directory_path() / ("storey_boot_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -40,6 +42,7 @@ protected:
         RecordingDevice::Install();
     }
     void TearDown() override {
+        ResManager::DestroyInstance();
         engine_.reset();
         std::error_code ec;
         fs::remove_all(dir_, ec);

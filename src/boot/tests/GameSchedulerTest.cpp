@@ -6,6 +6,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Selectable.h"
+#include "resources/ResManager.h"
 #include "scene/SceneHelper.h"
 #include "sdk/ServiceJournal.h"
 
@@ -63,6 +64,17 @@ TEST_F(GameSchedulerTest, TheFramePumpRunsOnlyOnceInitialised) {
     scheduler->Initialize = true;
     Step();
     EXPECT_TRUE(SceneHelper::m_checkCoolDownBtnList().empty());
+}
+
+TEST_F(GameSchedulerTest, QuittingResetsTheResourceQueue) {
+    GameScheduler* scheduler = GameScheduler::Instance();
+    ASSERT_NE(scheduler, nullptr);
+    scheduler->Initialize = false;  // keep the pump from starting the queued load
+    ResManager::Instance()->LuaAPI_ALoadSync("Assets/Configs/Nothing.txt", std::string("owner"), nullptr);
+    EXPECT_EQ(ResManager::Instance()->WaitPoolCount(), 1u);
+    engine::Application::Quit();
+    EXPECT_EQ(ResManager::Instance()->WaitPoolCount(), 0u);
+    EXPECT_EQ(GameScheduler::Instance(), nullptr);  // no new scheduler while quitting
 }
 
 }  // namespace
