@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/web/WebClient.h"
 #include "lua/EngineBindings.h"
+#include "localisation/LocalisationLua.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
 #include "platform/PlatformBindings.h"
@@ -24,6 +25,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
+        &::Framework::Lua::BindLocalization,  // localisation: LocalizationManager, Game.TextLocalization(3D), engine.RtlText(3D)
     };
 }
 
