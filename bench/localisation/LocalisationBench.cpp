@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "content/Assets.h"
 #include "engine/core/Log.h"
@@ -36,6 +37,14 @@ for i = 1, n do
 end
 local GetValue = LocalizationManager.GetValue
 local mgr = LocalizationManager.Instance
+missing = {}
+for i = 1, n do missing[i] = "TXT_NOT_IN_THE_TABLE_" .. i end
+function MissingGetValue()
+    local k = missing
+    local v
+    for i = 1, #k do v = GetValue(k[i]) end
+    return v
+end
 function PlainLookup()
     local t, k = plain, keys
     local v
@@ -118,6 +127,10 @@ void BM_GetValue_Static(benchmark::State& state) {
 void BM_GetValue_Method(benchmark::State& state) {
     Measure(state, "MethodGetValue");
 }
+// Identifiers the table does not have: every lookup asks the manager.
+void BM_GetValue_Missing(benchmark::State& state) {
+    Measure(state, "MissingGetValue");
+}
 
 // The first pass after a table change: every lookup goes to the manager once.
 void BM_GetValue_FirstPassAfterTableChange(benchmark::State& state) {
@@ -131,9 +144,22 @@ void BM_GetValue_FirstPassAfterTableChange(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
+// The manager's own lookup from C++, for reference.
+void BM_FindText_Native(benchmark::State& state) {
+    Shared();
+    std::vector<std::string> keys;
+    for (int i = 1; i <= kKeys; ++i) keys.push_back(Key((i * 7919) % kKeys + 1));
+    LocalizationManager* m = LocalizationManager::Instance();
+    for (auto _ : state)
+        for (const std::string& k : keys) benchmark::DoNotOptimize(m->FindText(k));
+    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+BENCHMARK(BM_FindText_Native)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetValue_PlainLuaTable)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetValue_Static)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetValue_Method)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetValue_Missing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetValue_FirstPassAfterTableChange)->Unit(benchmark::kMicrosecond)->Iterations(40);
 
 }  // namespace
