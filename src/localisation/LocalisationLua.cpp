@@ -80,25 +80,17 @@ void BindLabels(LuaEnv& env) {
     env.Class<ILocalization>("ILocalization").Method("Localize", &ILocalization::Localize);
 
     using engine::RtlText;
-    // Member lookup follows Engine.Behaviour (always bound, unlike the toolkit's classes);
-    // the label still passes wherever an engine.Text is expected.
-    env.Class<RtlText>("engine.RtlText")
-        .Base<engine::Behaviour>()
+    // The members of Engine.Text and its bases come from the UI toolkit's binder.
+    env.Class<RtlText>("Engine.RtlText")
         .Base<engine::Text>()
         .Property(
             "text", [](const RtlText& t) { return t.text(); },
             [](RtlText& t, std::string v) { t.SetText(v); })
         .Property("fixedText", [](const RtlText& t) { return t.fixedText(); })
-        .Property("preserveNumbers", &RtlText::preserveNumbers, &RtlText::SetPreserveNumbers)
-        .Property(
-            "color", [](const RtlText& t) { return t.color(); },
-            [](RtlText& t, engine::Color c) { t.SetColor(c); })
-        .Property(
-            "fontSize", [](const RtlText& t) { return t.fontSize(); },
-            [](RtlText& t, int s) { t.SetFontSize(s); });
+        .Property("preserveNumbers", &RtlText::preserveNumbers, &RtlText::SetPreserveNumbers);
 
     using engine::RtlText3D;
-    env.Class<RtlText3D>("engine.RtlText3D")
+    env.Class<RtlText3D>("Engine.RtlText3D")
         .Base<engine::Behaviour>()
         .Property(
             "text", [](const RtlText3D& t) { return t.text(); },

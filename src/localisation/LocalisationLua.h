@@ -1,7 +1,7 @@
 #pragma once
 // The localisation module's Lua binder: LocalizationManager, ILocalization, the
 // text components (Game.TextLocalization, Game.TextLocalization3D) and the
-// right-to-left labels they are built on (engine.RtlText, engine.RtlText3D).
+// right-to-left labels they are built on (Engine.RtlText, Engine.RtlText3D).
 //
 //     Framework::Lua::LuaEnvOptions o;
 //     o.binders.push_back(&Framework::Lua::BindLocalization);

@@ -16,6 +16,7 @@
 #include "lua/LuaManager.h"
 #include "lua/bridge/LuaBridge.h"
 #include "resources/ResourcesLua.h"
+#include "scene/SceneLua.h"
 
 using namespace loctest;
 using Framework::Lua::LuaEnv;
@@ -46,8 +47,9 @@ class LuaSideTest : public LocalisationTest {
         LocalisationTest::SetUp();
         if (HasFatalFailure()) return;
         auto& services = LuaManager::Services();
+        // In the application's order: the toolkit's classes come after this module's.
         services.binders = {&Framework::Lua::BindEngine, &Framework::Lua::BindResources,
-                            &Framework::Lua::BindLocalization};
+                            &Framework::Lua::BindLocalization, &Common::Utils::RegisterSceneLua};
         Framework::Lua::InstallResourceServicesForLuaHost(services);
         pump = engineInstance->AddFrameHook(engine::FramePhase::Update,
                                             [] { ResManager::Instance()->OnUpdate(); });

@@ -16,6 +16,8 @@ label.isLocalizationEnabled = true
 label.preserveNumbers = true
 go:SetActive(true)
 Eq(label.text, "Storey", "shown when enabled")
+Eq(label.maskable, true, "the toolkit's label members")
+Eq(label.fontSize, 14, "the toolkit's label members")
 Eq(Test.Listed(), 1, "registered")
 
 local signObject = Engine.GameObject("Sign")
