@@ -6,10 +6,13 @@
 #include "data/BinarySerialize.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
+#include "localisation/LocalisationLua.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
+#include "net/NetLua.h"
 #include "platform/PlatformBindings.h"
 #include "resources/ResourcesLua.h"
 #include "scene/SceneLua.h"
@@ -27,8 +30,10 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
-        &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, the UI toolkit classes (engine.*), CameraFollow
+        &::Framework::Lua::BindLocalization,  // localisation: LocalizationManager, Game.TextLocalization(3D), Engine.RtlText(3D)
+        &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
         &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
+        &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
         &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
     };
 }
@@ -61,6 +66,11 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
         eo.scenesPath = options.sampleDir / "Scenes";
         eo.resourcesPath = options.sampleDir / "Resources";
     }
+
+    // Component types that templates and scenes name.
+    engine::RegisterUIComponentTypes();
+    Common::Utils::RegisterSceneComponentTypes();
+    Game::RegisterUIComponentTypes();
 
     auto framework = std::make_unique<AppFramework>(Key{});
     framework->engine_ = std::make_unique<engine::Engine>(eo);

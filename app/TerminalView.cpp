@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "boot/HintView.h"
+#include "boot/Labels.h"
 #include "boot/UpdateView.h"
 #include "boot/define/GameDefine.h"
 #include "engine/core/GameObject.h"
@@ -36,14 +37,13 @@ GameObject* At(GameObject* root, std::string_view path) {
 }
 
 std::string TextOf(GameObject* go) {
-    const auto* label = go ? go->GetComponent<engine::Text>() : nullptr;
-    return label ? label->text() : std::string();
+    return Game::LabelText(go ? go->GetComponent<engine::Text>() : nullptr);
 }
 
 // The caption of a button (its first text label below it), or `fallback`.
 std::string Caption(GameObject* button, const char* fallback) {
-    const auto* label = button ? button->GetComponentInChildren<engine::Text>(false) : nullptr;
-    return label && !label->text().empty() ? label->text() : fallback;
+    const std::string caption = Game::LabelText(button ? button->GetComponentInChildren<engine::Text>(false) : nullptr);
+    return caption.empty() ? fallback : caption;
 }
 
 std::string Percent(float value) {

@@ -1,5 +1,6 @@
 #include "boot/HintView.h"
 
+#include "boot/Labels.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
@@ -41,7 +42,7 @@ void HintView::Answer(const std::function<void()>& action) {
 void HintView::Show(const std::string& content, std::function<void()> action, std::function<void()> cancelAction) {
     std::shared_ptr<HintView> view = CreateView<HintView>();
     if (engine::Text* label = view->txtContent.get()) {
-        label->SetText(content);
+        SetLabelText(label, content);
     } else {
         engine::Log::Warning("HintView: the prompt template has no content label (" + std::string(kContentPath) + ")");
     }

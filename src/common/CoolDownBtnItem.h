@@ -9,7 +9,7 @@
 namespace Common::Utils {
 
 class CoolDownBtnItem {
-public:
+  public:
     static constexpr double kCoolDownSeconds = 0.3;
 
     // Remembers the button and the current real time since start.
@@ -24,7 +24,7 @@ public:
     engine::Button* button() const { return _btnObj.get(); }
     double clickTime() const { return _clickTime; }
 
-private:
+  private:
     engine::Handle<engine::Button> _btnObj;
     // Seconds since start, kept in double so long sessions keep sub-millisecond steps.
     double _clickTime = 0;

@@ -4,7 +4,8 @@
 
 namespace Common::Utils {
 
-engine::Transform* FindTheChild(const engine::Transform* goParent, std::string_view childName, bool recursively) {
+engine::Transform* FindTheChild(const engine::Transform* goParent, std::string_view childName,
+                                bool recursively) {
     if (!goParent) return nullptr;
     if (engine::Transform* hit = goParent->Find(childName)) return hit;
     if (!recursively) return nullptr;
@@ -21,16 +22,19 @@ engine::Transform* FindTheChild(const engine::Transform* goParent, std::string_v
     return nullptr;
 }
 
-engine::Transform* FindTheChild(const engine::GameObject* goParent, std::string_view childName, bool recursively) {
+engine::Transform* FindTheChild(const engine::GameObject* goParent, std::string_view childName,
+                                bool recursively) {
     return goParent ? FindTheChild(goParent->transform(), childName, recursively) : nullptr;
 }
 
-engine::GameObject* FindTheChildByGo(const engine::GameObject* goParent, std::string_view childName, bool recursively) {
+engine::GameObject* FindTheChildByGo(const engine::GameObject* goParent, std::string_view childName,
+                                     bool recursively) {
     engine::Transform* t = FindTheChild(goParent, childName, recursively);
     return t ? t->gameObject() : nullptr;
 }
 
-engine::GameObject* FindTheChildByGo(const engine::Transform* goParent, std::string_view childName, bool recursively) {
+engine::GameObject* FindTheChildByGo(const engine::Transform* goParent, std::string_view childName,
+                                     bool recursively) {
     engine::Transform* t = FindTheChild(goParent, childName, recursively);
     return t ? t->gameObject() : nullptr;
 }

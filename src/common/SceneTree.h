@@ -16,11 +16,15 @@ namespace Common::Utils {
 // child in order, depth first (a child's whole subtree before its next sibling), and
 // the first hit is returned. Inactive objects are searched too. Null when nothing
 // matches or `goParent` is absent.
-engine::Transform* FindTheChild(const engine::Transform* goParent, std::string_view childName, bool recursively);
-engine::Transform* FindTheChild(const engine::GameObject* goParent, std::string_view childName, bool recursively);
+engine::Transform* FindTheChild(const engine::Transform* goParent, std::string_view childName,
+                                bool recursively);
+engine::Transform* FindTheChild(const engine::GameObject* goParent, std::string_view childName,
+                                bool recursively);
 // The same search, returning the found object.
-engine::GameObject* FindTheChildByGo(const engine::GameObject* goParent, std::string_view childName, bool recursively);
-engine::GameObject* FindTheChildByGo(const engine::Transform* goParent, std::string_view childName, bool recursively);
+engine::GameObject* FindTheChildByGo(const engine::GameObject* goParent, std::string_view childName,
+                                     bool recursively);
+engine::GameObject* FindTheChildByGo(const engine::Transform* goParent, std::string_view childName,
+                                     bool recursively);
 
 // Puts `childTrs` under `parentTrs` (at the top level of the scene when `parentTrs` is
 // absent). Without worldPositionStays the child's local position and Euler angles are

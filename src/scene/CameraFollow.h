@@ -9,7 +9,7 @@ namespace Game::Camera {
 class CameraFollow : public engine::Behaviour {
     STOREY_COMPONENT(CameraFollow)
 
-public:
+  public:
     // Smallest and largest distance the camera settles at.
     float scaleMinLimit = 10.0f;
     float scaleMaxLimit = 40.0f;

@@ -14,8 +14,12 @@ uint64_t SceneHelper::coolDownSerial_ = 0;
 
 // ---- hierarchy and components -----------------------------------------------------------
 
-engine::Transform* SceneHelper::GetFirstChild(engine::GameObject* obj) { return obj ? GetFirstChild(obj->transform()) : nullptr; }
-engine::Transform* SceneHelper::GetFirstChild(engine::Transform* obj) { return obj ? obj->GetChild(0) : nullptr; }
+engine::Transform* SceneHelper::GetFirstChild(engine::GameObject* obj) {
+    return obj ? GetFirstChild(obj->transform()) : nullptr;
+}
+engine::Transform* SceneHelper::GetFirstChild(engine::Transform* obj) {
+    return obj ? obj->GetChild(0) : nullptr;
+}
 
 engine::Component* SceneHelper::GetTheChildComponent(engine::GameObject* goParent, std::string_view childName,
                                                      std::string_view typeName) {
@@ -33,7 +37,8 @@ engine::Component* SceneHelper::AddTheChildComponent(engine::GameObject* goParen
     if (!child) return nullptr;
     const engine::ComponentType* type = engine::ComponentTypes::Find(typeName);
     if (!type || !type->create) {
-        engine::Log::Format(engine::LogLevel::Error, "AddTheChildComponent: no component type named {0}", typeName);
+        engine::Log::Format(engine::LogLevel::Error, "AddTheChildComponent: no component type named {0}",
+                            typeName);
         return nullptr;
     }
     for (size_t i = 0; i < child->componentCount(); ++i) {
@@ -74,7 +79,8 @@ void SceneHelper::DeleteChildGoByIndex(engine::Transform* goParent, int index) {
     if (!goParent) return;
     engine::Transform* child = goParent->GetChild(index);
     if (!child) {
-        engine::Log::Format(engine::LogLevel::Error, "DeleteChildGoByIndex: '{0}' has no child {1} (it has {2})",
+        engine::Log::Format(engine::LogLevel::Error,
+                            "DeleteChildGoByIndex: '{0}' has no child {1} (it has {2})",
                             goParent->gameObject()->name(), index, goParent->childCount());
         return;
     }
@@ -118,7 +124,8 @@ void SceneHelper::SetToggleValueChangeHandler(engine::Toggle* toggle, std::funct
     if (cb) toggle->onValueChanged.AddListener(std::move(cb));
 }
 
-void SceneHelper::SetTextInputValueChangeHandler(engine::InputField* input, std::function<void(std::string)> cb) {
+void SceneHelper::SetTextInputValueChangeHandler(engine::InputField* input,
+                                                 std::function<void(std::string)> cb) {
     if (!input) return;
     input->onValueChanged.RemoveAllListeners();
     if (cb) input->onValueChanged.AddListener(std::move(cb));
@@ -136,7 +143,8 @@ void SceneHelper::SetDropdownValueChangeHandler(engine::Dropdown* dropdown, std:
     if (cb) dropdown->onValueChanged.AddListener(std::move(cb));
 }
 
-void SceneHelper::SetScrollRectValueChangeHandler(engine::ScrollRect* scrollRect, std::function<void(float, float)> cb) {
+void SceneHelper::SetScrollRectValueChangeHandler(engine::ScrollRect* scrollRect,
+                                                  std::function<void(float, float)> cb) {
     if (!scrollRect) return;
     scrollRect->onValueChanged.RemoveAllListeners();
     if (cb) scrollRect->onValueChanged.AddListener([cb = std::move(cb)](engine::Vector2 p) { cb(p.x, p.y); });
@@ -147,7 +155,8 @@ void SceneHelper::ClearDropDownList(engine::Dropdown* dropDownItem) {
 }
 
 void SceneHelper::AddOptionDataToDropDownList(engine::Dropdown* dropDownItem) {
-    if (dropDownItem) dropDownItem->AddOptions(std::vector<engine::Dropdown::OptionData>{engine::Dropdown::OptionData{}});
+    if (dropDownItem)
+        dropDownItem->AddOptions(std::vector<engine::Dropdown::OptionData>{engine::Dropdown::OptionData{}});
 }
 
 // ---- click cool-down -----------------------------------------------------------------------------

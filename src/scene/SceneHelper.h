@@ -30,18 +30,22 @@ class Toggle;
 namespace Common::Utils {
 
 class SceneHelper {
-public:
+  public:
     // ---- hierarchy and components ------------------------------------------------------
-    static engine::Transform* FindTheChild(engine::GameObject* goParent, std::string_view childName, bool recursively) {
+    static engine::Transform* FindTheChild(engine::GameObject* goParent, std::string_view childName,
+                                           bool recursively) {
         return Common::Utils::FindTheChild(goParent, childName, recursively);
     }
-    static engine::Transform* FindTheChild(engine::Transform* goParent, std::string_view childName, bool recursively) {
+    static engine::Transform* FindTheChild(engine::Transform* goParent, std::string_view childName,
+                                           bool recursively) {
         return Common::Utils::FindTheChild(goParent, childName, recursively);
     }
-    static engine::GameObject* FindTheChildByGo(engine::GameObject* goParent, std::string_view childName, bool recursively) {
+    static engine::GameObject* FindTheChildByGo(engine::GameObject* goParent, std::string_view childName,
+                                                bool recursively) {
         return Common::Utils::FindTheChildByGo(goParent, childName, recursively);
     }
-    static engine::GameObject* FindTheChildByGo(engine::Transform* goParent, std::string_view childName, bool recursively) {
+    static engine::GameObject* FindTheChildByGo(engine::Transform* goParent, std::string_view childName,
+                                                bool recursively) {
         return Common::Utils::FindTheChildByGo(goParent, childName, recursively);
     }
     // The first direct child, null without children.
@@ -68,7 +72,8 @@ public:
     }
     static engine::Component* AddTheChildComponent(engine::GameObject* goParent, std::string_view childName,
                                                    std::string_view typeName);
-    static void AddChildToParent(engine::Transform* parentTrs, engine::Transform* childTrs, bool worldPositionStays) {
+    static void AddChildToParent(engine::Transform* parentTrs, engine::Transform* childTrs,
+                                 bool worldPositionStays) {
         Common::Utils::AddChildToParent(parentTrs, childTrs, worldPositionStays);
     }
     // Sets the sibling index and returns the index that results (-1 without a transform).
@@ -93,10 +98,12 @@ public:
     static void SetButtonClickHandler(engine::Button* button, std::function<void(std::string)> cb);
     static void SetSliderValueChangeHandler(engine::Slider* slider, std::function<void(float)> cb);
     static void SetToggleValueChangeHandler(engine::Toggle* toggle, std::function<void(bool)> cb);
-    static void SetTextInputValueChangeHandler(engine::InputField* input, std::function<void(std::string)> cb);
+    static void SetTextInputValueChangeHandler(engine::InputField* input,
+                                               std::function<void(std::string)> cb);
     static void SetTextInputEndEditHandler(engine::InputField* input, std::function<void(std::string)> cb);
     static void SetDropdownValueChangeHandler(engine::Dropdown* dropdown, std::function<void(int)> cb);
-    static void SetScrollRectValueChangeHandler(engine::ScrollRect* scrollRect, std::function<void(float, float)> cb);
+    static void SetScrollRectValueChangeHandler(engine::ScrollRect* scrollRect,
+                                                std::function<void(float, float)> cb);
     static void ClearDropDownList(engine::Dropdown* dropDownItem);
     static void AddOptionDataToDropDownList(engine::Dropdown* dropDownItem);
 
@@ -115,7 +122,7 @@ public:
     // made under an engine that is gone are dropped on next use.
     static std::vector<CoolDownBtnItem>& m_checkCoolDownBtnList();
 
-private:
+  private:
     static std::vector<CoolDownBtnItem> coolDownList_;
     static uint64_t coolDownSerial_;
 };

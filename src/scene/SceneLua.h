@@ -1,8 +1,10 @@
 #pragma once
 // The scene module's Lua binder: the scene helper library, the follow camera's
 // zoom limits, click records, and the engine's UI toolkit classes that scripts use
-// (canvases, graphics, controls, scroll views, layout groups, the event system and
-// pointer event data). Add it to the environment's binders:
+// (Engine.Canvas, Engine.Button, ... : canvases, graphics, controls, scroll views,
+// layout groups, the event system and pointer event data). The engine's own classes
+// and values (Engine.GameObject, Engine.Vector2, ...) come from the Lua host's
+// BindEngine. Add it to the environment's binders:
 //
 //   Framework::Lua::LuaEnvOptions o;
 //   o.binders.push_back(&Common::Utils::RegisterSceneLua);

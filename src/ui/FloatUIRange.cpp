@@ -10,7 +10,8 @@ namespace Game {
 void FloatUIRange::Awake() {
     _MainCamera = engine::Camera::main();
     _CanvasGroup = GetComponent<engine::CanvasGroup>();
-    if (engine::Camera* cam = _MainCamera.get()) _CameraFollow = cam->GetComponent<Game::Camera::CameraFollow>();
+    if (engine::Camera* cam = _MainCamera.get())
+        _CameraFollow = cam->GetComponent<Game::Camera::CameraFollow>();
 }
 
 float FloatUIRange::ZoomRatio(float size, float minLimit, float maxLimit) {
@@ -30,7 +31,8 @@ void FloatUIRange::Update() {
     engine::CanvasGroup* group = _CanvasGroup.get();
     if (!group) {
         if (!warnedNoGroup_)
-            engine::Log::Format(engine::LogLevel::Warning, "FloatUIRange on '{0}' has no canvas group to show or hide", name());
+            engine::Log::Format(engine::LogLevel::Warning,
+                                "FloatUIRange on '{0}' has no canvas group to show or hide", name());
         warnedNoGroup_ = true;
         return;
     }
@@ -40,8 +42,10 @@ void FloatUIRange::Update() {
         const Game::Camera::CameraFollow* follow = _CameraFollow.get();
         if (!follow) {
             if (!warnedNoFollow_)
-                engine::Log::Format(engine::LogLevel::Warning,
-                                    "FloatUIRange on '{0}': the main camera has no follow camera; the panel is left as it is", name());
+                engine::Log::Format(
+                    engine::LogLevel::Warning,
+                    "FloatUIRange on '{0}': the main camera has no follow camera; the panel is left as it is",
+                    name());
             warnedNoFollow_ = true;
             return;
         }

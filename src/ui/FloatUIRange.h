@@ -15,7 +15,7 @@ namespace Game {
 class FloatUIRange : public engine::Behaviour {
     STOREY_COMPONENT(FloatUIRange)
 
-public:
+  public:
     enum class FloatUIRangeType : int { Size = 0, SizeRatio = 1 };
 
     FloatUIRangeType RangeType = FloatUIRangeType::Size;
@@ -34,11 +34,11 @@ public:
 
     static void DeclareFields(engine::FieldList& f);
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
 
-private:
+  private:
     bool warnedNoFollow_ = false;
     bool warnedNoGroup_ = false;
 };

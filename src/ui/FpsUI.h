@@ -12,9 +12,9 @@ namespace Game {
 class FpsUI : public engine::Behaviour {
     STOREY_COMPONENT(FpsUI)
 
-public:
+  public:
     std::string FpsText;
-    float time = 0;      // seconds gathered
+    float time = 0;  // seconds gathered
     int frameCount = 0;
 
     // "<color=#00ff00><size=25>FPS:" + FpsText + "</size></color>"
@@ -26,7 +26,7 @@ public:
         f.Add("FpsText", &FpsUI::FpsText);
     }
 
-protected:
+  protected:
     void Update() override;
 };
 

@@ -10,16 +10,19 @@ namespace Game {
 bool GridLayoutGroupEx::UpdateAspectRatio() {
     const float ratio = m_subCellSize.y != 0 ? m_subCellSize.x / m_subCellSize.y : 0.0f;
     if (!(ratio > 0) || !std::isfinite(ratio)) {
-        engine::Log::Format(engine::LogLevel::Warning,
-                            "GridLayoutGroupEx on '{0}': sub-cell size {1} gives no aspect ratio; the cell size is kept",
-                            name(), engine::ToString(m_subCellSize));
+        engine::Log::Format(
+            engine::LogLevel::Warning,
+            "GridLayoutGroupEx on '{0}': sub-cell size {1} gives no aspect ratio; the cell size is kept",
+            name(), engine::ToString(m_subCellSize));
         return false;
     }
     aspectRatio = ratio;
     return true;
 }
 
-void GridLayoutGroupEx::Start() { UpdateAspectRatio(); }
+void GridLayoutGroupEx::Start() {
+    UpdateAspectRatio();
+}
 
 void GridLayoutGroupEx::OnEnable() {
     ResetSize();
@@ -42,20 +45,25 @@ void GridLayoutGroupEx::ResetSize() {
             break;
         }
         case Constraint::FixedRowCount: {
-            const float h = (r.height - static_cast<float>(padding.top) - static_cast<float>(padding.bottom)) /
-                                static_cast<float>(count) -
-                            spacing.y;
+            const float h =
+                (r.height - static_cast<float>(padding.top) - static_cast<float>(padding.bottom)) /
+                    static_cast<float>(count) -
+                spacing.y;
             cellSize = {aspectRatio * h, h};
             break;
         }
-        case Constraint::Flexible: cellSize = m_subCellSize; break;
+        case Constraint::Flexible:
+            cellSize = m_subCellSize;
+            break;
     }
 }
 
 engine::Vector2 GridLayoutGroupEx::GetSize(int row, int col) {
     ResetSize();
-    return {(cellSize.x + spacing.x) * static_cast<float>(col) + static_cast<float>(padding.left + padding.right) - spacing.x,
-            (cellSize.y + spacing.y) * static_cast<float>(row) + static_cast<float>(padding.top + padding.bottom) - spacing.y};
+    return {(cellSize.x + spacing.x) * static_cast<float>(col) +
+                static_cast<float>(padding.left + padding.right) - spacing.x,
+            (cellSize.y + spacing.y) * static_cast<float>(row) +
+                static_cast<float>(padding.top + padding.bottom) - spacing.y};
 }
 
 void GridLayoutGroupEx::DeclareFields(engine::FieldList& f) {

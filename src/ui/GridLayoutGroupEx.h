@@ -12,7 +12,7 @@ namespace Game {
 class GridLayoutGroupEx : public engine::GridLayoutGroup {
     STOREY_COMPONENT(GridLayoutGroupEx)
 
-public:
+  public:
     // The cell size without a constraint, and the source of the aspect ratio.
     engine::Vector2 m_subCellSize{1, 1};
     // Recompute the cell size (off: the cell size stays as it is set).
@@ -29,11 +29,11 @@ public:
 
     static void DeclareFields(engine::FieldList& f);
 
-protected:
+  protected:
     void Start() override;
     void OnEnable() override;
 
-private:
+  private:
     // Updates aspectRatio from m_subCellSize; false (and a warning) when it cannot.
     bool UpdateAspectRatio();
 };

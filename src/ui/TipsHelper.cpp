@@ -10,14 +10,19 @@ void TipsHelper::Start() {
     if (engine::Transform* first = transform()->GetChild(0))
         tip = first->gameObject();
     else
-        engine::Log::Format(engine::LogLevel::Warning, "TipsHelper on '{0}' has no tip and no child to use as one", name());
+        engine::Log::Format(engine::LogLevel::Warning,
+                            "TipsHelper on '{0}' has no tip and no child to use as one", name());
 }
 
 void TipsHelper::Show(bool on) {
     if (engine::GameObject* t = tip.get()) t->SetActive(on);
 }
 
-void TipsHelper::OnPointerEnter(engine::PointerEventData&) { Show(true); }
-void TipsHelper::OnPointerExit(engine::PointerEventData&) { Show(false); }
+void TipsHelper::OnPointerEnter(engine::PointerEventData&) {
+    Show(true);
+}
+void TipsHelper::OnPointerExit(engine::PointerEventData&) {
+    Show(false);
+}
 
 }  // namespace Game

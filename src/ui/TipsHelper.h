@@ -6,10 +6,12 @@
 
 namespace Game {
 
-class TipsHelper : public engine::Behaviour, public engine::IPointerEnterHandler, public engine::IPointerExitHandler {
+class TipsHelper : public engine::Behaviour,
+                   public engine::IPointerEnterHandler,
+                   public engine::IPointerExitHandler {
     STOREY_COMPONENT(TipsHelper)
 
-public:
+  public:
     engine::Handle<engine::GameObject> tip;
 
     void OnPointerEnter(engine::PointerEventData& eventData) override;
@@ -20,10 +22,10 @@ public:
         f.Add("tip", &TipsHelper::tip);
     }
 
-protected:
+  protected:
     void Start() override;
 
-private:
+  private:
     void Show(bool on);
 };
 

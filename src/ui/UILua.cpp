@@ -31,8 +31,9 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Field("RangeType", &FloatUIRange::RangeType)
         .Field("ShowRangeSize", &FloatUIRange::ShowRangeSize)
         .Field("ShowRangeRatio", &FloatUIRange::ShowRangeRatio)
-        .Enum<FloatUIRange::FloatUIRangeType>("FloatUIRangeType", {{"Size", FloatUIRange::FloatUIRangeType::Size},
-                                                                   {"SizeRatio", FloatUIRange::FloatUIRangeType::SizeRatio}});
+        .Enum<FloatUIRange::FloatUIRangeType>("FloatUIRangeType",
+                                              {{"Size", FloatUIRange::FloatUIRangeType::Size},
+                                               {"SizeRatio", FloatUIRange::FloatUIRangeType::SizeRatio}});
     env.Class<FpsUI>("Game.FpsUI")
         .Base<engine::Behaviour>()
         .Field("FpsText", &FpsUI::FpsText)

@@ -25,7 +25,7 @@ class BootTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        ResManager::DestroyInstance();  // a fresh resource queue per test
+        if (ResManager::HasInstance()) ResManager::DestroyInstance();  // a fresh resource queue per test
         engine::Log::SetEnabled(true);
         dir_ = fs::temp_directory_path() / ("storey_boot_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -33,6 +33,11 @@ protected:
         fs::create_directories(dir_ / "streaming" / "aa");
         fs::create_directories(dir_ / "persistent");
         Game::RegisterBootTypes();
+        StartEngine();
+    }
+    // A new engine over the same folders (class-wide values start fresh).
+    void StartEngine() {
+        engine_.reset();
         engine::EngineOptions options;
         options.persistentDataPath = dir_ / "persistent";
         options.streamingAssetsPath = dir_ / "streaming";
@@ -42,8 +47,8 @@ protected:
         RecordingDevice::Install();
     }
     void TearDown() override {
-        ResManager::DestroyInstance();
         engine_.reset();
+        if (ResManager::HasInstance()) ResManager::DestroyInstance();
         std::error_code ec;
         fs::remove_all(dir_, ec);
         engine::Log::SetEnabled(true);

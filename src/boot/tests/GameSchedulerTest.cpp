@@ -6,17 +6,54 @@
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Selectable.h"
+#include "content/EngineIntegration.h"
+#include "content/Package.h"
+#include "content/build/ContentBuilder.h"
+#include "engine/core/Prefs.h"
+#include "localisation/LocalizationManager.h"
 #include "resources/ResManager.h"
 #include "scene/SceneHelper.h"
 #include "sdk/ServiceJournal.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using boot_test::BootTest;
 using engine::SystemLanguage;
 using Game::GameScheduler;
 
-class GameSchedulerTest : public BootTest {};
+class GameSchedulerTest : public BootTest {
+protected:
+    void TearDown() override {
+        package_.reset();
+        BootTest::TearDown();
+    }
+    static void SetUpTestSuite() {
+        built_ = fs::temp_directory_path() / ("storey_boot_content_" + std::to_string(::getpid()));
+        fs::remove_all(built_);
+        auto report = content::build::BuildContent(fs::path(STOREY_SOURCE_DIR) / "sample", built_);
+        ASSERT_TRUE(report) << (report ? "" : report.error());
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(built_, ec);
+    }
+    // The sample's built-in content in the streaming assets, and the content package
+    // started over it, as the launcher does before it creates the scheduler.
+    void StartContent() {
+        package_.reset();
+        fs::remove_all(dir_ / "streaming" / "aa");
+        fs::copy(built_ / "aa", dir_ / "streaming" / "aa", fs::copy_options::recursive);
+        StartEngine();
+        package_ = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
+        auto init = package_->InitializeAsync();
+        for (int i = 0; i < 500 && !init.IsDone(); ++i) Step();
+        ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
+        init.Release();
+    }
+    static inline fs::path built_;
+    std::unique_ptr<content::Package> package_;
+};
 
 TEST_F(GameSchedulerTest, LanguageRule) {
     struct Case {
@@ -64,6 +101,31 @@ TEST_F(GameSchedulerTest, TheFramePumpRunsOnlyOnceInitialised) {
     scheduler->Initialize = true;
     Step();
     EXPECT_TRUE(SceneHelper::m_checkCoolDownBtnList().empty());
+}
+
+TEST_F(GameSchedulerTest, ResetSwitchesTheLanguageAndTheSwitchAlwaysCompletes) {
+    struct Case {
+        const char* stored;  // nullptr: nothing stored
+        const char* chosen;
+    } cases[] = {
+        {"ChineseTraditional", "German"},
+        {"Klingon", "German"},  // an unknown stored name would leave Initialize false for ever
+        {"English", "English"},  // the sample has an English table: it is loaded
+        {"", "German"},
+        {nullptr, "German"},
+    };
+    for (const Case& c : cases) {
+        StartContent();
+        engine::Application::SetSystemLanguage(SystemLanguage::German);
+        if (c.stored) engine::Prefs::SetString(GameScheduler::kLanguageKey, c.stored);
+        GameScheduler::Instance()->Reset();
+        for (int i = 0; i < 500 && !LocalizationManager::Initialize(); ++i) Step();
+        EXPECT_TRUE(LocalizationManager::Initialize()) << (c.stored ? c.stored : "(none)");
+        EXPECT_EQ(LocalizationManager::curLanguage(), c.chosen) << (c.stored ? c.stored : "(none)");
+        if (std::string(c.chosen) == "English") {
+            EXPECT_FALSE(LocalizationManager::Instance()->GetValue("TXT_TIP_DOWNLOADING").empty());
+        }
+    }
 }
 
 TEST_F(GameSchedulerTest, QuittingResetsTheResourceQueue) {

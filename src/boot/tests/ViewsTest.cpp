@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "boot/HintView.h"
+#include "boot/Labels.h"
 #include "boot/UpdateView.h"
 #include "boot/define/GameDefine.h"
 #include "boot/tests/BootTestSupport.h"
@@ -32,7 +33,7 @@ protected:
     static std::string TextAt(GameObject* root, const char* path) {
         engine::Transform* t = root ? root->transform()->Find(path) : nullptr;
         auto* label = t ? t->gameObject()->GetComponent<engine::Text>() : nullptr;
-        return label ? label->text() : "<none>";
+        return label ? Game::LabelText(label) : "<none>";
     }
     static engine::Button* ButtonAt(GameObject* root, const char* path) {
         engine::Transform* t = root ? root->transform()->Find(path) : nullptr;

@@ -16,7 +16,7 @@ using engine::GameObject;
 using engine::Vector3;
 
 class SceneTree : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine_ = std::make_unique<engine::Engine>();
@@ -25,7 +25,9 @@ protected:
         engine_.reset();
         engine::Log::SetConsoleEnabled(true);
     }
-    static GameObject* Child(GameObject* parent, const char* name) { return GameObject::Create(name, parent->transform()); }
+    static GameObject* Child(GameObject* parent, const char* name) {
+        return GameObject::Create(name, parent->transform());
+    }
     std::unique_ptr<engine::Engine> engine_;
 };
 
@@ -83,7 +85,8 @@ TEST_F(SceneTree, AddChildToParentWithAndWithoutKeepingWorldPlacement) {
     ExpectNear(reset->transform()->localPosition(), Vector3::Zero());
     ExpectNear(reset->transform()->localScale(), Vector3::One());
     ExpectNear(reset->transform()->position(), {10, 0, 0});  // on the parent's origin
-    EXPECT_LT(engine::Quaternion::Angle(reset->transform()->rotation(), parent->transform()->rotation()), 0.01f);
+    EXPECT_LT(engine::Quaternion::Angle(reset->transform()->rotation(), parent->transform()->rotation()),
+              0.01f);
 
     // no parent: the top level of the scene, placement reset
     AddChildToParent(nullptr, reset->transform(), false);
@@ -96,7 +99,8 @@ TEST_F(SceneTree, AddChildToParentWithAndWithoutKeepingWorldPlacement) {
 TEST_F(SceneTree, CoolDownRecordsExpireAfterThreeTenthsOfRealTime) {
     GameObject* go = GameObject::Create("Btn", nullptr, GameObject::TransformKind::Rect);
     auto* btn = go->AddComponent<engine::Button>();
-    auto* other = GameObject::Create("Other", nullptr, GameObject::TransformKind::Rect)->AddComponent<engine::Button>();
+    auto* other =
+        GameObject::Create("Other", nullptr, GameObject::TransformKind::Rect)->AddComponent<engine::Button>();
     engine_->Step(0.016f);
     Common::Utils::CoolDownBtnItem item(btn);
     EXPECT_TRUE(item.IsSelfBtn(btn));

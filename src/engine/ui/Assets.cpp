@@ -11,8 +11,18 @@ std::shared_ptr<Texture2D> Texture2D::Create(int width, int height, Color32 fill
     return std::make_shared<Texture2D>(width, height, fill);
 }
 
-Texture2D::Texture2D(int width, int height, Color32 fill) : width_(std::max(width, 0)), height_(std::max(height, 0)) {
+Texture2D::Texture2D(int width, int height, Color32 fill)
+    : width_(std::max(width, 0)), height_(std::max(height, 0)) {
     pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), fill);
+}
+
+const std::shared_ptr<Texture2D>& Texture2D::whiteTexture() {
+    static const std::shared_ptr<Texture2D> white = [] {
+        auto t = Create(4, 4);
+        t->SetName("White");
+        return t;
+    }();
+    return white;
 }
 
 Color32 Texture2D::GetPixel(int x, int y) const {
@@ -26,7 +36,8 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
 }
 
 bool Texture2D::SetPixels(int width, int height, std::vector<Color32> pixels) {
-    if (width < 0 || height < 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) return false;
+    if (width < 0 || height < 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
+        return false;
     width_ = width;
     height_ = height;
     pixels_ = std::move(pixels);
@@ -35,8 +46,8 @@ bool Texture2D::SetPixels(int width, int height, std::vector<Color32> pixels) {
 
 // ---- Sprite ------------------------------------------------------------------------
 
-std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot, float pixelsPerUnit,
-                                       Vector4 border) {
+std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot,
+                                       float pixelsPerUnit, Vector4 border) {
     auto s = std::make_shared<Sprite>();
     s->texture_ = std::move(texture);
     s->rect_ = rect;
@@ -44,16 +55,20 @@ std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect 
     s->pixelsPerUnit_ = pixelsPerUnit > 0 ? pixelsPerUnit : 100.0f;
     s->border_ = border;
     if (s->texture_) s->name_ = s->texture_->name();
-    s->OverrideGeometry({{0, 0}, {0, rect.height}, {rect.width, rect.height}, {rect.width, 0}}, {0, 1, 2, 2, 3, 0});
+    s->OverrideGeometry({{0, 0}, {0, rect.height}, {rect.width, rect.height}, {rect.width, 0}},
+                        {0, 1, 2, 2, 3, 0});
     return s;
 }
 
-bool Sprite::OverrideGeometry(const std::vector<Vector2>& pixelVertices, const std::vector<uint16_t>& triangles) {
+bool Sprite::OverrideGeometry(const std::vector<Vector2>& pixelVertices,
+                              const std::vector<uint16_t>& triangles) {
     if (triangles.size() % 3 != 0) return false;
     for (uint16_t i : triangles)
         if (i >= pixelVertices.size()) return false;
-    const float tw = texture_ && texture_->width() > 0 ? static_cast<float>(texture_->width()) : std::max(rect_.width, 1.0f);
-    const float th = texture_ && texture_->height() > 0 ? static_cast<float>(texture_->height()) : std::max(rect_.height, 1.0f);
+    const float tw = texture_ && texture_->width() > 0 ? static_cast<float>(texture_->width())
+                                                       : std::max(rect_.width, 1.0f);
+    const float th = texture_ && texture_->height() > 0 ? static_cast<float>(texture_->height())
+                                                        : std::max(rect_.height, 1.0f);
     vertices_.clear();
     uv_.clear();
     for (Vector2 p : pixelVertices) {
@@ -77,21 +92,27 @@ Bounds Sprite::bounds() const {
 }
 
 Vector4 Sprite::outerUV() const {
-    const float tw = texture_ && texture_->width() > 0 ? static_cast<float>(texture_->width()) : std::max(rect_.width, 1.0f);
-    const float th = texture_ && texture_->height() > 0 ? static_cast<float>(texture_->height()) : std::max(rect_.height, 1.0f);
+    const float tw = texture_ && texture_->width() > 0 ? static_cast<float>(texture_->width())
+                                                       : std::max(rect_.width, 1.0f);
+    const float th = texture_ && texture_->height() > 0 ? static_cast<float>(texture_->height())
+                                                        : std::max(rect_.height, 1.0f);
     return {rect_.xMin() / tw, rect_.yMin() / th, rect_.xMax() / tw, rect_.yMax() / th};
 }
 
 Vector4 Sprite::innerUV() const {
-    const float tw = texture_ && texture_->width() > 0 ? static_cast<float>(texture_->width()) : std::max(rect_.width, 1.0f);
-    const float th = texture_ && texture_->height() > 0 ? static_cast<float>(texture_->height()) : std::max(rect_.height, 1.0f);
+    const float tw = texture_ && texture_->width() > 0 ? static_cast<float>(texture_->width())
+                                                       : std::max(rect_.width, 1.0f);
+    const float th = texture_ && texture_->height() > 0 ? static_cast<float>(texture_->height())
+                                                        : std::max(rect_.height, 1.0f);
     return {(rect_.xMin() + border_.x) / tw, (rect_.yMin() + border_.y) / th, (rect_.xMax() - border_.z) / tw,
             (rect_.yMax() - border_.w) / th};
 }
 
 // ---- Material ----------------------------------------------------------------------
 
-std::shared_ptr<Material> Material::Create(std::string_view shaderName) { return std::make_shared<Material>(shaderName); }
+std::shared_ptr<Material> Material::Create(std::string_view shaderName) {
+    return std::make_shared<Material>(shaderName);
+}
 
 std::shared_ptr<Material> Material::Copy(const Material& other) {
     auto m = std::make_shared<Material>(other.shaderName_);
@@ -105,22 +126,29 @@ std::shared_ptr<Material> Material::Copy(const Material& other) {
 }
 
 bool Material::HasProperty(std::string_view name) const {
-    return floats_.contains(name) || ints_.contains(name) || colors_.contains(name) || textures_.contains(name);
+    return floats_.contains(name) || ints_.contains(name) || colors_.contains(name) ||
+           textures_.contains(name);
 }
 
-void Material::SetFloat(std::string_view name, float value) { floats_[std::string(name)] = value; }
+void Material::SetFloat(std::string_view name, float value) {
+    floats_[std::string(name)] = value;
+}
 float Material::GetFloat(std::string_view name) const {
     if (auto it = floats_.find(name); it != floats_.end()) return it->second;
     if (auto it = ints_.find(name); it != ints_.end()) return static_cast<float>(it->second);
     return 0.0f;
 }
-void Material::SetInt(std::string_view name, int value) { ints_[std::string(name)] = value; }
+void Material::SetInt(std::string_view name, int value) {
+    ints_[std::string(name)] = value;
+}
 int Material::GetInt(std::string_view name) const {
     if (auto it = ints_.find(name); it != ints_.end()) return it->second;
     if (auto it = floats_.find(name); it != floats_.end()) return static_cast<int>(it->second);
     return 0;
 }
-void Material::SetColor(std::string_view name, Color value) { colors_[std::string(name)] = value; }
+void Material::SetColor(std::string_view name, Color value) {
+    colors_[std::string(name)] = value;
+}
 Color Material::GetColor(std::string_view name) const {
     if (auto it = colors_.find(name); it != colors_.end()) return it->second;
     return Color::White();
@@ -135,7 +163,9 @@ std::shared_ptr<Texture2D> Material::GetTexture(std::string_view name) const {
 void Material::DisableKeyword(std::string_view keyword) {
     if (auto it = keywords_.find(keyword); it != keywords_.end()) keywords_.erase(it);
 }
-bool Material::IsKeywordEnabled(std::string_view keyword) const { return keywords_.contains(keyword); }
+bool Material::IsKeywordEnabled(std::string_view keyword) const {
+    return keywords_.contains(keyword);
+}
 
 // ---- UIAssets ----------------------------------------------------------------------
 
@@ -150,8 +180,12 @@ UIAssets::MaterialResolver& MaterialResolverSlot() {
 }
 }  // namespace
 
-void UIAssets::SetSpriteResolver(SpriteResolver resolver) { SpriteResolverSlot() = std::move(resolver); }
-void UIAssets::SetMaterialResolver(MaterialResolver resolver) { MaterialResolverSlot() = std::move(resolver); }
+void UIAssets::SetSpriteResolver(SpriteResolver resolver) {
+    SpriteResolverSlot() = std::move(resolver);
+}
+void UIAssets::SetMaterialResolver(MaterialResolver resolver) {
+    MaterialResolverSlot() = std::move(resolver);
+}
 
 std::shared_ptr<Sprite> UIAssets::FindSprite(std::string_view name) {
     if (auto& r = SpriteResolverSlot()) return r(name);

@@ -11,10 +11,11 @@
 //   auto mat = engine::Material::Create("UI/Outline");
 //
 // Object trees refer to sprites and materials by name: a field of type
-// shared_ptr<Sprite> / shared_ptr<Material> is written as the asset's name (or null)
-// and read back through the resolvers registered here (the content package installs
-// them). A material name without a resolver, or one it does not know, gives a new
-// material whose shader has that name.
+// shared_ptr<Sprite> / shared_ptr<Material> is read from the asset's name (or null)
+// through the resolvers registered here (the content package installs them). A
+// material name without a resolver, or one it does not know, gives a new material
+// whose shader has that name. Copies of live objects (Instantiate) share the very
+// assets of the original; a captured tree (CaptureObjectTree) writes them as null.
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,10 +31,12 @@
 namespace engine {
 
 class Texture2D final : public Object {
-public:
+  public:
     // A texture of width x height pixels, all `fill` (negative sizes become 0).
     static std::shared_ptr<Texture2D> Create(int width, int height, Color32 fill = {255, 255, 255, 255});
     Texture2D(int width, int height, Color32 fill);
+    // The shared plain white 4 x 4 texture (what a material uses when it is given none).
+    static const std::shared_ptr<Texture2D>& whiteTexture();
 
     const std::string& name() const { return name_; }
     void SetName(std::string_view name) { name_ = name; }
@@ -48,19 +51,20 @@ public:
 
     const char* TypeName() const override { return "Texture2D"; }
 
-private:
+  private:
     std::string name_;
     int width_ = 0;
     int height_ = 0;
     std::vector<Color32> pixels_;
 };
 
-class Sprite final : public Object {
-public:
+class Sprite final : public Object, public std::enable_shared_from_this<Sprite> {
+  public:
     // A sprite showing `rect` (pixels) of `texture`; `pivot` is normalised within the rect,
     // `border` (left, bottom, right, top, in pixels) marks the nine-slice borders.
-    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect, Vector2 pivot = {0.5f, 0.5f},
-                                          float pixelsPerUnit = 100.0f, Vector4 border = {});
+    static std::shared_ptr<Sprite> Create(std::shared_ptr<Texture2D> texture, Rect rect,
+                                          Vector2 pivot = {0.5f, 0.5f}, float pixelsPerUnit = 100.0f,
+                                          Vector4 border = {});
     Sprite() = default;
 
     const std::string& name() const { return name_; }
@@ -87,7 +91,7 @@ public:
 
     const char* TypeName() const override { return "Sprite"; }
 
-private:
+  private:
     std::string name_;
     std::shared_ptr<Texture2D> texture_;
     Rect rect_;
@@ -101,8 +105,8 @@ private:
 
 // A material: a shader name with property values and keywords. Headless, a property
 // exists once it has been set (HasProperty) and the shader is only a name.
-class Material final : public Object {
-public:
+class Material final : public Object, public std::enable_shared_from_this<Material> {
+  public:
     static std::shared_ptr<Material> Create(std::string_view shaderName);
     // A copy with the same shader, properties and keywords (the engine's "new Material(m)").
     static std::shared_ptr<Material> Copy(const Material& other);
@@ -133,7 +137,7 @@ public:
 
     const char* TypeName() const override { return "Material"; }
 
-private:
+  private:
     std::string shaderName_;
     std::string name_;
     std::map<std::string, float, std::less<>> floats_;
@@ -145,7 +149,7 @@ private:
 
 // How object trees find sprites and materials by name. Process-wide, main thread.
 class UIAssets {
-public:
+  public:
     using SpriteResolver = std::function<std::shared_ptr<Sprite>(std::string_view name)>;
     using MaterialResolver = std::function<std::shared_ptr<Material>(std::string_view name)>;
     static void SetSpriteResolver(SpriteResolver resolver);
@@ -154,11 +158,31 @@ public:
     static std::shared_ptr<Material> FindMaterial(std::string_view name);
 };
 
+namespace detail {
+// A live asset (from a copied object) as a reference; back as the owning pointer.
+template <typename A>
+Value SaveAsset(const std::shared_ptr<A>& asset) {
+    if (!asset) return Value();
+    ObjectRef ref;
+    ref.object = asset.get();
+    return Value(std::move(ref));
+}
+template <typename A>
+bool LoadLiveAsset(const ObjectRef& ref, std::shared_ptr<A>& out, const FieldLoadContext& context) {
+    if (ref.fromPath) return false;
+    A* asset = dynamic_cast<A*>(context.Resolve(ref));
+    if (!asset) return false;
+    out = asset->weak_from_this().lock();
+    return out != nullptr;
+}
+}  // namespace detail
+
 template <>
 struct FieldCodec<std::shared_ptr<Sprite>> {
-    static Value Save(const std::shared_ptr<Sprite>& s) { return s ? Value(s->name()) : Value(); }
-    static bool Load(const Value& v, std::shared_ptr<Sprite>& out, const FieldLoadContext&) {
+    static Value Save(const std::shared_ptr<Sprite>& s) { return detail::SaveAsset(s); }
+    static bool Load(const Value& v, std::shared_ptr<Sprite>& out, const FieldLoadContext& context) {
         if (v.IsNull()) return out.reset(), true;
+        if (const ObjectRef* ref = v.AsRef()) return detail::LoadLiveAsset(*ref, out, context);
         if (!v.IsString()) return false;
         auto found = UIAssets::FindSprite(v.AsString());
         if (!found) return false;
@@ -169,9 +193,10 @@ struct FieldCodec<std::shared_ptr<Sprite>> {
 
 template <>
 struct FieldCodec<std::shared_ptr<Material>> {
-    static Value Save(const std::shared_ptr<Material>& m) { return m ? Value(m->name()) : Value(); }
-    static bool Load(const Value& v, std::shared_ptr<Material>& out, const FieldLoadContext&) {
+    static Value Save(const std::shared_ptr<Material>& m) { return detail::SaveAsset(m); }
+    static bool Load(const Value& v, std::shared_ptr<Material>& out, const FieldLoadContext& context) {
         if (v.IsNull()) return out.reset(), true;
+        if (const ObjectRef* ref = v.AsRef()) return detail::LoadLiveAsset(*ref, out, context);
         if (!v.IsString()) return false;
         out = UIAssets::FindMaterial(v.AsString());
         return out != nullptr;

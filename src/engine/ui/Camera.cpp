@@ -26,8 +26,12 @@ Rect Camera::pixelRect() const {
     return {rect.x * w, rect.y * h, rect.width * w, rect.height * h};
 }
 
-int Camera::pixelWidth() const { return static_cast<int>(std::lround(pixelRect().width)); }
-int Camera::pixelHeight() const { return static_cast<int>(std::lround(pixelRect().height)); }
+int Camera::pixelWidth() const {
+    return static_cast<int>(std::lround(pixelRect().width));
+}
+int Camera::pixelHeight() const {
+    return static_cast<int>(std::lround(pixelRect().height));
+}
 
 float Camera::aspect() const {
     const Rect r = pixelRect();
@@ -68,17 +72,22 @@ Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
     return {r.width != 0 ? (s.x - r.x) / r.width : 0, r.height != 0 ? (s.y - r.y) / r.height : 0, s.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
     const float halfH = orthographic ? orthographicSize : std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
     const float halfW = halfH * aspect();
     const float nx = v.x * 2.0f - 1.0f, ny = v.y * 2.0f - 1.0f;
-    Vector3 local = orthographic ? Vector3{nx * halfW, ny * halfH, v.z} : Vector3{nx * halfW * v.z, ny * halfH * v.z, v.z};
+    Vector3 local = orthographic ? Vector3{nx * halfW, ny * halfH, v.z}
+                                 : Vector3{nx * halfW * v.z, ny * halfH * v.z, v.z};
     return transform()->TransformPoint(local);
 }
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
 
 Ray Camera::ViewportPointToRay(Vector2 viewport) const {
     const Vector3 nearPoint = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane});

@@ -17,19 +17,19 @@ namespace engine {
 class Camera : public Behaviour {
     STOREY_COMPONENT(Camera)
 
-public:
+  public:
     // The first enabled camera on an active object tagged "MainCamera", or null.
     static Camera* main();
     // Every enabled camera on an active object, in scene order.
     static std::vector<Camera*> allCameras();
 
     bool orthographic = false;
-    float orthographicSize = 5.0f;   // half the view height, in world units
-    float fieldOfView = 60.0f;       // vertical, degrees
+    float orthographicSize = 5.0f;  // half the view height, in world units
+    float fieldOfView = 60.0f;      // vertical, degrees
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
-    float depth = 0.0f;              // cameras draw in increasing depth
-    Rect rect{0, 0, 1, 1};           // the viewport on the screen, normalised
+    float depth = 0.0f;     // cameras draw in increasing depth
+    Rect rect{0, 0, 1, 1};  // the viewport on the screen, normalised
     int cullingMask = -1;
     Color backgroundColor{0.19f, 0.3f, 0.47f, 0.0f};
 

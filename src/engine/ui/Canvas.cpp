@@ -6,6 +6,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/ui/Camera.h"
+#include "engine/ui/ComponentScan.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UISystem.h"
 
@@ -17,8 +18,12 @@ Canvas* Canvas::Of(const GameObject* go) {
     for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
         const GameObject* o = t->gameObject();
         if (!o->activeInHierarchy()) continue;
-        for (Canvas* c : o->GetComponents<Canvas>())
-            if (c->enabled()) return c;
+        Canvas* found = nullptr;
+        ui_detail::ForEachComponent<Canvas>(o, [&](Canvas* c) {
+            if (c->enabled()) found = c;
+            return found == nullptr;
+        });
+        if (found) return found;
     }
     return nullptr;
 }
@@ -56,8 +61,10 @@ int Canvas::renderOrder() const {
 Camera* Canvas::eventCamera() const {
     const Canvas* root = rootCanvas();
     switch (root->renderMode) {
-        case RenderMode::ScreenSpaceOverlay: return nullptr;
-        case RenderMode::ScreenSpaceCamera: return root->worldCamera.get();
+        case RenderMode::ScreenSpaceOverlay:
+            return nullptr;
+        case RenderMode::ScreenSpaceCamera:
+            return root->worldCamera.get();
         case RenderMode::WorldSpace: {
             Camera* cam = root->worldCamera.get();
             return cam ? cam : Camera::main();
@@ -70,7 +77,8 @@ void Canvas::UpdateRootPlacement() {
     if (!isRootCanvas() || renderMode == RenderMode::WorldSpace) return;
     RectTransform* rt = rectTransform();
     if (!rt) return;
-    if (CanvasScaler* scaler = GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled()) scaler->UpdateCanvas();
+    if (CanvasScaler* scaler = GetComponent<CanvasScaler>(); scaler && scaler->isActiveAndEnabled())
+        scaler->UpdateCanvas();
     const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
     const float s = scaleFactor_;
     rt->SetAnchorMin({0, 0});
@@ -97,48 +105,60 @@ void Canvas::UpdateRootPlacement() {
     rt->SetRotation(ct->rotation());
     const Transform* p = rt->parent();
     const Vector3 ps = p ? p->lossyScale() : Vector3::One();
-    rt->SetLocalScale({ps.x != 0 ? unit / ps.x : unit, ps.y != 0 ? unit / ps.y : unit, ps.z != 0 ? unit / ps.z : unit});
+    rt->SetLocalScale(
+        {ps.x != 0 ? unit / ps.x : unit, ps.y != 0 ? unit / ps.y : unit, ps.z != 0 ? unit / ps.z : unit});
     rt->SetPosition(centre);
 }
 
-std::vector<Graphic*> Canvas::DrawOrder() const {
+std::vector<Canvas::DrawItem> Canvas::DrawItems() const {
     // Buckets of graphics per sorting canvas, in the order the canvases were met.
     struct Bucket {
         int sortingOrder;
-        std::vector<Graphic*> graphics;
+        std::vector<DrawItem> items;
     };
     std::vector<Bucket> buckets;
-    struct Item {
+    struct Pending {
         const Transform* t;
         size_t bucket;
+        Canvas* canvas;
     };
     buckets.push_back({sortingOrder, {}});
-    std::vector<Item> stack{{transform(), 0}};
+    std::vector<Pending> stack{{transform(), 0, const_cast<Canvas*>(this)}};
     while (!stack.empty()) {
-        const Item item = stack.back();
+        const Pending item = stack.back();
         stack.pop_back();
         const GameObject* go = item.t->gameObject();
         if (!go->activeInHierarchy() || go->IsDestroyPending()) continue;
         size_t bucket = item.bucket;
+        Canvas* canvas = item.canvas;
         if (item.t != transform()) {
-            for (Canvas* c : go->GetComponents<Canvas>()) {
-                if (!c->enabled()) continue;
+            ui_detail::ForEachComponent<Canvas>(go, [&](Canvas* c) {
+                if (!c->enabled()) return true;
+                canvas = c;
                 if (c->overrideSorting) {
                     buckets.push_back({c->sortingOrder, {}});
                     bucket = buckets.size() - 1;
                 }
-                break;
-            }
+                return false;
+            });
         }
-        for (Graphic* g : go->GetComponents<Graphic>())
-            if (g->enabled()) buckets[bucket].graphics.push_back(g);
+        ui_detail::ForEachComponent<Graphic>(go, [&](Graphic* g) {
+            if (g->enabled()) buckets[bucket].items.push_back({g, canvas});
+            return true;
+        });
         const auto& children = item.t->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, bucket});
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, bucket, canvas});
     }
     std::stable_sort(buckets.begin(), buckets.end(),
                      [](const Bucket& a, const Bucket& b) { return a.sortingOrder < b.sortingOrder; });
+    std::vector<DrawItem> out;
+    for (auto& b : buckets) out.insert(out.end(), b.items.begin(), b.items.end());
+    return out;
+}
+
+std::vector<Graphic*> Canvas::DrawOrder() const {
     std::vector<Graphic*> out;
-    for (auto& b : buckets) out.insert(out.end(), b.graphics.begin(), b.graphics.end());
+    for (const DrawItem& item : DrawItems()) out.push_back(item.graphic);
     return out;
 }
 
@@ -176,7 +196,8 @@ void Canvas::DeclareFields(FieldList& f) {
 
 float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {
     switch (uiScaleMode) {
-        case ScaleMode::ConstantPixelSize: return scaleFactor > 0 ? scaleFactor : 1.0f;
+        case ScaleMode::ConstantPixelSize:
+            return scaleFactor > 0 ? scaleFactor : 1.0f;
         case ScaleMode::ScaleWithScreenSize: {
             const Vector2 ref = referenceResolution;
             if (!(ref.x > 0) || !(ref.y > 0) || !(screen.x > 0) || !(screen.y > 0)) return 1.0f;
@@ -186,8 +207,10 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {
                     const float logH = std::log2(screen.y / ref.y);
                     return std::pow(2.0f, math::Lerp(logW, logH, matchWidthOrHeight));
                 }
-                case ScreenMatchMode::Expand: return std::min(screen.x / ref.x, screen.y / ref.y);
-                case ScreenMatchMode::Shrink: return std::max(screen.x / ref.x, screen.y / ref.y);
+                case ScreenMatchMode::Expand:
+                    return std::min(screen.x / ref.x, screen.y / ref.y);
+                case ScreenMatchMode::Shrink:
+                    return std::max(screen.x / ref.x, screen.y / ref.y);
             }
             return 1.0f;
         }
@@ -195,11 +218,21 @@ float CanvasScaler::ComputeScaleFactor(Vector2 screen, float dpi) const {
             const float current = dpi > 0 ? dpi : fallbackScreenDPI;
             float target = 72.0f;
             switch (physicalUnit) {
-                case Unit::Centimeters: target = 2.54f; break;
-                case Unit::Millimeters: target = 25.4f; break;
-                case Unit::Inches: target = 1.0f; break;
-                case Unit::Points: target = 72.0f; break;
-                case Unit::Picas: target = 6.0f; break;
+                case Unit::Centimeters:
+                    target = 2.54f;
+                    break;
+                case Unit::Millimeters:
+                    target = 25.4f;
+                    break;
+                case Unit::Inches:
+                    target = 1.0f;
+                    break;
+                case Unit::Points:
+                    target = 72.0f;
+                    break;
+                case Unit::Picas:
+                    target = 6.0f;
+                    break;
             }
             const float s = current / target;
             return s > 0 && std::isfinite(s) ? s : 1.0f;
@@ -216,13 +249,14 @@ void CanvasScaler::UpdateCanvas() {
         canvas->referencePixelsPerUnit = referencePixelsPerUnit;
         return;
     }
-    canvas->SetScaleFactor(ComputeScaleFactor({static_cast<float>(Screen::width()), static_cast<float>(Screen::height())},
-                                              Screen::dpi()));
+    canvas->SetScaleFactor(ComputeScaleFactor(
+        {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}, Screen::dpi()));
     canvas->referencePixelsPerUnit = referencePixelsPerUnit;
 }
 
 void CanvasScaler::OnEnable() {
-    if (Canvas* canvas = GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled()) canvas->UpdateRootPlacement();
+    if (Canvas* canvas = GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled())
+        canvas->UpdateRootPlacement();
 }
 
 void CanvasScaler::DeclareFields(FieldList& f) {
@@ -243,25 +277,29 @@ void CanvasScaler::DeclareFields(FieldList& f) {
 
 float CanvasGroup::AlphaFor(const GameObject* go) {
     float alpha = 1.0f;
-    for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
-        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
+    bool stop = false;
+    for (const Transform* t = go ? go->transform() : nullptr; t && !stop; t = t->parent()) {
+        ui_detail::ForEachComponent<CanvasGroup>(t->gameObject(), [&](CanvasGroup* g) {
+            if (!g->enabled()) return true;
             alpha *= g->alpha;
-            if (g->ignoreParentGroups) return alpha;
-        }
+            stop = g->ignoreParentGroups;
+            return !stop;
+        });
     }
     return alpha;
 }
 
 bool CanvasGroup::AllowsInteraction(const GameObject* go) {
-    for (const Transform* t = go ? go->transform() : nullptr; t; t = t->parent()) {
-        for (const CanvasGroup* g : t->gameObject()->GetComponents<CanvasGroup>()) {
-            if (!g->enabled()) continue;
-            if (!g->interactable) return false;
-            if (g->ignoreParentGroups) return true;
-        }
+    bool allowed = true, stop = false;
+    for (const Transform* t = go ? go->transform() : nullptr; t && !stop; t = t->parent()) {
+        ui_detail::ForEachComponent<CanvasGroup>(t->gameObject(), [&](CanvasGroup* g) {
+            if (!g->enabled()) return true;
+            if (!g->interactable) allowed = false;
+            stop = !allowed || g->ignoreParentGroups;
+            return !stop;
+        });
     }
-    return true;
+    return allowed;
 }
 
 void CanvasGroup::DeclareFields(FieldList& f) {

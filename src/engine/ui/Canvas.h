@@ -39,7 +39,7 @@ enum AdditionalCanvasShaderChannels : uint32_t {
 class Canvas : public UIBehaviour {
     STOREY_COMPONENT(Canvas)
 
-public:
+  public:
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     Handle<Camera> worldCamera;
     float planeDistance = 100.0f;
@@ -69,6 +69,12 @@ public:
     // Nested canvases without overrideSorting draw in place; those with it draw after
     // the canvases of lower sortingOrder. Only enabled graphics on active objects.
     std::vector<Graphic*> DrawOrder() const;
+    // The same, with the canvas each graphic belongs to (the nearest enabled one above it).
+    struct DrawItem {
+        Graphic* graphic;
+        Canvas* canvas;
+    };
+    std::vector<DrawItem> DrawItems() const;
 
     // The nearest enabled canvas on `go` or above it (null when none).
     static Canvas* Of(const GameObject* go);
@@ -80,18 +86,18 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     float scaleFactor_ = 1.0f;
 };
 
 class CanvasScaler : public UIBehaviour {
     STOREY_COMPONENT(CanvasScaler)
 
-public:
+  public:
     enum class ScaleMode : int { ConstantPixelSize = 0, ScaleWithScreenSize = 1, ConstantPhysicalSize = 2 };
     enum class ScreenMatchMode : int { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
     enum class Unit : int { Centimeters = 0, Millimeters = 1, Inches = 2, Points = 3, Picas = 4 };
@@ -116,14 +122,14 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnEnable() override;
 };
 
 class CanvasGroup : public Behaviour, public ICanvasRaycastFilter {
     STOREY_COMPONENT(CanvasGroup)
 
-public:
+  public:
     float alpha = 1.0f;
     bool interactable = true;
     bool blocksRaycasts = true;

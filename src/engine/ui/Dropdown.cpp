@@ -38,7 +38,8 @@ void Dropdown::AddOptions(const std::vector<OptionData>& more) {
 
 void Dropdown::RefreshShownValue() {
     const bool valid = value_ >= 0 && value_ < static_cast<int>(options.size());
-    if (Text* t = captionText.get()) t->SetText(valid ? options[static_cast<size_t>(value_)].text : std::string());
+    if (Text* t = captionText.get())
+        t->SetText(valid ? options[static_cast<size_t>(value_)].text : std::string());
     if (Image* i = captionImage.get()) {
         i->SetSprite(valid ? options[static_cast<size_t>(value_)].image : nullptr);
         i->SetEnabled(valid && options[static_cast<size_t>(value_)].image != nullptr);

@@ -16,7 +16,7 @@ class Image;
 class Dropdown : public Selectable, public IPointerClickHandler, public ISubmitHandler {
     STOREY_COMPONENT(Dropdown)
 
-public:
+  public:
     struct OptionData {
         std::string text;
         std::shared_ptr<Sprite> image;
@@ -44,10 +44,10 @@ public:
     void OnSubmit(BaseEventData&) override {}
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void Start() override { RefreshShownValue(); }
 
-private:
+  private:
     void Set(int v, bool notify);
     int valueField() const { return value_; }
     void SetValueField(int v) { value_ = v; }

@@ -30,8 +30,8 @@ struct RaycastResult {
     Handle<GameObject> gameObject;
     BaseRaycaster* module = nullptr;  // valid during the frame the result was made
     float distance = 0;
-    float index = 0;       // order in which the raycaster produced it
-    int depth = 0;         // drawing order in its canvas (higher is on top)
+    float index = 0;  // order in which the raycaster produced it
+    int depth = 0;    // drawing order in its canvas (higher is on top)
     int sortingLayer = 0;
     int sortingOrder = 0;
     Vector3 worldPosition;
@@ -44,7 +44,7 @@ struct RaycastResult {
 };
 
 class BaseEventData {
-public:
+  public:
     explicit BaseEventData(EventSystem* eventSystem = nullptr) : eventSystem_(eventSystem) {}
     virtual ~BaseEventData() = default;
 
@@ -55,7 +55,7 @@ public:
     void Reset() { used_ = false; }
     GameObject* selectedObject() const;
 
-protected:
+  protected:
     EventSystem* eventSystem_ = nullptr;
     bool used_ = false;
 };
@@ -63,26 +63,26 @@ protected:
 enum class MoveDirection { Left, Up, Right, Down, None };
 
 class AxisEventData : public BaseEventData {
-public:
+  public:
     using BaseEventData::BaseEventData;
     Vector2 moveVector;
     MoveDirection moveDir = MoveDirection::None;
 };
 
 class PointerEventData : public BaseEventData {
-public:
+  public:
     enum class InputButton { Left = 0, Right = 1, Middle = 2 };
     using BaseEventData::BaseEventData;
 
     // Touches use their finger id; the mouse buttons are -1 (left), -2 (right), -3 (middle).
     int pointerId = -1;
     Vector2 position;
-    Vector2 delta;            // movement since the last frame, pixels
-    Vector2 pressPosition;    // where the current press began
+    Vector2 delta;          // movement since the last frame, pixels
+    Vector2 pressPosition;  // where the current press began
     Vector2 scrollDelta;
     InputButton button = InputButton::Left;
-    int clickCount = 0;       // 1 for a single click, 2 for a double click ...
-    float clickTime = 0;      // unscaled time of the last press
+    int clickCount = 0;   // 1 for a single click, 2 for a double click ...
+    float clickTime = 0;  // unscaled time of the last press
     bool eligibleForClick = false;
     bool dragging = false;
     bool useDragThreshold = true;
@@ -108,82 +108,82 @@ public:
 // ---- handler interfaces -------------------------------------------------------------
 
 class IEventSystemHandler {
-public:
+  public:
     virtual ~IEventSystemHandler() = default;
 };
 class IPointerEnterHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnPointerEnter(PointerEventData& eventData) = 0;
 };
 class IPointerExitHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnPointerExit(PointerEventData& eventData) = 0;
 };
 class IPointerDownHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnPointerDown(PointerEventData& eventData) = 0;
 };
 class IPointerUpHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnPointerUp(PointerEventData& eventData) = 0;
 };
 class IPointerClickHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnPointerClick(PointerEventData& eventData) = 0;
 };
 class IInitializePotentialDragHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnInitializePotentialDrag(PointerEventData& eventData) = 0;
 };
 class IBeginDragHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnBeginDrag(PointerEventData& eventData) = 0;
 };
 class IDragHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnDrag(PointerEventData& eventData) = 0;
 };
 class IEndDragHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnEndDrag(PointerEventData& eventData) = 0;
 };
 class IDropHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnDrop(PointerEventData& eventData) = 0;
 };
 class IScrollHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnScroll(PointerEventData& eventData) = 0;
 };
 class IUpdateSelectedHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnUpdateSelected(BaseEventData& eventData) = 0;
 };
 class ISelectHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnSelect(BaseEventData& eventData) = 0;
 };
 class IDeselectHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnDeselect(BaseEventData& eventData) = 0;
 };
 class IMoveHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnMove(AxisEventData& eventData) = 0;
 };
 class ISubmitHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnSubmit(BaseEventData& eventData) = 0;
 };
 class ICancelHandler : public virtual IEventSystemHandler {
-public:
+  public:
     virtual void OnCancel(BaseEventData& eventData) = 0;
 };
 
 // ---- sending events ------------------------------------------------------------------
 
 class ExecuteEvents {
-public:
+  public:
     template <typename T>
     using EventFunction = void (*)(T* handler, BaseEventData& eventData);
 
@@ -212,14 +212,15 @@ public:
     static bool Execute(GameObject* target, BaseEventData& eventData, EventFunction<T> function);
     // Execute on `root`, then its parents, until an object has a handler; returns that object.
     template <typename T>
-    static GameObject* ExecuteHierarchy(GameObject* root, BaseEventData& eventData, EventFunction<T> function);
+    static GameObject* ExecuteHierarchy(GameObject* root, BaseEventData& eventData,
+                                        EventFunction<T> function);
     // The nearest object from `root` upwards with a handler of type T (null if none).
     template <typename T>
     static GameObject* GetEventHandler(GameObject* root);
     template <typename T>
     static bool CanHandleEvent(GameObject* go);
 
-private:
+  private:
     static bool ShouldSendToComponent(const Component* c);
     static void ReportHandlerException(const GameObject* target, const char* what);
 };
@@ -240,7 +241,8 @@ bool ExecuteEvents::Execute(GameObject* target, BaseEventData& eventData, EventF
     std::vector<Handle<Component>> handlers;
     for (size_t i = 0; i < target->componentCount(); ++i) {
         Component* c = target->componentAt(i);
-        if (c && !c->IsDestroyPending() && dynamic_cast<T*>(c) && ShouldSendToComponent(c)) handlers.emplace_back(c);
+        if (c && !c->IsDestroyPending() && dynamic_cast<T*>(c) && ShouldSendToComponent(c))
+            handlers.emplace_back(c);
     }
     for (const auto& h : handlers) {
         Component* c = h.get();
@@ -257,7 +259,8 @@ bool ExecuteEvents::Execute(GameObject* target, BaseEventData& eventData, EventF
 }
 
 template <typename T>
-GameObject* ExecuteEvents::ExecuteHierarchy(GameObject* root, BaseEventData& eventData, EventFunction<T> function) {
+GameObject* ExecuteEvents::ExecuteHierarchy(GameObject* root, BaseEventData& eventData,
+                                            EventFunction<T> function) {
     if (!root) return nullptr;
     std::vector<Handle<GameObject>> chain;
     for (Transform* t = root->transform(); t; t = t->parent()) chain.emplace_back(t->gameObject());

@@ -44,13 +44,13 @@ D* As(BaseEventData& e) {
 }
 }  // namespace
 
-#define STOREY_POINTER_EVENT(Name, Interface, Method)                                           \
+#define STOREY_POINTER_EVENT(Name, Interface, Method)                                                        \
     const ExecuteEvents::EventFunction<Interface> ExecuteEvents::Name = [](Interface* h, BaseEventData& e) { \
-        if (auto* p = As<PointerEventData>(e)) h->Method(*p);                                    \
+        if (auto* p = As<PointerEventData>(e)) h->Method(*p);                                                \
     };
-#define STOREY_BASE_EVENT(Name, Interface, Method)                                              \
+#define STOREY_BASE_EVENT(Name, Interface, Method)                                                           \
     const ExecuteEvents::EventFunction<Interface> ExecuteEvents::Name = [](Interface* h, BaseEventData& e) { \
-        h->Method(e);                                                                           \
+        h->Method(e);                                                                                        \
     };
 
 STOREY_POINTER_EVENT(pointerEnterHandler, IPointerEnterHandler, OnPointerEnter)
@@ -69,7 +69,8 @@ STOREY_BASE_EVENT(selectHandler, ISelectHandler, OnSelect)
 STOREY_BASE_EVENT(deselectHandler, IDeselectHandler, OnDeselect)
 STOREY_BASE_EVENT(submitHandler, ISubmitHandler, OnSubmit)
 STOREY_BASE_EVENT(cancelHandler, ICancelHandler, OnCancel)
-const ExecuteEvents::EventFunction<IMoveHandler> ExecuteEvents::moveHandler = [](IMoveHandler* h, BaseEventData& e) {
+const ExecuteEvents::EventFunction<IMoveHandler> ExecuteEvents::moveHandler = [](IMoveHandler* h,
+                                                                                 BaseEventData& e) {
     if (auto* a = As<AxisEventData>(e)) h->OnMove(*a);
 };
 #undef STOREY_POINTER_EVENT
@@ -81,7 +82,8 @@ bool ExecuteEvents::ShouldSendToComponent(const Component* c) {
 }
 
 void ExecuteEvents::ReportHandlerException(const GameObject* target, const char* what) {
-    Log::Format(LogLevel::Exception, "UI event handler on '{0}' failed: {1}", target ? target->name() : "", what);
+    Log::Format(LogLevel::Exception, "UI event handler on '{0}' failed: {1}", target ? target->name() : "",
+                what);
 }
 
 // ---- EventSystem ----------------------------------------------------------------------------------
@@ -102,7 +104,8 @@ void EventSystem::OnDisable() {
 }
 
 void EventSystem::Start() {
-    if (GameObject* first = firstSelectedGameObject.get(); first && !selected_.get()) SetSelectedGameObject(first);
+    if (GameObject* first = firstSelectedGameObject.get(); first && !selected_.get())
+        SetSelectedGameObject(first);
 }
 
 void EventSystem::SetSelectedGameObject(GameObject* selected, BaseEventData* pointer) {
@@ -125,9 +128,11 @@ bool EventSystem::RaycastComparer(const RaycastResult& a, const RaycastResult& b
         const Camera* ca = a.module ? a.module->eventCamera() : nullptr;
         const Camera* cb = b.module ? b.module->eventCamera() : nullptr;
         if (ca && cb && ca->depth != cb->depth) return ca->depth > cb->depth;
-        const int sa = a.module ? a.module->sortOrderPriority() : 0, sb = b.module ? b.module->sortOrderPriority() : 0;
+        const int sa = a.module ? a.module->sortOrderPriority() : 0,
+                  sb = b.module ? b.module->sortOrderPriority() : 0;
         if (sa != sb) return sa > sb;
-        const int ra = a.module ? a.module->renderOrderPriority() : 0, rb = b.module ? b.module->renderOrderPriority() : 0;
+        const int ra = a.module ? a.module->renderOrderPriority() : 0,
+                  rb = b.module ? b.module->renderOrderPriority() : 0;
         if (ra != rb) return ra > rb;
     }
     if (a.sortingLayer != b.sortingLayer) return a.sortingLayer > b.sortingLayer;
@@ -180,8 +185,12 @@ void EventSystem::DeclareFields(FieldList& f) {
 
 // ---- raycasters ------------------------------------------------------------------------------
 
-int BaseRaycaster::sortOrderPriority() const { return std::numeric_limits<int>::min(); }
-int BaseRaycaster::renderOrderPriority() const { return std::numeric_limits<int>::min(); }
+int BaseRaycaster::sortOrderPriority() const {
+    return std::numeric_limits<int>::min();
+}
+int BaseRaycaster::renderOrderPriority() const {
+    return std::numeric_limits<int>::min();
+}
 
 void BaseRaycaster::OnEnable() {
     if (UISystem* ui = UISystem::Get()) ui->AddRaycaster(this);
@@ -191,7 +200,9 @@ void BaseRaycaster::OnDisable() {
     if (UISystem* ui = UISystem::Get()) ui->RemoveRaycaster(this);
 }
 
-Canvas* GraphicRaycaster::canvas() const { return GetComponent<Canvas>(); }
+Canvas* GraphicRaycaster::canvas() const {
+    return GetComponent<Canvas>();
+}
 
 Camera* GraphicRaycaster::eventCamera() const {
     const Canvas* c = canvas();
@@ -228,17 +239,19 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         const Rect pr = cam->pixelRect();
         if (pos.x < pr.xMin() || pos.y < pr.yMin() || pos.x > pr.xMax() || pos.y > pr.yMax()) return;
     }
-    const std::vector<Graphic*> order = c->rootCanvas()->DrawOrder();
+    const std::vector<Canvas::DrawItem> order = c->rootCanvas()->DrawItems();
     struct Hit {
         Graphic* g;
         int depth;
     };
     std::vector<Hit> hits;
     for (size_t i = 0; i < order.size(); ++i) {
-        Graphic* g = order[i];
-        if (Canvas::Of(g->gameObject()) != c) continue;  // graphics of nested canvases belong to their own raycaster
+        Graphic* g = order[i].graphic;
+        if (order[i].canvas != c) continue;  // graphics of nested canvases belong to their own raycaster
         if (!g->raycastTarget) continue;
-        if (!RectTransformUtility::RectangleContainsScreenPoint(g->rectTransform(), pos, cam, g->raycastPadding)) continue;
+        if (!RectTransformUtility::RectangleContainsScreenPoint(g->rectTransform(), pos, cam,
+                                                                g->raycastPadding))
+            continue;
         if (cam) {
             const float z = cam->WorldToScreenPoint(g->transform()->position()).z;
             if (z > cam->farClipPlane) continue;
@@ -252,8 +265,10 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         bool append = true;
         if (ignoreReversedGraphics) {
             if (cam) {
-                const Vector3 camForward = cam->transform()->rotation() * Vector3::Forward() * cam->nearClipPlane;
-                append = Vector3::Dot(t->position() - cam->transform()->position() - camForward, t->forward()) >= 0;
+                const Vector3 camForward =
+                    cam->transform()->rotation() * Vector3::Forward() * cam->nearClipPlane;
+                append = Vector3::Dot(t->position() - cam->transform()->position() - camForward,
+                                      t->forward()) >= 0;
             } else {
                 append = Vector3::Dot(Vector3::Forward(), t->forward()) > 0;
             }
@@ -265,7 +280,8 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
             const Ray ray = cam->ScreenPointToRay(pos);
             const Vector3 forward = t->forward();
             const float denom = Vector3::Dot(forward, ray.direction);
-            distance = std::fabs(denom) > 1e-8f ? Vector3::Dot(forward, t->position() - ray.origin) / denom : 0;
+            distance =
+                std::fabs(denom) > 1e-8f ? Vector3::Dot(forward, t->position() - ray.origin) / denom : 0;
             if (distance < 0) continue;
             worldPos = ray.GetPoint(distance);
         }
@@ -277,7 +293,8 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         r.index = static_cast<float>(results.size());
         r.depth = h.depth;
         r.sortingLayer = c->sortingLayerID;
-        r.sortingOrder = c->overrideSorting || c->isRootCanvas() ? c->sortingOrder : c->rootCanvas()->sortingOrder;
+        r.sortingOrder =
+            c->overrideSorting || c->isRootCanvas() ? c->sortingOrder : c->rootCanvas()->sortingOrder;
         r.worldPosition = worldPos;
         r.worldNormal = -t->forward();
         results.push_back(r);
@@ -311,7 +328,8 @@ void BaseInputModule::HandlePointerExitAndEnter(PointerEventData& data, GameObje
     GameObject* oldEnter = data.pointerEnter.get();
     if (!newEnterTarget || !oldEnter) {
         const auto hovered = data.hovered;
-        for (const auto& h : hovered) ExecuteEvents::Execute(h.get(), data, ExecuteEvents::pointerExitHandler);
+        for (const auto& h : hovered)
+            ExecuteEvents::Execute(h.get(), data, ExecuteEvents::pointerExitHandler);
         data.hovered.clear();
         if (!newEnterTarget) {
             data.pointerEnter.reset();
@@ -377,8 +395,10 @@ void StandaloneInputModule::Process() {
     }
     if (!mouseUsed_) {
         for (int b = 0; b < 3; ++b)
-            if (Input::GetMouseButton(b) || Input::GetMouseButtonDown(b) || Input::GetMouseButtonUp(b)) mouseUsed_ = true;
-        if (Input::mouseScrollDelta().SqrMagnitude() > 0 || !(Input::mousePosition() == Vector2::Zero())) mouseUsed_ = true;
+            if (Input::GetMouseButton(b) || Input::GetMouseButtonDown(b) || Input::GetMouseButtonUp(b))
+                mouseUsed_ = true;
+        if (Input::mouseScrollDelta().SqrMagnitude() > 0 || !(Input::mousePosition() == Vector2::Zero()))
+            mouseUsed_ = true;
     }
     if (mouseUsed_) ProcessMouse();
 }
@@ -474,7 +494,8 @@ void StandaloneInputModule::ProcessMouse() {
         ProcessDrag(d);
     }
     if (!math::Approximately(left.scrollDelta.SqrMagnitude(), 0.0f)) {
-        GameObject* handler = ExecuteEvents::GetEventHandler<IScrollHandler>(left.pointerCurrentRaycast.gameObject.get());
+        GameObject* handler =
+            ExecuteEvents::GetEventHandler<IScrollHandler>(left.pointerCurrentRaycast.gameObject.get());
         ExecuteEvents::ExecuteHierarchy(handler, left, ExecuteEvents::scrollHandler);
     }
 }
@@ -497,7 +518,8 @@ void StandaloneInputModule::ProcessPress(PointerEventData& data, bool pressed, b
             HandlePointerExitAndEnter(data, currentOver);
             data.pointerEnter = Handle<GameObject>(currentOver);
         }
-        GameObject* newPressed = ExecuteEvents::ExecuteHierarchy(currentOver, data, ExecuteEvents::pointerDownHandler);
+        GameObject* newPressed =
+            ExecuteEvents::ExecuteHierarchy(currentOver, data, ExecuteEvents::pointerDownHandler);
         GameObject* newClick = ExecuteEvents::GetEventHandler<IPointerClickHandler>(currentOver);
         if (!newPressed) newPressed = newClick;
         const float time = Time::unscaledTime();
@@ -551,8 +573,8 @@ void StandaloneInputModule::ProcessDrag(PointerEventData& data) {
     if (!data.IsPointerMoving() || !data.pointerDrag.get()) return;
     EventSystem* es = eventSystem();
     const float threshold = es ? static_cast<float>(es->pixelDragThreshold) : 10.0f;
-    if (!data.dragging &&
-        (!data.useDragThreshold || (data.pressPosition - data.position).SqrMagnitude() >= threshold * threshold)) {
+    if (!data.dragging && (!data.useDragThreshold ||
+                           (data.pressPosition - data.position).SqrMagnitude() >= threshold * threshold)) {
         ExecuteEvents::Execute(data.pointerDrag.get(), data, ExecuteEvents::beginDragHandler);
         data.dragging = true;
     }

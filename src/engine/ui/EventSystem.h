@@ -33,7 +33,7 @@ class Canvas;
 class EventSystem : public UIBehaviour {
     STOREY_COMPONENT(EventSystem)
 
-public:
+  public:
     // The first enabled event system (null when there is none).
     static EventSystem* current();
 
@@ -59,12 +59,12 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     void Start() override;
 
-private:
+  private:
     Handle<GameObject> selected_;
     Handle<BaseInputModule> module_;
     bool selecting_ = false;
@@ -72,7 +72,7 @@ private:
 
 // Finds hits under a pointer (graphics of a canvas, later physics bodies).
 class BaseRaycaster : public UIBehaviour {
-public:
+  public:
     virtual void Raycast(const PointerEventData& eventData, std::vector<RaycastResult>& results) = 0;
     virtual Camera* eventCamera() const = 0;
     // Orders raycasters against each other; higher goes first.
@@ -82,7 +82,7 @@ public:
     virtual const BaseRaycaster* rootRaycaster() const { return this; }
     const char* TypeName() const override { return "BaseRaycaster"; }
 
-protected:
+  protected:
     BaseRaycaster() = default;
     void OnEnable() override;
     void OnDisable() override;
@@ -92,7 +92,7 @@ protected:
 class GraphicRaycaster : public BaseRaycaster {
     STOREY_COMPONENT(GraphicRaycaster)
 
-public:
+  public:
     enum class BlockingObjects : int { None = 0, TwoD = 1, ThreeD = 2, All = 3 };
     bool ignoreReversedGraphics = true;
     BlockingObjects blockingObjects = BlockingObjects::None;
@@ -110,7 +110,7 @@ public:
 
 // Turns input into events; the event system uses the first active module on its object.
 class BaseInputModule : public UIBehaviour {
-public:
+  public:
     virtual void Process() = 0;
     virtual bool IsModuleSupported() const { return true; }
     virtual bool ShouldActivateModule() const { return isActiveAndEnabled(); }
@@ -120,7 +120,7 @@ public:
     EventSystem* eventSystem() const { return GetComponent<EventSystem>(); }
     const char* TypeName() const override { return "BaseInputModule"; }
 
-protected:
+  protected:
     BaseInputModule() = default;
     // Sends exit events up from the old hover target and enter events up to the new
     // one, stopping at the lowest object both share.
@@ -134,7 +134,7 @@ protected:
 class StandaloneInputModule : public BaseInputModule {
     STOREY_COMPONENT(StandaloneInputModule)
 
-public:
+  public:
     static constexpr int kMouseLeftId = -1;
     static constexpr int kMouseRightId = -2;
     static constexpr int kMouseMiddleId = -3;
@@ -152,7 +152,7 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-private:
+  private:
     enum class FramePress { Pressed, Released, PressedAndReleased, NotChanged };
     PointerEventData& GetPointerData(int id, bool& created);
     void ProcessTouches();
@@ -196,12 +196,26 @@ class EventTrigger : public UIBehaviour,
                      public ICancelHandler {
     STOREY_COMPONENT(EventTrigger)
 
-public:
+  public:
     // The event kinds, numbered as event triggers number them.
     enum class EventTriggerType : int {
-        PointerEnter = 0, PointerExit = 1, PointerDown = 2, PointerUp = 3, PointerClick = 4, Drag = 5, Drop = 6,
-        Scroll = 7, UpdateSelected = 8, Select = 9, Deselect = 10, Move = 11, InitializePotentialDrag = 12,
-        BeginDrag = 13, EndDrag = 14, Submit = 15, Cancel = 16
+        PointerEnter = 0,
+        PointerExit = 1,
+        PointerDown = 2,
+        PointerUp = 3,
+        PointerClick = 4,
+        Drag = 5,
+        Drop = 6,
+        Scroll = 7,
+        UpdateSelected = 8,
+        Select = 9,
+        Deselect = 10,
+        Move = 11,
+        InitializePotentialDrag = 12,
+        BeginDrag = 13,
+        EndDrag = 14,
+        Submit = 15,
+        Cancel = 16
     };
     struct Entry {
         EventTriggerType eventID = EventTriggerType::PointerClick;
@@ -214,7 +228,9 @@ public:
     void OnPointerDown(PointerEventData& e) override { Fire(EventTriggerType::PointerDown, e); }
     void OnPointerUp(PointerEventData& e) override { Fire(EventTriggerType::PointerUp, e); }
     void OnPointerClick(PointerEventData& e) override { Fire(EventTriggerType::PointerClick, e); }
-    void OnInitializePotentialDrag(PointerEventData& e) override { Fire(EventTriggerType::InitializePotentialDrag, e); }
+    void OnInitializePotentialDrag(PointerEventData& e) override {
+        Fire(EventTriggerType::InitializePotentialDrag, e);
+    }
     void OnBeginDrag(PointerEventData& e) override { Fire(EventTriggerType::BeginDrag, e); }
     void OnDrag(PointerEventData& e) override { Fire(EventTriggerType::Drag, e); }
     void OnEndDrag(PointerEventData& e) override { Fire(EventTriggerType::EndDrag, e); }
@@ -227,7 +243,7 @@ public:
     void OnSubmit(BaseEventData& e) override { Fire(EventTriggerType::Submit, e); }
     void OnCancel(BaseEventData& e) override { Fire(EventTriggerType::Cancel, e); }
 
-protected:
+  protected:
     void Fire(EventTriggerType type, BaseEventData& e);
 };
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ComponentScan.h"
 #include "engine/ui/Masks.h"
 #include "engine/ui/RectTransformUtility.h"
 
@@ -32,7 +33,9 @@ void Graphic::SetMaterial(std::shared_ptr<Material> material) {
     SetMaterialDirty();
 }
 
-Canvas* Graphic::canvas() const { return Canvas::Of(gameObject()); }
+Canvas* Graphic::canvas() const {
+    return Canvas::Of(gameObject());
+}
 
 int Graphic::depth() const {
     const Canvas* c = canvas();
@@ -53,7 +56,9 @@ void Graphic::CrossFadeColor(Color target, float, bool, bool useAlpha, bool useR
     tint_ = t;
 }
 
-void Graphic::CrossFadeAlpha(float alpha, float, bool) { tint_.a = alpha; }
+void Graphic::CrossFadeAlpha(float alpha, float, bool) {
+    tint_.a = alpha;
+}
 
 const UIMesh& Graphic::mesh() {
     const RectTransform* rt = rectTransform();
@@ -110,7 +115,8 @@ bool Graphic::Raycast(Vector2 screenPoint, const Camera* eventCamera) const {
         for (size_t i = 0; i < go->componentCount(); ++i) {
             const Component* c = go->componentAt(i);
             if (!c || c->IsDestroyPending()) continue;
-            if (const auto* canvas = dynamic_cast<const Canvas*>(c); canvas && canvas->enabled() && canvas->overrideSorting)
+            if (const auto* canvas = dynamic_cast<const Canvas*>(c);
+                canvas && canvas->enabled() && canvas->overrideSorting)
                 stop = true;
             const auto* filter = dynamic_cast<const ICanvasRaycastFilter*>(c);
             if (!filter) continue;
@@ -144,19 +150,21 @@ bool MaskableGraphic::ScreenClipRect(Rect& clip) const {
     bool any = false;
     for (const Transform* t = transform(); t; t = t->parent()) {
         const GameObject* go = t->gameObject();
-        for (const RectMask2D* m : go->GetComponents<RectMask2D>()) {
-            if (!m->IsActive()) continue;
+        ui_detail::ForEachComponent<RectMask2D>(go, [&](RectMask2D* m) {
+            if (!m->IsActive()) return true;
             const Rect r = m->ScreenRect();
             clip = any ? Rect::Intersection(clip, r) : r;
             any = true;
-        }
+            return true;
+        });
         if (t != transform()) {
-            for (const Mask* m : go->GetComponents<Mask>()) {
-                if (!m->MaskEnabled()) continue;
+            ui_detail::ForEachComponent<Mask>(go, [&](Mask* m) {
+                if (!m->MaskEnabled()) return true;
                 const Rect r = m->ScreenRect();
                 clip = any ? Rect::Intersection(clip, r) : r;
                 any = true;
-            }
+                return true;
+            });
         }
         if (root && go == root->gameObject()) break;
     }
@@ -210,7 +218,8 @@ Rect RectMask2D::localClipRect() const {
     const RectTransform* rt = rectTransform();
     if (!rt) return {};
     const Rect r = rt->rect();
-    return Rect::MinMax(r.xMin() + padding.x, r.yMin() + padding.y, r.xMax() - padding.z, r.yMax() - padding.w);
+    return Rect::MinMax(r.xMin() + padding.x, r.yMin() + padding.y, r.xMax() - padding.z,
+                        r.yMax() - padding.w);
 }
 
 Rect RectMask2D::ScreenRect() const {
@@ -218,8 +227,10 @@ Rect RectMask2D::ScreenRect() const {
     if (!rt) return {};
     const Rect local = localClipRect();
     const Camera* cam = MaskCamera(this);
-    const Vector3 corners[4] = {{local.xMin(), local.yMin(), 0}, {local.xMin(), local.yMax(), 0},
-                                {local.xMax(), local.yMax(), 0}, {local.xMax(), local.yMin(), 0}};
+    const Vector3 corners[4] = {{local.xMin(), local.yMin(), 0},
+                                {local.xMin(), local.yMax(), 0},
+                                {local.xMax(), local.yMax(), 0},
+                                {local.xMax(), local.yMin(), 0}};
     Vector2 mn, mx;
     for (int i = 0; i < 4; ++i) {
         const Vector2 p = RectTransformUtility::WorldToScreenPoint(cam, rt->TransformPoint(corners[i]));
@@ -231,7 +242,8 @@ Rect RectMask2D::ScreenRect() const {
 
 bool RectMask2D::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const {
     if (!IsActive()) return true;
-    return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screenPoint, eventCamera, padding);
+    return RectTransformUtility::RectangleContainsScreenPoint(rectTransform(), screenPoint, eventCamera,
+                                                              padding);
 }
 
 void RectMask2D::DeclareFields(FieldList& f) {
@@ -240,7 +252,9 @@ void RectMask2D::DeclareFields(FieldList& f) {
     f.Add("softness", &RectMask2D::softness);
 }
 
-Rect Mask::ScreenRect() const { return RectTransformUtility::ScreenRect(rectTransform(), MaskCamera(this)); }
+Rect Mask::ScreenRect() const {
+    return RectTransformUtility::ScreenRect(rectTransform(), MaskCamera(this));
+}
 
 bool Mask::IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const {
     if (!MaskEnabled()) return true;

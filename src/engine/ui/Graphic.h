@@ -23,7 +23,7 @@ class Canvas;
 class Camera;
 
 class Graphic : public UIBehaviour {
-public:
+  public:
     // The colour of the vertices.
     Color color() const { return color_; }
     void SetColor(Color c);
@@ -51,7 +51,8 @@ public:
     // The tint a selectable's colour transition or a fade applies on top of the colour.
     Color tint() const { return tint_; }
     // Colour transitions are instant headless (the duration is accepted and ignored).
-    void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha, bool useRGB = true);
+    void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha,
+                        bool useRGB = true);
     void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
 
     void SetVerticesDirty() { verticesDirty_ = true; }
@@ -77,7 +78,7 @@ public:
     const char* TypeName() const override { return "Graphic"; }
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     Graphic() = default;
     // The fill step: the default is one quad covering the rectangle in the colour.
     virtual void OnPopulateMesh(VertexHelper& vh);
@@ -87,7 +88,7 @@ protected:
     Color color_ = Color::White();
     std::shared_ptr<Material> material_;
 
-private:
+  private:
     Color tint_ = Color::White();
     bool verticesDirty_ = true;
     bool materialDirty_ = true;
@@ -98,7 +99,7 @@ private:
 
 // A graphic that masks (RectMask2D, Mask) above it clip.
 class MaskableGraphic : public Graphic {
-public:
+  public:
     bool maskable = true;
     // The part of the screen the masks above leave visible, in screen pixels; false
     // when no mask applies (the whole screen is visible).
@@ -106,7 +107,7 @@ public:
     const char* TypeName() const override { return "MaskableGraphic"; }
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     MaskableGraphic() = default;
 };
 
@@ -114,19 +115,19 @@ protected:
 class RawImage : public MaskableGraphic {
     STOREY_COMPONENT(RawImage)
 
-public:
+  public:
     std::shared_ptr<Texture2D> texture;
     Rect uvRect{0, 0, 1, 1};
     std::shared_ptr<Texture2D> mainTexture() const override { return texture; }
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnPopulateMesh(VertexHelper& vh) override;
 };
 
 // Something that changes a graphic's mesh each time it is rebuilt.
 class IMeshModifier {
-public:
+  public:
     virtual ~IMeshModifier() = default;
     virtual void ModifyMesh(VertexHelper& vh) = 0;
 };
@@ -134,11 +135,11 @@ public:
 // The base of mesh effects: a behaviour next to a graphic whose mesh it changes.
 // Enabling or disabling it marks the graphic's mesh dirty.
 class BaseMeshEffect : public UIBehaviour, public IMeshModifier {
-public:
+  public:
     Graphic* graphic() const { return GetComponent<Graphic>(); }
     const char* TypeName() const override { return "BaseMeshEffect"; }
 
-protected:
+  protected:
     BaseMeshEffect() = default;
     void OnEnable() override;
     void OnDisable() override;

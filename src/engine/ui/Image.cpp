@@ -114,7 +114,8 @@ void Image::SetNativeSize() {
 Rect Image::DrawingRect(bool keepAspect) const {
     Rect r = GetPixelAdjustedRect();
     const auto& s = overrideSprite();
-    if (!keepAspect || !s || s->rect().width <= 0 || s->rect().height <= 0 || r.width <= 0 || r.height <= 0) return r;
+    if (!keepAspect || !s || s->rect().width <= 0 || s->rect().height <= 0 || r.width <= 0 || r.height <= 0)
+        return r;
     const RectTransform* rt = rectTransform();
     const Vector2 pivot = rt ? rt->pivot() : Vector2{0.5f, 0.5f};
     const float spriteRatio = s->rect().width / s->rect().height;
@@ -132,7 +133,9 @@ Rect Image::DrawingRect(bool keepAspect) const {
 }
 
 namespace {
-Vector4 OuterUV(const std::shared_ptr<Sprite>& s) { return s ? s->outerUV() : Vector4{0, 0, 1, 1}; }
+Vector4 OuterUV(const std::shared_ptr<Sprite>& s) {
+    return s ? s->outerUV() : Vector4{0, 0, 1, 1};
+}
 
 void AddQuad(VertexHelper& vh, Vector2 posMin, Vector2 posMax, Color32 c, Vector2 uvMin, Vector2 uvMax) {
     const int start = vh.currentVertCount();
@@ -166,14 +169,18 @@ void Image::OnPopulateMesh(VertexHelper& vh) {
     const auto& s = overrideSprite();
     switch (type_) {
         case Type::Simple:
-        case Type::Tiled: GenerateSimple(vh, preserveAspect_); break;
+        case Type::Tiled:
+            GenerateSimple(vh, preserveAspect_);
+            break;
         case Type::Sliced:
             if (s && hasBorder())
                 GenerateSliced(vh);
             else
                 GenerateSimple(vh, false);
             break;
-        case Type::Filled: GenerateFilled(vh); break;
+        case Type::Filled:
+            GenerateFilled(vh);
+            break;
     }
 }
 
@@ -229,10 +236,16 @@ void Image::GenerateFilled(VertexHelper& vh) {
         Vector2 mn = r.min(), mx = r.max();
         if (fillMethod_ == FillMethod::Horizontal) {
             const float w = r.width * fillAmount_;
-            if (fillOrigin_ == 1) mn.x = r.xMax() - w; else mx.x = r.xMin() + w;
+            if (fillOrigin_ == 1)
+                mn.x = r.xMax() - w;
+            else
+                mx.x = r.xMin() + w;
         } else {
             const float h = r.height * fillAmount_;
-            if (fillOrigin_ == 1) mn.y = r.yMax() - h; else mx.y = r.yMin() + h;
+            if (fillOrigin_ == 1)
+                mn.y = r.yMax() - h;
+            else
+                mx.y = r.yMin() + h;
         }
         AddQuad(vh, mn, mx, c, uvAt(mn), uvAt(mx));
         return;
@@ -252,7 +265,9 @@ void Image::GenerateFilled(VertexHelper& vh) {
         range = 90;
         start = fillClockwise_ ? mids[o] + 45 : mids[o] - 45;
     } else if (fillMethod_ == FillMethod::Radial180) {
-        const Vector2 edges[4] = {{r.center().x, r.yMin()}, {r.xMin(), r.center().y}, {r.center().x, r.yMax()},
+        const Vector2 edges[4] = {{r.center().x, r.yMin()},
+                                  {r.xMin(), r.center().y},
+                                  {r.center().x, r.yMax()},
                                   {r.xMax(), r.center().y}};
         const float inward[4] = {90, 0, -90, 180};
         centre = edges[o];
@@ -266,7 +281,8 @@ void Image::GenerateFilled(VertexHelper& vh) {
     }
     const float dir = fillClockwise_ ? -1.0f : 1.0f;
     const float sweep = range * fillAmount_;
-    std::vector<std::pair<float, Vector2>> inside;  // corners strictly inside the sweep, by angle from the start
+    std::vector<std::pair<float, Vector2>>
+        inside;  // corners strictly inside the sweep, by angle from the start
     const Vector2 corners[4] = {r.min(), {r.xMin(), r.yMax()}, r.max(), {r.xMax(), r.yMin()}};
     for (Vector2 k : corners) {
         const Vector2 d = k - centre;
@@ -284,7 +300,8 @@ void Image::GenerateFilled(VertexHelper& vh) {
     const int base = vh.currentVertCount();
     vh.AddVert({centre.x, centre.y, 0}, c, uvAt(centre));
     for (Vector2 p : rim) vh.AddVert({p.x, p.y, 0}, c, uvAt(p));
-    for (int i = 0; i + 1 < static_cast<int>(rim.size()); ++i) vh.AddTriangle(base, base + 1 + i, base + 2 + i);
+    for (int i = 0; i + 1 < static_cast<int>(rim.size()); ++i)
+        vh.AddTriangle(base, base + 1 + i, base + 2 + i);
 }
 
 void Image::DeclareFields(FieldList& f) {
@@ -297,7 +314,8 @@ void Image::DeclareFields(FieldList& f) {
     f.AddProperty("fillAmount", &Image::fillAmount, &Image::SetFillAmount);
     f.AddProperty("fillClockwise", &Image::fillClockwise, &Image::SetFillClockwise);
     f.AddProperty("fillOrigin", &Image::fillOrigin, &Image::SetFillOrigin);
-    f.AddProperty("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier, &Image::SetPixelsPerUnitMultiplier);
+    f.AddProperty("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier,
+                  &Image::SetPixelsPerUnitMultiplier);
     f.Add("useSpriteMesh", &Image::useSpriteMesh);
 }
 

@@ -12,7 +12,7 @@ namespace engine {
 class Image : public MaskableGraphic, public ILayoutElement {
     STOREY_COMPONENT(Image)
 
-public:
+  public:
     enum class Type : int { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
     enum class FillMethod : int { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
     // Fill origins: Horizontal Left=0 Right=1; Vertical Bottom=0 Top=1; Radial90 corners
@@ -21,7 +21,9 @@ public:
     const std::shared_ptr<Sprite>& sprite() const { return sprite_; }
     void SetSprite(std::shared_ptr<Sprite> sprite);
     // Shown instead of the sprite while set (selectables' sprite swap uses it).
-    const std::shared_ptr<Sprite>& overrideSprite() const { return overrideSprite_ ? overrideSprite_ : sprite_; }
+    const std::shared_ptr<Sprite>& overrideSprite() const {
+        return overrideSprite_ ? overrideSprite_ : sprite_;
+    }
     void SetOverrideSprite(std::shared_ptr<Sprite> sprite);
 
     Type type() const { return type_; }
@@ -63,10 +65,10 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnPopulateMesh(VertexHelper& vh) override;
 
-private:
+  private:
     void GenerateSimple(VertexHelper& vh, bool preserveAspect);
     void GenerateSliced(VertexHelper& vh);
     void GenerateFilled(VertexHelper& vh);

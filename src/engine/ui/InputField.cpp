@@ -51,8 +51,12 @@ std::string Encode(const std::u32string& s) {
     return out;
 }
 
-bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
-bool IsLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c > 0x7F; }
+bool IsDigit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c > 0x7F;
+}
 }  // namespace
 
 bool InputField::Accepts(char32_t c, const std::u32string& current) const {
@@ -62,7 +66,8 @@ bool InputField::Accepts(char32_t c, const std::u32string& current) const {
         case ContentType::Standard:
         case ContentType::Autocorrected:
         case ContentType::Password:
-        case ContentType::Custom: return true;
+        case ContentType::Custom:
+            return true;
         case ContentType::IntegerNumber:
             return IsDigit(c) || (c == '-' && current.empty());
         case ContentType::DecimalNumber:
@@ -70,13 +75,16 @@ bool InputField::Accepts(char32_t c, const std::u32string& current) const {
             if (c == '-') return current.empty();
             if (c == '.') return current.find(U'.') == std::u32string::npos;
             return false;
-        case ContentType::Pin: return IsDigit(c);
-        case ContentType::Alphanumeric: return IsDigit(c) || (c < 0x80 && IsLetter(c));
-        case ContentType::Name: return IsLetter(c) || c == ' ' || c == '\'' || c == '-';
+        case ContentType::Pin:
+            return IsDigit(c);
+        case ContentType::Alphanumeric:
+            return IsDigit(c) || (c < 0x80 && IsLetter(c));
+        case ContentType::Name:
+            return IsLetter(c) || c == ' ' || c == '\'' || c == '-';
         case ContentType::EmailAddress:
             if (c == '@') return current.find(U'@') == std::u32string::npos;
-            return IsDigit(c) || (c < 0x80 && IsLetter(c)) || std::u32string_view(U"!#$%&'*+-/=?^_`{|}~.").find(c) !=
-                                                                  std::u32string_view::npos;
+            return IsDigit(c) || (c < 0x80 && IsLetter(c)) ||
+                   std::u32string_view(U"!#$%&'*+-/=?^_`{|}~.").find(c) != std::u32string_view::npos;
     }
     return true;
 }
@@ -166,7 +174,8 @@ void InputField::OnUpdateSelected(BaseEventData& e) {
         if (Input::GetKeyDown(static_cast<KeyCode>(k)))
             Append(static_cast<char32_t>((shift ? 'A' : 'a') + (k - static_cast<int>(KeyCode::A))));
     for (int k = static_cast<int>(KeyCode::Alpha0); k <= static_cast<int>(KeyCode::Alpha9); ++k)
-        if (Input::GetKeyDown(static_cast<KeyCode>(k))) Append(static_cast<char32_t>('0' + (k - static_cast<int>(KeyCode::Alpha0))));
+        if (Input::GetKeyDown(static_cast<KeyCode>(k)))
+            Append(static_cast<char32_t>('0' + (k - static_cast<int>(KeyCode::Alpha0))));
     if (Input::GetKeyDown(KeyCode::Space)) Append(' ');
     if (Input::GetKeyDown(KeyCode::Backspace)) Backspace();
     if (Input::GetKeyDown(KeyCode::Return)) ProcessText("\n");

@@ -19,10 +19,18 @@ class Text;
 class InputField : public Selectable, public IUpdateSelectedHandler, public IPointerClickHandler {
     STOREY_COMPONENT(InputField)
 
-public:
+  public:
     enum class ContentType : int {
-        Standard = 0, Autocorrected = 1, IntegerNumber = 2, DecimalNumber = 3, Alphanumeric = 4, Name = 5,
-        EmailAddress = 6, Password = 7, Pin = 8, Custom = 9
+        Standard = 0,
+        Autocorrected = 1,
+        IntegerNumber = 2,
+        DecimalNumber = 3,
+        Alphanumeric = 4,
+        Name = 5,
+        EmailAddress = 6,
+        Password = 7,
+        Pin = 8,
+        Custom = 9
     };
     enum class LineType : int { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
 
@@ -58,11 +66,11 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     void SetTextInternal(std::string_view text, bool notify);
     bool Accepts(char32_t c, const std::u32string& current) const;
     void Append(char32_t c);

@@ -46,89 +46,111 @@ float LayoutProperty(const RectTransform* rect, F property, float fallback) {
 }  // namespace
 
 float LayoutUtility::GetMinSize(const RectTransform* rect, int axis) {
-    return axis == 0 ? LayoutProperty(rect, [](const ILayoutElement& e) { return e.minWidth(); }, 0)
-                     : LayoutProperty(rect, [](const ILayoutElement& e) { return e.minHeight(); }, 0);
+    return axis == 0 ? LayoutProperty(
+                           rect, [](const ILayoutElement& e) { return e.minWidth(); }, 0)
+                     : LayoutProperty(
+                           rect, [](const ILayoutElement& e) { return e.minHeight(); }, 0);
 }
 
 float LayoutUtility::GetPreferredSize(const RectTransform* rect, int axis) {
     if (axis == 0)
-        return std::max(LayoutProperty(rect, [](const ILayoutElement& e) { return e.minWidth(); }, 0),
-                        LayoutProperty(rect, [](const ILayoutElement& e) { return e.preferredWidth(); }, 0));
-    return std::max(LayoutProperty(rect, [](const ILayoutElement& e) { return e.minHeight(); }, 0),
-                    LayoutProperty(rect, [](const ILayoutElement& e) { return e.preferredHeight(); }, 0));
+        return std::max(LayoutProperty(
+                            rect, [](const ILayoutElement& e) { return e.minWidth(); }, 0),
+                        LayoutProperty(
+                            rect, [](const ILayoutElement& e) { return e.preferredWidth(); }, 0));
+    return std::max(LayoutProperty(
+                        rect, [](const ILayoutElement& e) { return e.minHeight(); }, 0),
+                    LayoutProperty(
+                        rect, [](const ILayoutElement& e) { return e.preferredHeight(); }, 0));
 }
 
 float LayoutUtility::GetFlexibleSize(const RectTransform* rect, int axis) {
-    return axis == 0 ? LayoutProperty(rect, [](const ILayoutElement& e) { return e.flexibleWidth(); }, 0)
-                     : LayoutProperty(rect, [](const ILayoutElement& e) { return e.flexibleHeight(); }, 0);
+    return axis == 0 ? LayoutProperty(
+                           rect, [](const ILayoutElement& e) { return e.flexibleWidth(); }, 0)
+                     : LayoutProperty(
+                           rect, [](const ILayoutElement& e) { return e.flexibleHeight(); }, 0);
 }
 
 // ---- LayoutRebuilder -------------------------------------------------------------------------
 
 namespace {
-template <typename I, typename F>
-void ForEachEnabled(const GameObject* go, F f) {
-    std::vector<Handle<Component>> found;
-    for (size_t i = 0; i < go->componentCount(); ++i) {
-        Component* c = go->componentAt(i);
-        if (!c || c->IsDestroyPending() || !dynamic_cast<I*>(c)) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->isActiveAndEnabled()) continue;
-        found.emplace_back(c);
-    }
-    for (const auto& h : found)
-        if (Component* c = h.get()) f(dynamic_cast<I*>(c), c);
+// One pass collects the layout components of a subtree (parents before children);
+// the four steps then run over that list without looking at other components again.
+struct LayoutItem {
+    Behaviour* behaviour;  // null for components that are not behaviours
+    ILayoutElement* element;
+    ILayoutController* controller;
+    bool selfController;
+};
+struct LayoutNode {
+    uint32_t begin, end;  // items of this object
+};
+
+bool Live(const LayoutItem& item) {
+    return !item.behaviour || item.behaviour->isActiveAndEnabled();
 }
 
-void ControlAxis(const std::vector<RectTransform*>& preorder, int axis) {
-    for (RectTransform* rt : preorder) {
-        const GameObject* go = rt->gameObject();
-        if (!go->activeInHierarchy()) continue;
-        auto call = [axis](ILayoutController* c) {
-            if (axis == 0)
-                c->SetLayoutHorizontal();
-            else
-                c->SetLayoutVertical();
-        };
-        ForEachEnabled<ILayoutController>(go, [&](ILayoutController* c, Component*) {
-            if (dynamic_cast<ILayoutSelfController*>(c)) call(c);
-        });
-        ForEachEnabled<ILayoutController>(go, [&](ILayoutController* c, Component*) {
-            if (!dynamic_cast<ILayoutSelfController*>(c)) call(c);
-        });
+void CollectLayout(RectTransform* rect, std::vector<LayoutNode>& nodes, std::vector<LayoutItem>& items) {
+    std::vector<Transform*> stack{rect};
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        GameObject* go = t->gameObject();
+        if (!t->IsRect() || !go->activeInHierarchy() || go->IsDestroyPending()) continue;
+        const auto begin = static_cast<uint32_t>(items.size());
+        for (size_t i = 1; i < go->componentCount(); ++i) {  // [0] is the transform
+            Component* c = go->componentAt(i);
+            if (!c || c->IsDestroyPending()) continue;
+            auto* element = dynamic_cast<ILayoutElement*>(c);
+            auto* controller = dynamic_cast<ILayoutController*>(c);
+            if (!element && !controller) continue;
+            auto* b = c->IsBehaviour() ? static_cast<Behaviour*>(c) : nullptr;
+            if (b && !b->isActiveAndEnabled()) continue;
+            items.push_back(
+                {b, element, controller, controller && dynamic_cast<ILayoutSelfController*>(c) != nullptr});
+        }
+        const auto end = static_cast<uint32_t>(items.size());
+        if (end != begin) nodes.push_back({begin, end});
+        const auto& children = t->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
     }
 }
 
-void InputAxis(const std::vector<RectTransform*>& preorder, int axis) {
-    for (auto it = preorder.rbegin(); it != preorder.rend(); ++it) {
-        const GameObject* go = (*it)->gameObject();
-        if (!go->activeInHierarchy()) continue;
-        ForEachEnabled<ILayoutElement>(go, [axis](ILayoutElement* e, Component*) {
+void InputAxis(const std::vector<LayoutNode>& nodes, const std::vector<LayoutItem>& items, int axis) {
+    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n)
+        for (uint32_t i = n->begin; i < n->end; ++i) {
+            const LayoutItem& item = items[i];
+            if (!item.element || !Live(item)) continue;
             if (axis == 0)
-                e->CalculateLayoutInputHorizontal();
+                item.element->CalculateLayoutInputHorizontal();
             else
-                e->CalculateLayoutInputVertical();
-        });
-    }
+                item.element->CalculateLayoutInputVertical();
+        }
+}
+
+void ControlAxis(const std::vector<LayoutNode>& nodes, const std::vector<LayoutItem>& items, int axis) {
+    for (const LayoutNode& n : nodes)
+        for (int selfPass = 1; selfPass >= 0; --selfPass)
+            for (uint32_t i = n.begin; i < n.end; ++i) {
+                const LayoutItem& item = items[i];
+                if (!item.controller || item.selfController != (selfPass == 1) || !Live(item)) continue;
+                if (axis == 0)
+                    item.controller->SetLayoutHorizontal();
+                else
+                    item.controller->SetLayoutVertical();
+            }
 }
 }  // namespace
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
     if (!rect) return;
-    // Rectangles of the subtree, parents before children; inactive subtrees are skipped.
-    std::vector<RectTransform*> preorder;
-    std::vector<Transform*> stack{rect};
-    while (!stack.empty()) {
-        Transform* t = stack.back();
-        stack.pop_back();
-        if (!t->IsRect() || !t->gameObject()->activeInHierarchy() || t->gameObject()->IsDestroyPending()) continue;
-        preorder.push_back(static_cast<RectTransform*>(t));
-        const auto& children = t->children();
-        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-    }
-    InputAxis(preorder, 0);
-    ControlAxis(preorder, 0);
-    InputAxis(preorder, 1);
-    ControlAxis(preorder, 1);
+    std::vector<LayoutNode> nodes;
+    std::vector<LayoutItem> items;
+    CollectLayout(rect, nodes, items);
+    InputAxis(nodes, items, 0);
+    ControlAxis(nodes, items, 0);
+    InputAxis(nodes, items, 1);
+    ControlAxis(nodes, items, 1);
 }
 
 // ---- LayoutElement ------------------------------------------------------------------------------
@@ -154,12 +176,19 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
     const RectTransform* self = rectTransform();
     if (!self) return;
     for (Transform* child : self->children()) {
-        if (!child->IsRect() || !child->gameObject()->activeInHierarchy() || child->gameObject()->IsDestroyPending())
+        if (!child->IsRect() || !child->gameObject()->activeInHierarchy() ||
+            child->gameObject()->IsDestroyPending())
             continue;
         bool ignored = false;
-        ForEachEnabled<ILayoutIgnorer>(child->gameObject(), [&](ILayoutIgnorer* i, Component*) {
-            if (i->ignoreLayout()) ignored = true;
-        });
+        const GameObject* go = child->gameObject();
+        for (size_t i = 1; i < go->componentCount() && !ignored; ++i) {
+            const Component* c = go->componentAt(i);
+            if (!c || c->IsDestroyPending()) continue;
+            const auto* ignorer = dynamic_cast<const ILayoutIgnorer*>(c);
+            if (!ignorer) continue;
+            if (c->IsBehaviour() && !static_cast<const Behaviour*>(c)->isActiveAndEnabled()) continue;
+            ignored = ignorer->ignoreLayout();
+        }
         if (!ignored) rectChildren_.push_back(static_cast<RectTransform*>(child));
     }
 }
@@ -208,8 +237,9 @@ void LayoutGroup::DeclareFields(FieldList& f) {
 
 // ---- HorizontalOrVerticalLayoutGroup ----------------------------------------------------------
 
-void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand,
-                                                    float& min, float& preferred, float& flexible) const {
+void HorizontalOrVerticalLayoutGroup::GetChildSizes(RectTransform* child, int axis, bool controlSize,
+                                                    bool forceExpand, float& min, float& preferred,
+                                                    float& flexible) const {
     if (!controlSize) {
         min = child->sizeDelta()[axis];
         preferred = min;
@@ -270,7 +300,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     const int endIndex = reverseArrangement ? -1 : count;
     const int step = reverseArrangement ? -1 : 1;
     if (alongOtherAxis) {
-        const float innerSize = size - static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
+        const float innerSize =
+            size - static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
         for (int i = startIndex; i != endIndex; i += step) {
             RectTransform* child = rectChildren_[static_cast<size_t>(i)];
             float min, preferred, flexible;
@@ -292,14 +323,16 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     const float surplus = size - GetTotalPreferredSize(axis);
     if (surplus > 0) {
         if (GetTotalFlexibleSize(axis) == 0)
-            pos = GetStartOffset(axis, GetTotalPreferredSize(axis) -
-                                           static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical()));
+            pos = GetStartOffset(
+                axis, GetTotalPreferredSize(axis) -
+                          static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical()));
         else if (GetTotalFlexibleSize(axis) > 0)
             itemFlexibleMultiplier = surplus / GetTotalFlexibleSize(axis);
     }
     float minMaxLerp = 0;
     if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
-        minMaxLerp = math::Clamp01((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
+        minMaxLerp = math::Clamp01((size - GetTotalMinSize(axis)) /
+                                   (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
     for (int i = startIndex; i != endIndex; i += step) {
         RectTransform* child = rectChildren_[static_cast<size_t>(i)];
         float min, preferred, flexible;
@@ -333,17 +366,29 @@ void HorizontalLayoutGroup::CalculateLayoutInputHorizontal() {
     LayoutGroup::CalculateLayoutInputHorizontal();
     CalcAlongAxis(0, false);
 }
-void HorizontalLayoutGroup::CalculateLayoutInputVertical() { CalcAlongAxis(1, false); }
-void HorizontalLayoutGroup::SetLayoutHorizontal() { SetChildrenAlongAxis(0, false); }
-void HorizontalLayoutGroup::SetLayoutVertical() { SetChildrenAlongAxis(1, false); }
+void HorizontalLayoutGroup::CalculateLayoutInputVertical() {
+    CalcAlongAxis(1, false);
+}
+void HorizontalLayoutGroup::SetLayoutHorizontal() {
+    SetChildrenAlongAxis(0, false);
+}
+void HorizontalLayoutGroup::SetLayoutVertical() {
+    SetChildrenAlongAxis(1, false);
+}
 
 void VerticalLayoutGroup::CalculateLayoutInputHorizontal() {
     LayoutGroup::CalculateLayoutInputHorizontal();
     CalcAlongAxis(0, true);
 }
-void VerticalLayoutGroup::CalculateLayoutInputVertical() { CalcAlongAxis(1, true); }
-void VerticalLayoutGroup::SetLayoutHorizontal() { SetChildrenAlongAxis(0, true); }
-void VerticalLayoutGroup::SetLayoutVertical() { SetChildrenAlongAxis(1, true); }
+void VerticalLayoutGroup::CalculateLayoutInputVertical() {
+    CalcAlongAxis(1, true);
+}
+void VerticalLayoutGroup::SetLayoutHorizontal() {
+    SetChildrenAlongAxis(0, true);
+}
+void VerticalLayoutGroup::SetLayoutVertical() {
+    SetChildrenAlongAxis(1, true);
+}
 
 // ---- GridLayoutGroup ----------------------------------------------------------------------------
 
@@ -354,33 +399,39 @@ void GridLayoutGroup::CalculateLayoutInputHorizontal() {
     if (constraint == Constraint::FixedColumnCount) {
         minColumns = preferredColumns = constraintCount_;
     } else if (constraint == Constraint::FixedRowCount) {
-        minColumns = preferredColumns =
-            static_cast<int>(std::ceil(static_cast<float>(count) / static_cast<float>(constraintCount_) - 0.001f));
+        minColumns = preferredColumns = static_cast<int>(
+            std::ceil(static_cast<float>(count) / static_cast<float>(constraintCount_) - 0.001f));
     } else {
         minColumns = 1;
         preferredColumns = static_cast<int>(std::ceil(std::sqrt(static_cast<float>(count))));
     }
     const float h = static_cast<float>(padding.horizontal());
     SetLayoutInputForAxis(h + (cellSize.x + spacing.x) * static_cast<float>(minColumns) - spacing.x,
-                          h + (cellSize.x + spacing.x) * static_cast<float>(preferredColumns) - spacing.x, -1, 0);
+                          h + (cellSize.x + spacing.x) * static_cast<float>(preferredColumns) - spacing.x, -1,
+                          0);
 }
 
 void GridLayoutGroup::CalculateLayoutInputVertical() {
     const int count = static_cast<int>(rectChildren_.size());
     int minRows = 0;
     if (constraint == Constraint::FixedColumnCount) {
-        minRows = static_cast<int>(std::ceil(static_cast<float>(count) / static_cast<float>(constraintCount_) - 0.001f));
+        minRows = static_cast<int>(
+            std::ceil(static_cast<float>(count) / static_cast<float>(constraintCount_) - 0.001f));
     } else if (constraint == Constraint::FixedRowCount) {
         minRows = constraintCount_;
     } else {
         const float width = rectTransform() ? rectTransform()->rect().width : 0;
         const float step = cellSize.x + spacing.x;
-        const int cellCountX = step > 0 ? std::max(1, static_cast<int>(std::floor(
-                                                          (width - static_cast<float>(padding.horizontal()) + spacing.x + 0.001f) / step)))
-                                        : 1;
+        const int cellCountX =
+            step > 0
+                ? std::max(
+                      1, static_cast<int>(std::floor(
+                             (width - static_cast<float>(padding.horizontal()) + spacing.x + 0.001f) / step)))
+                : 1;
         minRows = static_cast<int>(std::ceil(static_cast<float>(count) / static_cast<float>(cellCountX)));
     }
-    const float minSpace = static_cast<float>(padding.vertical()) + (cellSize.y + spacing.y) * static_cast<float>(minRows) - spacing.y;
+    const float minSpace = static_cast<float>(padding.vertical()) +
+                           (cellSize.y + spacing.y) * static_cast<float>(minRows) - spacing.y;
     SetLayoutInputForAxis(minSpace, minSpace, -1, 1);
 }
 
@@ -407,10 +458,18 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
         if (count > cellCountY) cellCountX = count / cellCountY + (count % cellCountY > 0 ? 1 : 0);
     } else {
         const float stepX = cellSize.x + spacing.x, stepY = cellSize.y + spacing.y;
-        cellCountX = stepX <= 0 ? std::numeric_limits<int>::max()
-                                : std::max(1, static_cast<int>(std::floor((width - static_cast<float>(padding.horizontal()) + spacing.x + 0.001f) / stepX)));
-        cellCountY = stepY <= 0 ? std::numeric_limits<int>::max()
-                                : std::max(1, static_cast<int>(std::floor((height - static_cast<float>(padding.vertical()) + spacing.y + 0.001f) / stepY)));
+        cellCountX =
+            stepX <= 0
+                ? std::numeric_limits<int>::max()
+                : std::max(1, static_cast<int>(std::floor(
+                                  (width - static_cast<float>(padding.horizontal()) + spacing.x + 0.001f) /
+                                  stepX)));
+        cellCountY =
+            stepY <= 0
+                ? std::numeric_limits<int>::max()
+                : std::max(1, static_cast<int>(std::floor(
+                                  (height - static_cast<float>(padding.vertical()) + spacing.y + 0.001f) /
+                                  stepY)));
     }
     const int cornerX = static_cast<int>(startCorner) % 2;
     const int cornerY = static_cast<int>(startCorner) / 2;
@@ -418,14 +477,19 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     if (startAxis == Axis::Horizontal) {
         cellsPerMainAxis = cellCountX;
         actualX = math::EngineClamp(cellCountX, 1, count);
-        actualY = math::EngineClamp(cellCountY, 1, static_cast<int>(std::ceil(static_cast<float>(count) / static_cast<float>(cellsPerMainAxis))));
+        actualY = math::EngineClamp(
+            cellCountY, 1,
+            static_cast<int>(std::ceil(static_cast<float>(count) / static_cast<float>(cellsPerMainAxis))));
     } else {
         cellsPerMainAxis = cellCountY;
         actualY = math::EngineClamp(cellCountY, 1, count);
-        actualX = math::EngineClamp(cellCountX, 1, static_cast<int>(std::ceil(static_cast<float>(count) / static_cast<float>(cellsPerMainAxis))));
+        actualX = math::EngineClamp(
+            cellCountX, 1,
+            static_cast<int>(std::ceil(static_cast<float>(count) / static_cast<float>(cellsPerMainAxis))));
     }
-    const Vector2 required{static_cast<float>(actualX) * cellSize.x + static_cast<float>(actualX - 1) * spacing.x,
-                           static_cast<float>(actualY) * cellSize.y + static_cast<float>(actualY - 1) * spacing.y};
+    const Vector2 required{
+        static_cast<float>(actualX) * cellSize.x + static_cast<float>(actualX - 1) * spacing.x,
+        static_cast<float>(actualY) * cellSize.y + static_cast<float>(actualY - 1) * spacing.y};
     const Vector2 start{GetStartOffset(0, required.x), GetStartOffset(1, required.y)};
     for (int i = 0; i < count; ++i) {
         int posX, posY;
@@ -439,8 +503,10 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
         if (cornerX == 1) posX = actualX - 1 - posX;
         if (cornerY == 1) posY = actualY - 1 - posY;
         RectTransform* child = rectChildren_[static_cast<size_t>(i)];
-        SetChildAlongAxis(child, 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(posX), cellSize.x);
-        SetChildAlongAxis(child, 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(posY), cellSize.y);
+        SetChildAlongAxis(child, 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(posX),
+                          cellSize.x);
+        SetChildAlongAxis(child, 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(posY),
+                          cellSize.y);
     }
     (void)width;
 }
@@ -462,8 +528,10 @@ void ContentSizeFitter::Fit(int axis) {
     if (!rt) return;
     const FitMode mode = axis == 0 ? horizontalFit : verticalFit;
     if (mode == FitMode::Unconstrained) return;
-    const float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis) : LayoutUtility::GetPreferredSize(rt, axis);
-    rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical, size);
+    const float size = mode == FitMode::MinSize ? LayoutUtility::GetMinSize(rt, axis)
+                                                : LayoutUtility::GetPreferredSize(rt, axis);
+    rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
+                                  size);
 }
 
 void ContentSizeFitter::DeclareFields(FieldList& f) {

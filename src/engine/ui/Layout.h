@@ -23,13 +23,19 @@ namespace engine {
 
 // Where content sits in its box (text in its rectangle, children in a layout group).
 enum class TextAnchor : int {
-    UpperLeft = 0, UpperCenter = 1, UpperRight = 2,
-    MiddleLeft = 3, MiddleCenter = 4, MiddleRight = 5,
-    LowerLeft = 6, LowerCenter = 7, LowerRight = 8
+    UpperLeft = 0,
+    UpperCenter = 1,
+    UpperRight = 2,
+    MiddleLeft = 3,
+    MiddleCenter = 4,
+    MiddleRight = 5,
+    LowerLeft = 6,
+    LowerCenter = 7,
+    LowerRight = 8
 };
 
 class ILayoutElement {
-public:
+  public:
     virtual ~ILayoutElement() = default;
     virtual void CalculateLayoutInputHorizontal() = 0;
     virtual void CalculateLayoutInputVertical() = 0;
@@ -43,7 +49,7 @@ public:
 };
 
 class ILayoutController {
-public:
+  public:
     virtual ~ILayoutController() = default;
     virtual void SetLayoutHorizontal() = 0;
     virtual void SetLayoutVertical() = 0;
@@ -54,7 +60,7 @@ class ILayoutGroup : public ILayoutController {};
 class ILayoutSelfController : public ILayoutController {};
 
 class ILayoutIgnorer {
-public:
+  public:
     virtual ~ILayoutIgnorer() = default;
     virtual bool ignoreLayout() const = 0;
 };
@@ -67,7 +73,7 @@ struct RectOffset {
 };
 
 class LayoutUtility {
-public:
+  public:
     // Values of the object's layout elements: the highest layout priority wins, equal
     // priorities take the largest value; negative values do not count.
     static float GetMinSize(const RectTransform* rect, int axis);
@@ -82,7 +88,7 @@ public:
 };
 
 class LayoutRebuilder {
-public:
+  public:
     // Runs the whole layout pass on `rect` and everything below it.
     static void ForceRebuildLayoutImmediate(RectTransform* rect);
 };
@@ -91,7 +97,7 @@ public:
 class LayoutElement : public UIBehaviour, public ILayoutElement, public ILayoutIgnorer {
     STOREY_COMPONENT(LayoutElement)
 
-public:
+  public:
     bool ignoreLayoutFlag = false;
     float minWidthValue = -1, minHeightValue = -1;
     float preferredWidthValue = -1, preferredHeightValue = -1;
@@ -115,7 +121,7 @@ public:
 };
 
 class LayoutGroup : public UIBehaviour, public ILayoutElement, public ILayoutGroup {
-public:
+  public:
     RectOffset padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
 
@@ -139,7 +145,7 @@ public:
     const char* TypeName() const override { return "LayoutGroup"; }
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     LayoutGroup();
     // Where the block of children starts along the axis for the alignment.
     float GetStartOffset(int axis, float requiredSpaceWithoutPadding) const;
@@ -147,18 +153,19 @@ protected:
     void SetLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible, int axis);
     // Anchors the child to the upper-left corner and places it at `pos` from there
     // (and gives it `size` when size >= 0).
-    static void SetChildAlongAxis(RectTransform* rect, int axis, float pos, float size = -1.0f, float scaleFactor = 1.0f);
+    static void SetChildAlongAxis(RectTransform* rect, int axis, float pos, float size = -1.0f,
+                                  float scaleFactor = 1.0f);
 
     std::vector<RectTransform*> rectChildren_;
 
-private:
+  private:
     float totalMin_[2] = {0, 0};
     float totalPreferred_[2] = {0, 0};
     float totalFlexible_[2] = {0, 0};
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
-public:
+  public:
     float spacing = 0;
     bool childForceExpandWidth = true;
     bool childForceExpandHeight = true;
@@ -171,20 +178,20 @@ public:
     const char* TypeName() const override { return "HorizontalOrVerticalLayoutGroup"; }
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     HorizontalOrVerticalLayoutGroup() = default;
     void CalcAlongAxis(int axis, bool isVertical);
     void SetChildrenAlongAxis(int axis, bool isVertical);
 
-private:
-    void GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand, float& min, float& preferred,
-                       float& flexible) const;
+  private:
+    void GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand, float& min,
+                       float& preferred, float& flexible) const;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
     STOREY_COMPONENT(HorizontalLayoutGroup)
 
-public:
+  public:
     void CalculateLayoutInputHorizontal() override;
     void CalculateLayoutInputVertical() override;
     void SetLayoutHorizontal() override;
@@ -195,7 +202,7 @@ public:
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
     STOREY_COMPONENT(VerticalLayoutGroup)
 
-public:
+  public:
     void CalculateLayoutInputHorizontal() override;
     void CalculateLayoutInputVertical() override;
     void SetLayoutHorizontal() override;
@@ -206,7 +213,7 @@ public:
 class GridLayoutGroup : public LayoutGroup {
     STOREY_COMPONENT(GridLayoutGroup)
 
-public:
+  public:
     enum class Corner : int { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
     enum class Axis : int { Horizontal = 0, Vertical = 1 };
     enum class Constraint : int { Flexible = 0, FixedColumnCount = 1, FixedRowCount = 2 };
@@ -228,7 +235,7 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-private:
+  private:
     void SetCellsAlongAxis(int axis);
     int constraintCount_ = 2;
 };
@@ -236,7 +243,7 @@ private:
 class ContentSizeFitter : public UIBehaviour, public ILayoutSelfController {
     STOREY_COMPONENT(ContentSizeFitter)
 
-public:
+  public:
     enum class FitMode : int { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
     FitMode horizontalFit = FitMode::Unconstrained;
     FitMode verticalFit = FitMode::Unconstrained;
@@ -245,7 +252,7 @@ public:
     void SetLayoutVertical() override { Fit(1); }
     static void DeclareFields(FieldList& f);
 
-private:
+  private:
     void Fit(int axis);
 };
 

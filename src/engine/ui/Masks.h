@@ -14,7 +14,7 @@ namespace engine {
 class RectMask2D : public UIBehaviour, public ICanvasRaycastFilter {
     STOREY_COMPONENT(RectMask2D)
 
-public:
+  public:
     // Shrinks the clip rectangle: x left, y bottom, z right, w top.
     Vector4 padding;
     Vector2 softness;
@@ -32,7 +32,7 @@ public:
 class Mask : public UIBehaviour, public ICanvasRaycastFilter {
     STOREY_COMPONENT(Mask)
 
-public:
+  public:
     bool showMaskGraphic = true;
 
     RectTransform* rectTransform() const { return gameObject()->rectTransform(); }

@@ -38,7 +38,8 @@ void VertexHelper::AddUIVertexQuad(const UIVertex quad[4]) {
 void VertexHelper::AddUIVertexStream(const std::vector<UIVertex>& vertices, const std::vector<int>& indices) {
     const int start = currentVertCount();
     vertices_.insert(vertices_.end(), vertices.begin(), vertices.end());
-    for (size_t i = 0; i + 2 < indices.size(); i += 3) AddTriangle(start + indices[i], start + indices[i + 1], start + indices[i + 2]);
+    for (size_t i = 0; i + 2 < indices.size(); i += 3)
+        AddTriangle(start + indices[i], start + indices[i + 1], start + indices[i + 2]);
 }
 
 void VertexHelper::AddUIVertexTriangleStream(const std::vector<UIVertex>& vertices) {

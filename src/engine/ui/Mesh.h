@@ -16,8 +16,8 @@ struct UIVertex {
     Vector2 uv0, uv1, uv2, uv3;
 
     friend bool operator==(const UIVertex& a, const UIVertex& b) {
-        return a.position == b.position && a.normal == b.normal && a.tangent == b.tangent && a.color == b.color &&
-               a.uv0 == b.uv0 && a.uv1 == b.uv1 && a.uv2 == b.uv2 && a.uv3 == b.uv3;
+        return a.position == b.position && a.normal == b.normal && a.tangent == b.tangent &&
+               a.color == b.color && a.uv0 == b.uv0 && a.uv1 == b.uv1 && a.uv2 == b.uv2 && a.uv3 == b.uv3;
     }
 };
 
@@ -28,7 +28,7 @@ struct UIMesh {
 };
 
 class VertexHelper {
-public:
+  public:
     VertexHelper() = default;
     explicit VertexHelper(const UIMesh& mesh) : vertices_(mesh.vertices), indices_(mesh.indices) {}
 
@@ -63,7 +63,7 @@ public:
         mesh.indices = indices_;
     }
 
-private:
+  private:
     std::vector<UIVertex> vertices_;
     std::vector<int> indices_;
 };

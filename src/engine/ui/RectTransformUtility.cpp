@@ -47,8 +47,8 @@ bool RectTransformUtility::RectangleContainsScreenPoint(const RectTransform* rec
     Vector2 local;
     if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, cam, local)) return false;
     const Rect r = rect->rect();
-    return local.x >= r.xMin() + padding.x && local.x <= r.xMax() - padding.z && local.y >= r.yMin() + padding.y &&
-           local.y <= r.yMax() - padding.w;
+    return local.x >= r.xMin() + padding.x && local.x <= r.xMax() - padding.z &&
+           local.y >= r.yMin() + padding.y && local.y <= r.yMax() - padding.w;
 }
 
 Vector2 RectTransformUtility::WorldToScreenPoint(const Camera* cam, Vector3 worldPoint) {
@@ -56,10 +56,12 @@ Vector2 RectTransformUtility::WorldToScreenPoint(const Camera* cam, Vector3 worl
     return cam->WorldToScreenPoint(worldPoint).xy();
 }
 
-Bounds RectTransformUtility::CalculateRelativeRectTransformBounds(const Transform* root, const Transform* child) {
+Bounds RectTransformUtility::CalculateRelativeRectTransformBounds(const Transform* root,
+                                                                  const Transform* child) {
     if (!root || !child) return {};
     const Matrix4x4 toLocal = root->worldToLocalMatrix();
-    Vector3 mn{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), std::numeric_limits<float>::max()};
+    Vector3 mn{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+               std::numeric_limits<float>::max()};
     Vector3 mx = -mn;
     bool any = false;
     std::vector<const Transform*> stack{child};

@@ -31,7 +31,8 @@ void ScrollRect::EnsureLayoutHasRebuilt() {
     if (hasRebuiltLayout_) return;
     hasRebuiltLayout_ = true;
     if (const Canvas* c = Canvas::Of(gameObject()))
-        if (RectTransform* root = c->rootCanvas()->rectTransform()) LayoutRebuilder::ForceRebuildLayoutImmediate(root);
+        if (RectTransform* root = c->rootCanvas()->rectTransform())
+            LayoutRebuilder::ForceRebuildLayoutImmediate(root);
 }
 
 Bounds ScrollRect::GetContentBounds() const {
@@ -132,7 +133,8 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
 
 float ScrollRect::RubberDelta(float overStretching, float viewSize) {
     if (viewSize <= 0) return 0;
-    return (1.0f - 1.0f / (std::fabs(overStretching) * 0.55f / viewSize + 1.0f)) * viewSize * math::Sign(overStretching);
+    return (1.0f - 1.0f / (std::fabs(overStretching) * 0.55f / viewSize + 1.0f)) * viewSize *
+           math::Sign(overStretching);
 }
 
 void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
@@ -168,9 +170,11 @@ void ScrollRect::OnEndDrag(PointerEventData& e) {
 }
 
 void ScrollRect::OnDrag(PointerEventData& e) {
-    if (!dragging_ || e.button != PointerEventData::InputButton::Left || !IsActive() || !content.get()) return;
+    if (!dragging_ || e.button != PointerEventData::InputButton::Left || !IsActive() || !content.get())
+        return;
     Vector2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), e.position, e.pressEventCamera(), local))
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(viewRect(), e.position,
+                                                                  e.pressEventCamera(), local))
         return;
     UpdateBounds();
     const Vector2 pointerDelta = local - pointerStartLocalCursor_;
@@ -203,7 +207,8 @@ void ScrollRect::OnScroll(PointerEventData& e) {
     if (e.IsScrolling()) scrolling_ = true;
     Vector2 position = content->anchoredPosition();
     position += delta * scrollSensitivity;
-    if (movementType == MovementType::Clamped) position += CalculateOffset(position - content->anchoredPosition());
+    if (movementType == MovementType::Clamped)
+        position += CalculateOffset(position - content->anchoredPosition());
     SetContentAnchoredPosition(position);
     UpdateBounds();
 }
@@ -223,8 +228,9 @@ void ScrollRect::LateUpdate() {
                     float speed = velocity_[axis];
                     float smoothTime = elasticity;
                     if (scrolling_) smoothTime *= 3.0f;
-                    position[axis] = math::SmoothDamp(c->anchoredPosition()[axis], c->anchoredPosition()[axis] + offset[axis],
-                                                      speed, smoothTime, std::numeric_limits<float>::infinity(), dt);
+                    position[axis] = math::SmoothDamp(c->anchoredPosition()[axis],
+                                                      c->anchoredPosition()[axis] + offset[axis], speed,
+                                                      smoothTime, std::numeric_limits<float>::infinity(), dt);
                     if (std::fabs(speed) < 1) speed = 0;
                     velocity_[axis] = speed;
                 } else if (inertia) {
@@ -246,7 +252,8 @@ void ScrollRect::LateUpdate() {
             velocity_ = Vector2::Lerp(velocity_, newVelocity, dt * 10.0f);
         }
     }
-    if (!(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) || !(c->anchoredPosition() == prevPosition_)) {
+    if (!(viewBounds_ == prevViewBounds_) || !(contentBounds_ == prevContentBounds_) ||
+        !(c->anchoredPosition() == prevPosition_)) {
         onValueChanged.Invoke(normalizedPosition());
         UpdatePrevData();
     }
@@ -265,18 +272,22 @@ void ScrollRect::UpdatePrevData() {
 float ScrollRect::horizontalNormalizedPosition() {
     UpdateBounds();
     const float csize = contentBounds_.size().x, vsize = viewBounds_.size().x;
-    if (csize <= vsize || math::Approximately(csize, vsize)) return viewBounds_.min().x > contentBounds_.min().x ? 1.0f : 0.0f;
+    if (csize <= vsize || math::Approximately(csize, vsize))
+        return viewBounds_.min().x > contentBounds_.min().x ? 1.0f : 0.0f;
     return (viewBounds_.min().x - contentBounds_.min().x) / (csize - vsize);
 }
 
 float ScrollRect::verticalNormalizedPosition() {
     UpdateBounds();
     const float csize = contentBounds_.size().y, vsize = viewBounds_.size().y;
-    if (csize <= vsize || math::Approximately(csize, vsize)) return viewBounds_.min().y > contentBounds_.min().y ? 1.0f : 0.0f;
+    if (csize <= vsize || math::Approximately(csize, vsize))
+        return viewBounds_.min().y > contentBounds_.min().y ? 1.0f : 0.0f;
     return (viewBounds_.min().y - contentBounds_.min().y) / (csize - vsize);
 }
 
-Vector2 ScrollRect::normalizedPosition() { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+Vector2 ScrollRect::normalizedPosition() {
+    return {horizontalNormalizedPosition(), verticalNormalizedPosition()};
+}
 
 void ScrollRect::SetNormalizedPosition(Vector2 value) {
     SetNormalizedPosition(value.x, 0);

@@ -27,7 +27,7 @@ class ScrollRect : public UIBehaviour,
                    public IScrollHandler {
     STOREY_COMPONENT(ScrollRect)
 
-public:
+  public:
     enum class MovementType : int { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
     Handle<RectTransform> content;
@@ -78,7 +78,7 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     // Every move of the content goes through here: axes that do not scroll keep their
     // value; a real change updates the bounds.
     virtual void SetContentAnchoredPosition(Vector2 position);
@@ -89,9 +89,10 @@ protected:
     Vector2 contentStartPosition_;
     Vector2 pointerStartLocalCursor_;
 
-private:
+  private:
     void UpdatePrevData();
-    static void AdjustBounds(const Bounds& viewBounds, Vector2 contentPivot, Vector3& contentSize, Vector3& contentPos);
+    static void AdjustBounds(const Bounds& viewBounds, Vector2 contentPivot, Vector3& contentSize,
+                             Vector3& contentPos);
     Bounds GetContentBounds() const;
 
     Vector2 velocity_;

@@ -37,7 +37,8 @@ void Selectable::Awake() {
 
 void Selectable::OnEnable() {
     if (UISystem* ui = UISystem::Get()) ui->AddSelectable(this);
-    if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == gameObject()) hasSelection_ = true;
+    if (EventSystem* es = EventSystem::current(); es && es->currentSelectedGameObject() == gameObject())
+        hasSelection_ = true;
     pointerDown_ = false;
     transitioned_ = false;
     EvaluateAndTransition(true);
@@ -60,9 +61,13 @@ void Selectable::SetInteractable(bool value) {
     EvaluateAndTransition();
 }
 
-bool Selectable::IsInteractable() const { return interactable_ && CanvasGroup::AllowsInteraction(gameObject()); }
+bool Selectable::IsInteractable() const {
+    return interactable_ && CanvasGroup::AllowsInteraction(gameObject());
+}
 
-Image* Selectable::image() const { return dynamic_cast<Image*>(targetGraphic.get()); }
+Image* Selectable::image() const {
+    return dynamic_cast<Image*>(targetGraphic.get());
+}
 
 Selectable::SelectionState Selectable::currentSelectionState() const {
     if (!IsInteractable()) return SelectionState::Disabled;
@@ -81,13 +86,17 @@ void Selectable::EvaluateAndTransition(bool instant) {
     transitioned_ = true;
 }
 
-void Selectable::RefreshState() { EvaluateAndTransition(); }
+void Selectable::RefreshState() {
+    EvaluateAndTransition();
+}
 
 void Selectable::DoStateTransition(SelectionState state, bool instant) {
     Color tint;
     std::shared_ptr<Sprite> sprite;
     switch (state) {
-        case SelectionState::Normal: tint = colors.normalColor; break;
+        case SelectionState::Normal:
+            tint = colors.normalColor;
+            break;
         case SelectionState::Highlighted:
             tint = colors.highlightedColor;
             sprite = spriteState.highlightedSprite;
@@ -110,15 +119,16 @@ void Selectable::DoStateTransition(SelectionState state, bool instant) {
     switch (transition) {
         case Transition::ColorTint: {
             const float m = colors.colorMultiplier;
-            g->CrossFadeColor({tint.r * m, tint.g * m, tint.b * m, tint.a * m}, instant ? 0.0f : colors.fadeDuration, true,
-                              true);
+            g->CrossFadeColor({tint.r * m, tint.g * m, tint.b * m, tint.a * m},
+                              instant ? 0.0f : colors.fadeDuration, true, true);
             break;
         }
         case Transition::SpriteSwap:
             if (Image* img = image()) img->SetOverrideSprite(sprite);
             break;
         case Transition::None:
-        case Transition::Animation: break;
+        case Transition::Animation:
+            break;
     }
 }
 
@@ -184,9 +194,13 @@ void Button::OnPointerClick(PointerEventData& e) {
     Press();
 }
 
-void Button::OnSubmit(BaseEventData&) { Press(); }
+void Button::OnSubmit(BaseEventData&) {
+    Press();
+}
 
-void Button::DeclareFields(FieldList& f) { Selectable::DeclareFields(f); }
+void Button::DeclareFields(FieldList& f) {
+    Selectable::DeclareFields(f);
+}
 
 // ---- ToggleGroup ------------------------------------------------------------------------------
 
@@ -205,7 +219,8 @@ void ToggleGroup::RegisterToggle(Toggle* toggle) {
 
 void ToggleGroup::UnregisterToggle(Toggle* toggle) {
     const Handle<Toggle> h(toggle);
-    toggles_.erase(std::remove_if(toggles_.begin(), toggles_.end(), [&](const Handle<Toggle>& t) { return t == h || !t.get(); }),
+    toggles_.erase(std::remove_if(toggles_.begin(), toggles_.end(),
+                                  [&](const Handle<Toggle>& t) { return t == h || !t.get(); }),
                    toggles_.end());
 }
 
@@ -323,7 +338,9 @@ void Toggle::OnPointerClick(PointerEventData& e) {
     InternalToggle();
 }
 
-void Toggle::OnSubmit(BaseEventData&) { InternalToggle(); }
+void Toggle::OnSubmit(BaseEventData&) {
+    InternalToggle();
+}
 
 void Toggle::DeclareFields(FieldList& f) {
     Selectable::DeclareFields(f);
@@ -341,7 +358,9 @@ float Slider::ClampValue(float v) const {
     return c;
 }
 
-float Slider::value() const { return wholeNumbers_ ? std::round(value_) : value_; }
+float Slider::value() const {
+    return wholeNumbers_ ? std::round(value_) : value_;
+}
 
 void Slider::SetDirection(Direction d) {
     if (d == direction_) return;
@@ -372,7 +391,9 @@ float Slider::normalizedValue() const {
     return math::InverseLerp(minValue_, maxValue_, value());
 }
 
-void Slider::SetNormalizedValue(float v) { SetValue(math::Lerp(minValue_, maxValue_, v)); }
+void Slider::SetNormalizedValue(float v) {
+    SetValue(math::Lerp(minValue_, maxValue_, v));
+}
 
 void Slider::Set(float v, bool sendCallback) {
     const float n = ClampValue(v);
@@ -440,7 +461,8 @@ void Slider::OnPointerDown(PointerEventData& e) {
     RectTransform* h = handleRect.get();
     if (h && RectTransformUtility::RectangleContainsScreenPoint(h, e.position, e.pressEventCamera())) {
         Vector2 local;
-        if (RectTransformUtility::ScreenPointToLocalPointInRectangle(h, e.position, e.pressEventCamera(), local))
+        if (RectTransformUtility::ScreenPointToLocalPointInRectangle(h, e.position, e.pressEventCamera(),
+                                                                     local))
             offset_ = local;
     } else {
         UpdateDrag(e, e.pressEventCamera());

@@ -45,7 +45,7 @@ class Selectable : public UIBehaviour,
                    public IPointerExitHandler,
                    public ISelectHandler,
                    public IDeselectHandler {
-public:
+  public:
     enum class Transition : int { None = 0, ColorTint = 1, SpriteSwap = 2, Animation = 3 };
     enum class SelectionState : int { Normal = 0, Highlighted = 1, Pressed = 2, Selected = 3, Disabled = 4 };
     enum class NavigationMode : int { None = 0, Horizontal = 1, Vertical = 2, Automatic = 3, Explicit = 4 };
@@ -81,7 +81,7 @@ public:
     const char* TypeName() const override { return "Selectable"; }
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     Selectable() = default;
     void Awake() override;
     void OnEnable() override;
@@ -89,7 +89,7 @@ protected:
     virtual void DoStateTransition(SelectionState state, bool instant);
     void EvaluateAndTransition(bool instant = false);
 
-private:
+  private:
     bool interactable_ = true;
     bool pointerInside_ = false;
     bool pointerDown_ = false;
@@ -101,7 +101,7 @@ private:
 class Button : public Selectable, public IPointerClickHandler, public ISubmitHandler {
     STOREY_COMPONENT(Button)
 
-public:
+  public:
     UIEvent<> onClick;
     // Clicks the button as a pointer would (nothing when it is inactive or not interactable).
     void Press();
@@ -115,7 +115,7 @@ class Toggle;
 class ToggleGroup : public UIBehaviour {
     STOREY_COMPONENT(ToggleGroup)
 
-public:
+  public:
     bool allowSwitchOff = false;
 
     void RegisterToggle(Toggle* toggle);
@@ -132,18 +132,18 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void Start() override { EnsureValidState(); }
     void OnEnable() override { EnsureValidState(); }
 
-private:
+  private:
     std::vector<Handle<Toggle>> toggles_;
 };
 
 class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHandler {
     STOREY_COMPONENT(Toggle)
 
-public:
+  public:
     enum class ToggleTransition : int { None = 0, Fade = 1 };
     ToggleTransition toggleTransition = ToggleTransition::Fade;
     // The check mark, shown while on.
@@ -160,12 +160,12 @@ public:
     void OnSubmit(BaseEventData& eventData) override;
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
     void Start() override { PlayEffect(); }
 
-private:
+  private:
     friend class ToggleGroup;
     void Set(bool value, bool sendCallback);
     void InternalToggle();
@@ -179,7 +179,7 @@ private:
 class Slider : public Selectable, public IDragHandler, public IInitializePotentialDragHandler {
     STOREY_COMPONENT(Slider)
 
-public:
+  public:
     enum class Direction : int { LeftToRight = 0, RightToLeft = 1, BottomToTop = 2, TopToBottom = 3 };
 
     Handle<RectTransform> fillRect;
@@ -203,20 +203,26 @@ public:
 
     void OnPointerDown(PointerEventData& eventData) override;
     void OnDrag(PointerEventData& eventData) override;
-    void OnInitializePotentialDrag(PointerEventData& eventData) override { eventData.useDragThreshold = false; }
+    void OnInitializePotentialDrag(PointerEventData& eventData) override {
+        eventData.useDragThreshold = false;
+    }
     // Places the fill and the handle for the current value.
     void UpdateVisuals();
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnEnable() override;
 
-private:
+  private:
     void Set(float v, bool sendCallback);
     float ClampValue(float v) const;
-    int axis() const { return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1; }
-    bool reverseValue() const { return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom; }
+    int axis() const {
+        return direction_ == Direction::LeftToRight || direction_ == Direction::RightToLeft ? 0 : 1;
+    }
+    bool reverseValue() const {
+        return direction_ == Direction::RightToLeft || direction_ == Direction::TopToBottom;
+    }
     void UpdateDrag(PointerEventData& eventData, const Camera* cam);
     bool MayDrag(const PointerEventData& eventData) const;
     void SetValueField(float v) { Set(v, false); }

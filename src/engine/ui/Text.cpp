@@ -80,7 +80,7 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 struct StyledChar {
     char32_t c;
-    float size;      // absolute size, or < 0 for the text's own size
+    float size;  // absolute size, or < 0 for the text's own size
     Color color;
 };
 
@@ -92,8 +92,8 @@ std::string ToNarrow(const std::u32string& s) {
 
 // Recognises a rich-text tag starting at `i` (a '<'); returns its length, 0 when the text
 // there is not a tag. Updates the size and colour stacks.
-size_t ParseTag(const std::u32string& s, size_t i, std::vector<float>& sizes, std::vector<Color>& colors, Color base,
-                bool& isQuad) {
+size_t ParseTag(const std::u32string& s, size_t i, std::vector<float>& sizes, std::vector<Color>& colors,
+                Color base, bool& isQuad) {
     isQuad = false;
     const size_t close = s.find(U'>', i);
     if (close == std::u32string::npos) return 0;
@@ -101,7 +101,8 @@ size_t ParseTag(const std::u32string& s, size_t i, std::vector<float>& sizes, st
     const size_t len = close - i + 1;
     auto value = [&](std::string_view prefix) -> std::string {
         std::string v = tag.substr(prefix.size());
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
         return v;
     };
     if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag == "/material") return len;
@@ -150,7 +151,8 @@ std::vector<StyledChar> Style(std::string_view text, bool richText, Color base) 
                 continue;
             }
         }
-        out.push_back({s[i], sizes.empty() ? -1.0f : sizes.back(), colors.empty() ? base : colors.back() * base});
+        out.push_back(
+            {s[i], sizes.empty() ? -1.0f : sizes.back(), colors.empty() ? base : colors.back() * base});
         ++i;
     }
     return out;
@@ -162,9 +164,12 @@ struct LaidLine {
     float height = 0;
 };
 
-float SizeOf(const StyledChar& c, float fontSize) { return c.size > 0 ? c.size : fontSize; }
+float SizeOf(const StyledChar& c, float fontSize) {
+    return c.size > 0 ? c.size : fontSize;
+}
 
-std::vector<LaidLine> BreakLines(const std::vector<StyledChar>& chars, float fontSize, float lineSpacing, float maxWidth) {
+std::vector<LaidLine> BreakLines(const std::vector<StyledChar>& chars, float fontSize, float lineSpacing,
+                                 float maxWidth) {
     std::vector<LaidLine> lines;
     LaidLine line;
     line.begin = 0;
@@ -201,7 +206,8 @@ std::vector<LaidLine> BreakLines(const std::vector<StyledChar>& chars, float fon
                 // Break after the last blank; what follows it starts the next line.
                 const size_t next = lastSpace + 1;
                 finish(lastSpace, next);
-                for (size_t j = next; j < k; ++j) x += FontMetrics::Advance(chars[j].c, SizeOf(chars[j], fontSize));
+                for (size_t j = next; j < k; ++j)
+                    x += FontMetrics::Advance(chars[j].c, SizeOf(chars[j], fontSize));
             } else {
                 finish(k, k);
             }
@@ -216,8 +222,9 @@ std::vector<LaidLine> BreakLines(const std::vector<StyledChar>& chars, float fon
 TextLayout Place(const std::vector<StyledChar>& chars, const TextSettings& s, float fontSize, bool truncate) {
     TextLayout out;
     out.fontSize = static_cast<int>(fontSize);
-    const float maxWidth =
-        s.horizontalOverflow == HorizontalWrapMode::Wrap ? s.rect.width : std::numeric_limits<float>::infinity();
+    const float maxWidth = s.horizontalOverflow == HorizontalWrapMode::Wrap
+                               ? s.rect.width
+                               : std::numeric_limits<float>::infinity();
     std::vector<LaidLine> lines = BreakLines(chars, fontSize, s.lineSpacing, maxWidth);
     if (truncate && s.verticalOverflow == VerticalWrapMode::Truncate) {
         float h = 0;
@@ -237,17 +244,21 @@ TextLayout Place(const std::vector<StyledChar>& chars, const TextSettings& s, fl
     out.height = total;
     const int a = static_cast<int>(s.alignment);
     const int col = a % 3, row = a / 3;
-    float top = row == 0 ? s.rect.yMax() : row == 1 ? s.rect.yMax() - (s.rect.height - total) * 0.5f : s.rect.yMin() + total;
+    float top = row == 0   ? s.rect.yMax()
+                : row == 1 ? s.rect.yMax() - (s.rect.height - total) * 0.5f
+                           : s.rect.yMin() + total;
     for (const auto& l : lines) {
-        const float x0 = col == 0 ? s.rect.xMin() : col == 1 ? s.rect.xMin() + (s.rect.width - l.width) * 0.5f
-                                                             : s.rect.xMax() - l.width;
+        const float x0 = col == 0   ? s.rect.xMin()
+                         : col == 1 ? s.rect.xMin() + (s.rect.width - l.width) * 0.5f
+                                    : s.rect.xMax() - l.width;
         out.lines.push_back({l.width, l.height, top});
         const float bottom = top - l.height;
         float x = x0;
         for (size_t k = l.begin; k < l.end; ++k) {
             const float size = SizeOf(chars[k], fontSize);
             const float adv = FontMetrics::Advance(chars[k].c, size);
-            if (chars[k].c != U' ' && chars[k].c != U'\t') out.glyphs.push_back({chars[k].c, {x, bottom, adv, size}, chars[k].color});
+            if (chars[k].c != U' ' && chars[k].c != U'\t')
+                out.glyphs.push_back({chars[k].c, {x, bottom, adv, size}, chars[k].color});
             x += adv;
         }
         top = bottom;
@@ -271,7 +282,8 @@ TextLayout LayoutText(const TextSettings& s) {
     for (int size = hi; size > lo; --size) {
         TextLayout l = Place(chars, s, static_cast<float>(size), false);
         const bool fitsH = l.width <= s.rect.width + 1e-3f;
-        if (l.height <= s.rect.height + 1e-3f && fitsH) return Place(chars, s, static_cast<float>(size), true);
+        if (l.height <= s.rect.height + 1e-3f && fitsH)
+            return Place(chars, s, static_cast<float>(size), true);
     }
     return Place(chars, s, static_cast<float>(lo), true);
 }
@@ -319,7 +331,9 @@ void Text::SetResizeTextForBestFit(bool v) {
     SetVerticesDirty();
 }
 
-std::string Text::displayedText() const { return richText_ ? StripRichText(text_) : text_; }
+std::string Text::displayedText() const {
+    return richText_ ? StripRichText(text_) : text_;
+}
 
 TextSettings Text::Settings() const {
     TextSettings s;
@@ -339,7 +353,9 @@ TextSettings Text::Settings() const {
     return s;
 }
 
-TextLayout Text::Layout() const { return LayoutText(Settings()); }
+TextLayout Text::Layout() const {
+    return LayoutText(Settings());
+}
 
 float Text::preferredWidth() const {
     TextSettings s = Settings();

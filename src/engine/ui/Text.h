@@ -67,7 +67,7 @@ std::string StripRichText(std::string_view text);
 class Text : public MaskableGraphic, public ILayoutElement {
     STOREY_COMPONENT(Text)
 
-public:
+  public:
     const std::string& text() const { return text_; }
     void SetText(std::string_view text);
     const std::string& font() const { return font_; }
@@ -112,10 +112,10 @@ public:
 
     static void DeclareFields(FieldList& f);
 
-protected:
+  protected:
     void OnPopulateMesh(VertexHelper& vh) override;
 
-private:
+  private:
     std::string text_;
     std::string font_ = "Arial";
     int fontSize_ = 14;

@@ -8,19 +8,19 @@ namespace engine {
 class Camera;
 
 class UIBehaviour : public Behaviour {
-public:
+  public:
     // Enabled and on an active object.
     virtual bool IsActive() const { return isActiveAndEnabled(); }
     const char* TypeName() const override { return "UIBehaviour"; }
 
-protected:
+  protected:
     UIBehaviour() = default;
 };
 
 // A component that can veto a pointer hit on a graphic below it (canvas groups that do
 // not block raycasts, masks that clip the point away).
 class ICanvasRaycastFilter {
-public:
+  public:
     virtual ~ICanvasRaycastFilter() = default;
     virtual bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const = 0;
 };

@@ -23,7 +23,7 @@ namespace engine {
 
 template <typename... Args>
 class UIEvent {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
     using ListenerId = uint64_t;
 
@@ -70,7 +70,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Entry {
         ListenerId id;
         Listener fn;

@@ -69,15 +69,18 @@ UISystem::UISystem(Engine& engine) : serial_(engine.serial()) {
 template <typename T>
 void UISystem::Remove(std::vector<Handle<T>>& list, T* item) {
     const Handle<T> h(item);
-    list.erase(std::remove_if(list.begin(), list.end(), [&](const Handle<T>& x) { return x == h || !x.get(); }),
-               list.end());
+    list.erase(
+        std::remove_if(list.begin(), list.end(), [&](const Handle<T>& x) { return x == h || !x.get(); }),
+        list.end());
 }
 
 void UISystem::AddCanvas(Canvas* c) {
     Remove(canvases_, c);
     canvases_.emplace_back(c);
 }
-void UISystem::RemoveCanvas(Canvas* c) { Remove(canvases_, c); }
+void UISystem::RemoveCanvas(Canvas* c) {
+    Remove(canvases_, c);
+}
 
 std::vector<Canvas*> UISystem::RootCanvases() const {
     std::vector<Canvas*> roots;
@@ -89,7 +92,8 @@ std::vector<Canvas*> UISystem::RootCanvases() const {
         const Camera* cam = overlay ? nullptr : c->eventCamera();
         return std::tuple<int, float, int>(overlay ? 1 : 0, cam ? cam->depth : 0.0f, c->sortingOrder);
     };
-    std::stable_sort(roots.begin(), roots.end(), [&](const Canvas* a, const Canvas* b) { return key(a) < key(b); });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [&](const Canvas* a, const Canvas* b) { return key(a) < key(b); });
     return roots;
 }
 
@@ -97,7 +101,9 @@ void UISystem::AddRaycaster(BaseRaycaster* r) {
     Remove(raycasters_, r);
     raycasters_.emplace_back(r);
 }
-void UISystem::RemoveRaycaster(BaseRaycaster* r) { Remove(raycasters_, r); }
+void UISystem::RemoveRaycaster(BaseRaycaster* r) {
+    Remove(raycasters_, r);
+}
 std::vector<BaseRaycaster*> UISystem::Raycasters() const {
     std::vector<BaseRaycaster*> out;
     for (const auto& h : raycasters_)
@@ -109,7 +115,9 @@ void UISystem::AddEventSystem(EventSystem* e) {
     Remove(eventSystems_, e);
     eventSystems_.emplace_back(e);
 }
-void UISystem::RemoveEventSystem(EventSystem* e) { Remove(eventSystems_, e); }
+void UISystem::RemoveEventSystem(EventSystem* e) {
+    Remove(eventSystems_, e);
+}
 EventSystem* UISystem::CurrentEventSystem() const {
     for (const auto& h : eventSystems_)
         if (EventSystem* e = h.get(); e && e->isActiveAndEnabled()) return e;
@@ -120,7 +128,9 @@ void UISystem::AddSelectable(Selectable* s) {
     Remove(selectables_, s);
     selectables_.emplace_back(s);
 }
-void UISystem::RemoveSelectable(Selectable* s) { Remove(selectables_, s); }
+void UISystem::RemoveSelectable(Selectable* s) {
+    Remove(selectables_, s);
+}
 
 void UISystem::UpdateCanvases() {
     for (Canvas* c : RootCanvases()) c->UpdateRootPlacement();

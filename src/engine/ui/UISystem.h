@@ -24,7 +24,7 @@ class Selectable;
 void RegisterUIComponentTypes();
 
 class UISystem {
-public:
+  public:
     // The current engine's UI system (created on first use); null without an engine.
     static UISystem* Get();
 
@@ -50,7 +50,7 @@ public:
     void RunLayout();
     void RunFrame();
 
-private:
+  private:
     explicit UISystem(Engine& engine);
     template <typename T>
     static void Remove(std::vector<Handle<T>>& list, T* item);

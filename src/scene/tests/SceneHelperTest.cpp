@@ -19,7 +19,7 @@ using Common::Utils::SceneHelper;
 using engine::GameObject;
 
 class SceneHelperTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::RegisterUIComponentTypes();
@@ -79,7 +79,8 @@ TEST_F(SceneHelperTest, HandlerSettersReplaceEveryListener) {
 
     std::vector<std::string> seen;
     auto* slider = Make<engine::Slider>("S");
-    SceneHelper::SetSliderValueChangeHandler(slider, [&](float v) { seen.push_back("slider " + std::to_string(v)); });
+    SceneHelper::SetSliderValueChangeHandler(slider,
+                                             [&](float v) { seen.push_back("slider " + std::to_string(v)); });
     slider->SetValue(0.5f);
     auto* toggle = Make<engine::Toggle>("T");
     SceneHelper::SetToggleValueChangeHandler(toggle, [&](bool on) { seen.push_back(on ? "on" : "off"); });
@@ -91,15 +92,16 @@ TEST_F(SceneHelperTest, HandlerSettersReplaceEveryListener) {
     input->ProcessText("ab\n");
     auto* dropdown = Make<engine::Dropdown>("D");
     dropdown->AddOptions(std::vector<std::string>{"a", "b"});
-    SceneHelper::SetDropdownValueChangeHandler(dropdown, [&](int i) { seen.push_back("choice " + std::to_string(i)); });
+    SceneHelper::SetDropdownValueChangeHandler(dropdown,
+                                               [&](int i) { seen.push_back("choice " + std::to_string(i)); });
     dropdown->SetValue(1);
     auto* scroll = Make<engine::ScrollRect>("R");
     SceneHelper::SetScrollRectValueChangeHandler(scroll, [&](float x, float y) {
         seen.push_back("scroll " + std::to_string(x) + " " + std::to_string(y));
     });
     scroll->onValueChanged.Invoke({0.25f, 1.0f});
-    EXPECT_EQ(seen, (std::vector<std::string>{"slider 0.500000", "off", "text a", "text ab", "end ab", "choice 1",
-                                              "scroll 0.250000 1.000000"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"slider 0.500000", "off", "text a", "text ab", "end ab",
+                                              "choice 1", "scroll 0.250000 1.000000"}));
     // null controls are ignored
     SceneHelper::SetButtonClickHandler(nullptr, [](std::string) {});
     SceneHelper::ClearDropDownList(dropdown);

@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
+#include "lua/EngineBindings.h"
 #include "lua/bridge/LuaBridge.h"
 #include "scene/SceneLua.h"
 
@@ -22,7 +23,7 @@ using Framework::Lua::LuaEnvOptions;
 // A screen with one button at (100, 100)-(300, 180), an event system and a Lua
 // environment with the scene module's classes.
 class SceneLua : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::RegisterUIComponentTypes();
@@ -42,7 +43,7 @@ protected:
         go->AddComponent<engine::Image>();
         button_ = go->AddComponent<engine::Button>();
         LuaEnvOptions o;
-        o.binders.push_back(&Common::Utils::RegisterSceneLua);
+        o.binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua};
         lua_ = std::make_unique<LuaEnv>(std::move(o));
         ASSERT_TRUE(lua_->SetGlobal("btn", button_));
         engine_->Step();
@@ -85,6 +86,9 @@ TEST_F(SceneLua, AButtonClickRunsTheScriptsHandler) {
     Tap({200, 140});
     EXPECT_EQ(Global<int>("clicks"), 1);
     EXPECT_EQ(Global<std::string>("clicked"), "OkBtn");
+    Run("sameName = btn.gameObject.name == clicked; isImage = btn.targetGraphic.typeName");
+    EXPECT_TRUE(Global<bool>("sameName"));
+    EXPECT_EQ(Global<std::string>("isImage"), "Image");
     // a tap beside the button does nothing; a non-interactable button does nothing
     Tap({500, 400});
     Run("btn.interactable = false");

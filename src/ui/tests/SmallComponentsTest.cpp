@@ -10,6 +10,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UISystem.h"
+#include "lua/EngineBindings.h"
 #include "lua/bridge/LuaBridge.h"
 #include "scene/SceneHelper.h"
 #include "scene/SceneLua.h"
@@ -25,7 +26,7 @@ using engine::GameObject;
 using engine::Vector2;
 
 class SmallComponents : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::RegisterUIComponentTypes();
@@ -100,7 +101,7 @@ TEST_F(SmallComponents, GridGuardsAgainstRatiosAndCountsThatDivideByZero) {
 }
 
 class ZoomRange : public SmallComponents {
-protected:
+  protected:
     void SetUp() override {
         SmallComponents::SetUp();
         GameObject* camGo = GameObject::Create("Main Camera");
@@ -132,13 +133,14 @@ TEST_F(ZoomRange, AlphaJumpsAtTheRangeEdges) {
         float size, alpha, expected;
     };
     const Case cases[] = {
-        {30, 0.5f, 1.0f},   // inside: shown
-        {70, 0.9f, 0.0f},   // outside: hidden
-        {70, 0.5f, 0.5f},   // outside but already below 0.8: left alone
-        {20, 0.8f, 1.0f},   // the range is inclusive
-        {30, 0.85f, 0.85f}, // inside and above 0.8: left alone
+        {30, 0.5f, 1.0f},    // inside: shown
+        {70, 0.9f, 0.0f},    // outside: hidden
+        {70, 0.5f, 0.5f},    // outside but already below 0.8: left alone
+        {20, 0.8f, 1.0f},    // the range is inclusive
+        {30, 0.85f, 0.85f},  // inside and above 0.8: left alone
     };
-    for (const auto& c : cases) EXPECT_FLOAT_EQ(AlphaAfter(c.size, c.alpha), c.expected) << c.size << " " << c.alpha;
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(AlphaAfter(c.size, c.alpha), c.expected) << c.size << " " << c.alpha;
     cam_->orthographic = false;
     EXPECT_FLOAT_EQ(AlphaAfter(70, 0.9f), 0.9f);  // perspective: nothing happens
 }
@@ -223,14 +225,14 @@ TEST_F(SmallComponents, TipShowsWhileThePointerIsOverIt) {
 
 TEST_F(SmallComponents, ScriptsReachTheComponents) {
     Framework::Lua::LuaEnvOptions o;
-    o.binders = {&Common::Utils::RegisterSceneLua, &Game::RegisterUILua};
+    o.binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua, &Game::RegisterUILua};
     Framework::Lua::LuaEnv lua(std::move(o));
     auto* grid = Rect("Grid", nullptr, {420, 300})->AddComponent<Game::GridLayoutGroupEx>();
     ASSERT_TRUE(lua.SetGlobal("grid", grid));
     auto r = lua.DoString(R"(
         grid.m_selfAdaption = false
-        grid.cellSize = engine.Vector2(100, 50)
-        grid.spacing = engine.Vector2(10, 10)
+        grid.cellSize = Engine.Vector2(100, 50)
+        grid.spacing = Engine.Vector2(10, 10)
         local s = grid:GetSize(2, 3)
         return s.x, s.y, Game.FloatUIRange.FloatUIRangeType.SizeRatio
     )");

@@ -43,8 +43,9 @@ struct Vec4f {
 
 // A float canvas with the origin at the bottom-left pixel (screen convention).
 class Raster {
-public:
-    Raster(int w, int h, Color bg) : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h), {bg.r, bg.g, bg.b, bg.a}) {}
+  public:
+    Raster(int w, int h, Color bg)
+        : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h), {bg.r, bg.g, bg.b, bg.a}) {}
 
     void Blend(int x, int y, const Vec4f& c) {
         if (x < 0 || y < 0 || x >= w_ || y >= h_ || c.a <= 0) return;
@@ -76,24 +77,29 @@ public:
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
                 const Vector2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
-                if (!(p.x >= clip.xMin() && p.x < clip.xMax() && p.y >= clip.yMin() && p.y < clip.yMax())) continue;
+                if (!(p.x >= clip.xMin() && p.x < clip.xMax() && p.y >= clip.yMin() && p.y < clip.yMax()))
+                    continue;
                 const float w0 = Edge(p1, p2, p), w1 = Edge(p2, p0, p), w2 = Edge(p0, p1, p);
                 if (!Inside(w0, tl0) || !Inside(w1, tl1) || !Inside(w2, tl2)) continue;
                 const float b0 = w0 / area, b1 = w1 / area, b2 = w2 / area;
-                Blend(x, y, {c0.r * b0 + c1.r * b1 + c2.r * b2, c0.g * b0 + c1.g * b1 + c2.g * b2,
-                             c0.b * b0 + c1.b * b1 + c2.b * b2, c0.a * b0 + c1.a * b1 + c2.a * b2});
+                Blend(x, y,
+                      {c0.r * b0 + c1.r * b1 + c2.r * b2, c0.g * b0 + c1.g * b1 + c2.g * b2,
+                       c0.b * b0 + c1.b * b1 + c2.b * b2, c0.a * b0 + c1.a * b1 + c2.a * b2});
             }
         }
     }
 
     // A one-pixel outline of the pixels whose centres lie in `r`, clipped to `clip`.
     void Outline(const Rect& r, const Vec4f& c, const Rect& clip) {
-        const int x0 = static_cast<int>(std::ceil(r.xMin() - 0.5f)), x1 = static_cast<int>(std::ceil(r.xMax() - 0.5f)) - 1;
-        const int y0 = static_cast<int>(std::ceil(r.yMin() - 0.5f)), y1 = static_cast<int>(std::ceil(r.yMax() - 0.5f)) - 1;
+        const int x0 = static_cast<int>(std::ceil(r.xMin() - 0.5f)),
+                  x1 = static_cast<int>(std::ceil(r.xMax() - 0.5f)) - 1;
+        const int y0 = static_cast<int>(std::ceil(r.yMin() - 0.5f)),
+                  y1 = static_cast<int>(std::ceil(r.yMax() - 0.5f)) - 1;
         if (x1 < x0 || y1 < y0) return;
         auto put = [&](int x, int y) {
             const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
-            if (cx >= clip.xMin() && cx < clip.xMax() && cy >= clip.yMin() && cy < clip.yMax()) Blend(x, y, c);
+            if (cx >= clip.xMin() && cx < clip.xMax() && cy >= clip.yMin() && cy < clip.yMax())
+                Blend(x, y, c);
         };
         for (int x = x0; x <= x1; ++x) {
             put(x, y0);
@@ -112,15 +118,18 @@ public:
         img.pixels.resize(px_.size());
         for (int y = 0; y < h_; ++y)
             for (int x = 0; x < w_; ++x) {
-                const Vec4f& s = px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
-                img.pixels[static_cast<size_t>(h_ - 1 - y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] =
-                    Color32::FromColor({s.r, s.g, s.b, s.a});
+                const Vec4f& s =
+                    px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
+                img.pixels[static_cast<size_t>(h_ - 1 - y) * static_cast<size_t>(w_) +
+                           static_cast<size_t>(x)] = Color32::FromColor({s.r, s.g, s.b, s.a});
             }
         return img;
     }
 
-private:
-    static float Edge(Vector2 a, Vector2 b, Vector2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+  private:
+    static float Edge(Vector2 a, Vector2 b, Vector2 p) {
+        return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    }
     // With the interior on the left, a top edge runs right to left and a left edge runs downwards.
     static bool TopLeft(Vector2 a, Vector2 b) { return (a.y == b.y && b.x < a.x) || b.y < a.y; }
     static bool Inside(float w, bool topLeft) { return w > 0 || (w == 0 && topLeft); }
@@ -129,7 +138,9 @@ private:
     std::vector<Vec4f> px_;
 };
 
-Vec4f ToVec(Color c) { return {c.r, c.g, c.b, c.a}; }
+Vec4f ToVec(Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
 
 }  // namespace
 
@@ -149,7 +160,8 @@ UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
         Canvas::ForceUpdateCanvases();
         for (Canvas* canvas : ui->RootCanvases()) {
             for (Graphic* g : canvas->DrawOrder()) {
-                if (const Mask* m = g->GetComponent<Mask>(); m && m->MaskEnabled() && !m->showMaskGraphic) continue;
+                if (const Mask* m = g->GetComponent<Mask>(); m && m->MaskEnabled() && !m->showMaskGraphic)
+                    continue;
                 const Canvas* own = g->canvas();
                 const Camera* cam = own ? own->eventCamera() : nullptr;
                 Rect clip = full;
@@ -170,8 +182,10 @@ UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
                 if (text) {
                     // The text's box, as the screen rectangle around its projected corners.
                     const Rect r = g->rectTransform() ? g->rectTransform()->rect() : Rect{};
-                    const Vector2 c0 = project({r.xMin(), r.yMin(), 0}), c1 = project({r.xMin(), r.yMax(), 0});
-                    const Vector2 c2 = project({r.xMax(), r.yMax(), 0}), c3 = project({r.xMax(), r.yMin(), 0});
+                    const Vector2 c0 = project({r.xMin(), r.yMin(), 0}),
+                                  c1 = project({r.xMin(), r.yMax(), 0});
+                    const Vector2 c2 = project({r.xMax(), r.yMax(), 0}),
+                                  c3 = project({r.xMax(), r.yMin(), 0});
                     const Vector2 mn = Vector2::Min(Vector2::Min(c0, c1), Vector2::Min(c2, c3));
                     const Vector2 mx = Vector2::Max(Vector2::Max(c0, c1), Vector2::Max(c2, c3));
                     raster.Outline(Rect::MinMax(mn.x, mn.y, mx.x, mx.y), ToVec(g->color() * factor), clip);
@@ -183,10 +197,13 @@ UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
                     Vec4f c[3];
                     bool valid = true;
                     for (int k = 0; k < 3; ++k)
-                        if (static_cast<size_t>(mesh.indices[i + static_cast<size_t>(k)]) >= mesh.vertices.size()) valid = false;
+                        if (static_cast<size_t>(mesh.indices[i + static_cast<size_t>(k)]) >=
+                            mesh.vertices.size())
+                            valid = false;
                     if (!valid) continue;
                     for (int k = 0; k < 3; ++k) {
-                        const UIVertex& v = mesh.vertices[static_cast<size_t>(mesh.indices[i + static_cast<size_t>(k)])];
+                        const UIVertex& v =
+                            mesh.vertices[static_cast<size_t>(mesh.indices[i + static_cast<size_t>(k)])];
                         p[k] = project(v.position);
                         c[k] = ToVec(v.color.ToColor() * factor);
                     }
@@ -195,7 +212,8 @@ UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
             }
         }
     }
-    if (options.outlineSafeArea) raster.Outline(scaleRect(Screen::safeArea()), ToVec(options.safeAreaColor), full);
+    if (options.outlineSafeArea)
+        raster.Outline(scaleRect(Screen::safeArea()), ToVec(options.safeAreaColor), full);
     return raster.ToImage();
 }
 
@@ -208,7 +226,8 @@ base::Result<std::string> EncodePng(const UISnapshotImage& image) {
         static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
     };
     static_assert(sizeof(Color32) == 4, "RGBA bytes");
-    if (!stbi_write_png_to_func(write, &out, image.width, image.height, 4, image.pixels.data(), image.width * 4))
+    if (!stbi_write_png_to_func(write, &out, image.width, image.height, 4, image.pixels.data(),
+                                image.width * 4))
         return base::Fail("EncodePng: the PNG encoder failed");
     return out;
 }

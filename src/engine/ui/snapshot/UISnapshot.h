@@ -36,7 +36,7 @@ struct UISnapshotOptions {
 struct UISnapshotImage {
     int width = 0;
     int height = 0;
-    std::vector<Color32> pixels;  // row by row, top row first
+    std::vector<Color32> pixels;     // row by row, top row first
     Color32 At(int x, int y) const;  // x from the left, y from the top
 };
 

@@ -21,7 +21,7 @@ class Canvases : public UITest {};
 struct AnchorCase {
     const char* name;
     Vector2 anchorMin, anchorMax, pivot, sizeDelta, anchoredPosition;
-    Rect inParent;         // rectangle in the canvas's local space
+    Rect inParent;  // rectangle in the canvas's local space
     Vector2 worldLowerLeft;
     Vector2 worldUpperRight;
 };
@@ -29,16 +29,57 @@ struct AnchorCase {
 TEST_F(Canvases, AnchorRuleUnderAnOverlayCanvas) {
     // The 800 x 600 canvas is centred on the screen, one unit per pixel.
     const AnchorCase cases[] = {
-        {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {100, 50}, {10, 20}, {-40, -5, 100, 50}, {360, 295}, {460, 345}},
-        {"stretched with margins", {0, 0}, {1, 1}, {0.5f, 0.5f}, {-20, -40}, {0, 0}, {-390, -280, 780, 560}, {10, 20}, {790, 580}},
-        {"top-left corner", {0, 1}, {0, 1}, {0, 1}, {200, 100}, {15, -25}, {-385, 175, 200, 100}, {15, 475}, {215, 575}},
-        {"bottom bar", {0, 0}, {1, 0}, {0.5f, 0}, {-100, 80}, {0, 10}, {-350, -290, 700, 80}, {50, 10}, {750, 90}},
-        {"bottom-right corner", {1, 0}, {1, 0}, {1, 0}, {50, 50}, {-5, 5}, {345, -295, 50, 50}, {745, 5}, {795, 55}},
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 50},
+         {10, 20},
+         {-40, -5, 100, 50},
+         {360, 295},
+         {460, 345}},
+        {"stretched with margins",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {-20, -40},
+         {0, 0},
+         {-390, -280, 780, 560},
+         {10, 20},
+         {790, 580}},
+        {"top-left corner",
+         {0, 1},
+         {0, 1},
+         {0, 1},
+         {200, 100},
+         {15, -25},
+         {-385, 175, 200, 100},
+         {15, 475},
+         {215, 575}},
+        {"bottom bar",
+         {0, 0},
+         {1, 0},
+         {0.5f, 0},
+         {-100, 80},
+         {0, 10},
+         {-350, -290, 700, 80},
+         {50, 10},
+         {750, 90}},
+        {"bottom-right corner",
+         {1, 0},
+         {1, 0},
+         {1, 0},
+         {50, 50},
+         {-5, 5},
+         {345, -295, 50, 50},
+         {745, 5},
+         {795, 55}},
     };
     Canvas* canvas = MakeCanvas();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto* go = engine::GameObject::Create(c.name, canvas->transform(), engine::GameObject::TransformKind::Rect);
+        auto* go =
+            engine::GameObject::Create(c.name, canvas->transform(), engine::GameObject::TransformKind::Rect);
         RectTransform* rt = go->rectTransform();
         rt->SetAnchorMin(c.anchorMin);
         rt->SetAnchorMax(c.anchorMax);
@@ -57,8 +98,10 @@ TEST_F(Canvases, AnchorRuleUnderAnOverlayCanvas) {
         EXPECT_NEAR(corners[2].x, c.worldUpperRight.x, 1e-3f);
         EXPECT_NEAR(corners[2].y, c.worldUpperRight.y, 1e-3f);
         // the hit test agrees with the corners
-        EXPECT_TRUE(engine::RectTransformUtility::RectangleContainsScreenPoint(rt, (c.worldLowerLeft + c.worldUpperRight) * 0.5f, nullptr));
-        EXPECT_FALSE(engine::RectTransformUtility::RectangleContainsScreenPoint(rt, c.worldUpperRight + Vector2{1, 1}, nullptr));
+        EXPECT_TRUE(engine::RectTransformUtility::RectangleContainsScreenPoint(
+            rt, (c.worldLowerLeft + c.worldUpperRight) * 0.5f, nullptr));
+        EXPECT_FALSE(engine::RectTransformUtility::RectangleContainsScreenPoint(
+            rt, c.worldUpperRight + Vector2{1, 1}, nullptr));
     }
 }
 
@@ -76,18 +119,88 @@ TEST_F(Canvases, ScalerFactorTable) {
         float expected;
     };
     const Case cases[] = {
-        {"same as reference", Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0, {1080, 1920}, {1080, 1920}, 440, 1.0f},
-        {"half size", Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0, {1080, 1920}, {540, 960}, 440, 0.5f},
-        {"tall screen, match width", Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0, {1080, 1920}, {1080, 2400}, 440, 1.0f},
-        {"tall screen, match height", Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 1, {1080, 1920}, {1080, 2400}, 440, 1.25f},
-        {"tall screen, halfway (log blend)", Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.5f, {1080, 1920}, {1080, 2400}, 440, std::sqrt(1.25f)},
+        {"same as reference",
+         Mode::ScaleWithScreenSize,
+         Match::MatchWidthOrHeight,
+         0,
+         {1080, 1920},
+         {1080, 1920},
+         440,
+         1.0f},
+        {"half size",
+         Mode::ScaleWithScreenSize,
+         Match::MatchWidthOrHeight,
+         0,
+         {1080, 1920},
+         {540, 960},
+         440,
+         0.5f},
+        {"tall screen, match width",
+         Mode::ScaleWithScreenSize,
+         Match::MatchWidthOrHeight,
+         0,
+         {1080, 1920},
+         {1080, 2400},
+         440,
+         1.0f},
+        {"tall screen, match height",
+         Mode::ScaleWithScreenSize,
+         Match::MatchWidthOrHeight,
+         1,
+         {1080, 1920},
+         {1080, 2400},
+         440,
+         1.25f},
+        {"tall screen, halfway (log blend)",
+         Mode::ScaleWithScreenSize,
+         Match::MatchWidthOrHeight,
+         0.5f,
+         {1080, 1920},
+         {1080, 2400},
+         440,
+         std::sqrt(1.25f)},
         {"expand", Mode::ScaleWithScreenSize, Match::Expand, 0, {1080, 1920}, {1440, 1920}, 440, 1.0f},
         {"shrink", Mode::ScaleWithScreenSize, Match::Shrink, 0, {1080, 1920}, {1440, 1920}, 440, 4.0f / 3.0f},
-        {"constant pixel size", Mode::ConstantPixelSize, Match::MatchWidthOrHeight, 0, {1080, 1920}, {500, 500}, 440, 2.0f},
-        {"physical points at 144 dpi", Mode::ConstantPhysicalSize, Match::MatchWidthOrHeight, 0, {1, 1}, {500, 500}, 144, 2.0f},
-        {"physical points, unknown dpi", Mode::ConstantPhysicalSize, Match::MatchWidthOrHeight, 0, {1, 1}, {500, 500}, 0, 96.0f / 72.0f},
-        {"zero reference width", Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0, {0, 1920}, {1080, 1920}, 440, 1.0f},
-        {"zero screen", Mode::ScaleWithScreenSize, Match::MatchWidthOrHeight, 0.5f, {1080, 1920}, {0, 0}, 440, 1.0f},
+        {"constant pixel size",
+         Mode::ConstantPixelSize,
+         Match::MatchWidthOrHeight,
+         0,
+         {1080, 1920},
+         {500, 500},
+         440,
+         2.0f},
+        {"physical points at 144 dpi",
+         Mode::ConstantPhysicalSize,
+         Match::MatchWidthOrHeight,
+         0,
+         {1, 1},
+         {500, 500},
+         144,
+         2.0f},
+        {"physical points, unknown dpi",
+         Mode::ConstantPhysicalSize,
+         Match::MatchWidthOrHeight,
+         0,
+         {1, 1},
+         {500, 500},
+         0,
+         96.0f / 72.0f},
+        {"zero reference width",
+         Mode::ScaleWithScreenSize,
+         Match::MatchWidthOrHeight,
+         0,
+         {0, 1920},
+         {1080, 1920},
+         440,
+         1.0f},
+        {"zero screen",
+         Mode::ScaleWithScreenSize,
+         Match::MatchWidthOrHeight,
+         0.5f,
+         {1080, 1920},
+         {0, 0},
+         440,
+         1.0f},
     };
     Canvas* canvas = MakeCanvas();
     auto* scaler = canvas->gameObject()->AddComponent<CanvasScaler>();
@@ -111,7 +224,8 @@ TEST_F(Canvases, RootCanvasIsFittedToTheScreenInTheUIPhase) {
     scaler->uiScaleMode = CanvasScaler::ScaleMode::ScaleWithScreenSize;
     scaler->referenceResolution = {1080, 1920};
     scaler->matchWidthOrHeight = 1;
-    auto* panel = engine::GameObject::Create("Panel", canvas->transform(), engine::GameObject::TransformKind::Rect);
+    auto* panel =
+        engine::GameObject::Create("Panel", canvas->transform(), engine::GameObject::TransformKind::Rect);
     panel->rectTransform()->SetAnchorMin({0, 0});
     panel->rectTransform()->SetAnchorMax({1, 1});
     panel->rectTransform()->SetSizeDelta({0, 0});
@@ -154,11 +268,14 @@ TEST_F(Canvases, CameraCanvasFillsTheCameraViewAtItsPlaneDistance) {
     EXPECT_NEAR(canvas->rectTransform()->localScale().x, 10.0f / 600.0f, 1e-6f);
     EXPECT_NEAR(canvas->rectTransform()->position().z, 0, 1e-4f);
     EXPECT_EQ(canvas->eventCamera(), cam);
-    const Vector2 screenCentre = engine::RectTransformUtility::WorldToScreenPoint(cam, img->transform()->position());
+    const Vector2 screenCentre =
+        engine::RectTransformUtility::WorldToScreenPoint(cam, img->transform()->position());
     EXPECT_NEAR(screenCentre.x, 400, 1e-2f);
     EXPECT_NEAR(screenCentre.y, 300, 1e-2f);
-    EXPECT_TRUE(engine::RectTransformUtility::RectangleContainsScreenPoint(img->rectTransform(), {445, 300}, cam));
-    EXPECT_FALSE(engine::RectTransformUtility::RectangleContainsScreenPoint(img->rectTransform(), {455, 300}, cam));
+    EXPECT_TRUE(
+        engine::RectTransformUtility::RectangleContainsScreenPoint(img->rectTransform(), {445, 300}, cam));
+    EXPECT_FALSE(
+        engine::RectTransformUtility::RectangleContainsScreenPoint(img->rectTransform(), {455, 300}, cam));
 }
 
 TEST_F(Canvases, ObjectTreesBuildUIFromTheirFields) {

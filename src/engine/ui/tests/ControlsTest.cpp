@@ -19,7 +19,7 @@ using engine::VertexHelper;
 class DoubleEffect : public engine::BaseMeshEffect {
     STOREY_COMPONENT(DoubleEffect)
 
-public:
+  public:
     void ModifyMesh(VertexHelper& vh) override {
         for (int i = 0; i < vh.currentVertCount(); ++i) {
             engine::UIVertex v;
@@ -34,7 +34,7 @@ public:
 class ShiftEffect : public engine::BaseMeshEffect {
     STOREY_COMPONENT(ShiftEffect)
 
-public:
+  public:
     void ModifyMesh(VertexHelper& vh) override {
         for (int i = 0; i < vh.currentVertCount(); ++i) {
             engine::UIVertex v;
@@ -57,7 +57,7 @@ float MeshArea(const engine::UIMesh& m) {
 }
 
 class Controls : public UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         canvas_ = MakeCanvas();
@@ -167,7 +167,7 @@ TEST_F(Controls, ListenersMayChangeTheListWhileItRuns) {
     engine::UIEvent<int>::ListenerId second = 0;
     ev.AddListener([&](int v) {
         calls.push_back("first " + std::to_string(v));
-        ev.RemoveListener(second);              // not run this time
+        ev.RemoveListener(second);                               // not run this time
         ev.AddListener([&](int) { calls.push_back("added"); });  // runs from the next call
     });
     second = ev.AddListener([&](int) { calls.push_back("second"); });
@@ -220,10 +220,12 @@ TEST_F(Controls, SliderValuesVisualsAndPointer) {
 }
 
 TEST_F(Controls, TogglesInAGroupKeepOneOn) {
-    auto* group = MakeRect("Group", canvas_->transform(), {0, 0, 800, 600})->AddComponent<engine::ToggleGroup>();
+    auto* group =
+        MakeRect("Group", canvas_->transform(), {0, 0, 800, 600})->AddComponent<engine::ToggleGroup>();
     std::vector<engine::Toggle*> toggles;
     for (int i = 0; i < 3; ++i) {
-        auto* t = MakeImage("T" + std::to_string(i), group->transform(), {100.0f + 100.0f * static_cast<float>(i), 100, 50, 50})
+        auto* t = MakeImage("T" + std::to_string(i), group->transform(),
+                            {100.0f + 100.0f * static_cast<float>(i), 100, 50, 50})
                       ->gameObject()
                       ->AddComponent<engine::Toggle>();
         t->SetIsOnWithoutNotify(false);
@@ -234,7 +236,8 @@ TEST_F(Controls, TogglesInAGroupKeepOneOn) {
     EXPECT_TRUE(toggles[0]->isOn());
     std::vector<std::string> changes;
     for (int i = 0; i < 3; ++i)
-        toggles[static_cast<size_t>(i)]->onValueChanged.AddListener([&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
+        toggles[static_cast<size_t>(i)]->onValueChanged.AddListener(
+            [&, i](bool on) { changes.push_back(std::to_string(i) + (on ? "+" : "-")); });
     Tap({225, 125});
     EXPECT_EQ(changes, (std::vector<std::string>{"0-", "1+"}));
     EXPECT_FALSE(toggles[0]->isOn());
@@ -333,12 +336,50 @@ TEST(TextLayout, WrapsAlignsTruncatesAndFits) {
     s.maxSize = 30;
     l = engine::LayoutText(s);
     EXPECT_EQ(l.fontSize, 7);  // two lines of 7: 14 high; "aaaa bbbb cccc" is 49 wide at 7
-    EXPECT_EQ(engine::StripRichText("<b>Hi</b> <size=30>big</size> <color=#ff0000>red</color> <nope>"), "Hi big red <nope>");
+    EXPECT_EQ(engine::StripRichText("<b>Hi</b> <size=30>big</size> <color=#ff0000>red</color> <nope>"),
+              "Hi big red <nope>");
     s = {};
     s.text = "中文ab";
     s.fontSize = 10;
     s.rect = {0, 0, 1000, 100};
     EXPECT_FLOAT_EQ(engine::LayoutText(s).width, 30);  // wide characters take the full size
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+TEST_F(Controls, TreesNameSpritesAndMaterialsThroughTheResolvers) {
+    auto star = engine::Sprite::Create(engine::Texture2D::Create(16, 16), {0, 0, 16, 16});
+    star->SetName("Icons/Star");
+    engine::UIAssets::SetSpriteResolver(
+        [star](std::string_view name) { return name == "Icons/Star" ? star : nullptr; });
+    auto tree = engine::ParseObjectTree(R"({"name": "Icons", "rectTransform": {}, "children": [
+        {"name": "A", "rectTransform": {}, "components": [{"type": "Image", "fields": {"sprite": "Icons/Star", "material": "UI/Outline"}}]},
+        {"name": "B", "rectTransform": {}, "components": [{"type": "Image", "fields": {"sprite": "Icons/Missing"}}]}
+    ]})");
+    ASSERT_TRUE(tree) << tree.error();
+    engine::LogCapture log;
+    GameObject* root = engine::InstantiateTree(*tree, canvas_->transform());
+    auto* a = root->transform()->Find("A")->gameObject()->GetComponent<engine::Image>();
+    auto* b = root->transform()->Find("B")->gameObject()->GetComponent<engine::Image>();
+    EXPECT_EQ(a->sprite(), star);
+    EXPECT_EQ(a->material()->shaderName(), "UI/Outline");
+    EXPECT_EQ(b->sprite(), nullptr);
+    EXPECT_EQ(b->material(), engine::Graphic::defaultGraphicMaterial());
+    EXPECT_TRUE(log.Contains("sprite"));  // the unknown name is reported
+    engine::UIAssets::SetSpriteResolver(nullptr);
+    // a copy shares the original's assets, also ones no resolver knows
+    auto made = engine::Sprite::Create(engine::Texture2D::Create(8, 8), {0, 0, 8, 8});
+    b->SetSprite(made);
+    GameObject* copy = engine::Instantiate(*root);
+    auto* copyA = copy->transform()->Find("A")->gameObject()->GetComponent<engine::Image>();
+    EXPECT_EQ(copyA->sprite(), star);
+    EXPECT_EQ(copyA->material(), a->material());
+    EXPECT_EQ(copy->transform()->Find("B")->gameObject()->GetComponent<engine::Image>()->sprite(), made);
+    EXPECT_EQ(engine::Texture2D::whiteTexture()->GetPixel(3, 3), engine::Color32(255, 255, 255, 255));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class PointerRecorder : public engine::Behaviour,
                         public engine::IScrollHandler {
     STOREY_COMPONENT(PointerRecorder)
 
-public:
+  public:
     PointerEventData last;
     void OnPointerEnter(PointerEventData& e) override { Note("enter", e); }
     void OnPointerExit(PointerEventData& e) override { Note("exit", e); }
@@ -42,7 +42,7 @@ public:
     void OnEndDrag(PointerEventData& e) override { Note("end", e); }
     void OnScroll(PointerEventData& e) override { Note("scroll", e); }
 
-private:
+  private:
     void Note(const char* what, PointerEventData& e) {
         if (g_events) g_events->push_back(name() + ":" + what);
         last = e;
@@ -53,7 +53,7 @@ private:
 class ClickRecorder : public engine::Behaviour, public engine::IPointerClickHandler {
     STOREY_COMPONENT(ClickRecorder)
 
-public:
+  public:
     void OnPointerClick(PointerEventData& e) override {
         if (g_events) g_events->push_back(name() + ":click");
         clickCount = e.clickCount;
@@ -67,7 +67,7 @@ public:
 };
 
 class Events : public UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         g_events = &events_;
@@ -167,11 +167,12 @@ TEST_F(Events, ATapDeliversDownUpClickAndADragDeliversItsSequence) {
     auto* rec = pad->AddComponent<PointerRecorder>();
     Step();
     Tap({150, 150});
-    EXPECT_EQ(Take(), (std::vector<std::string>{"Pad:enter", "Pad:down", "Pad:init", "Pad:up", "Pad:click", "Pad:exit"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Pad:enter", "Pad:down", "Pad:init", "Pad:up", "Pad:click",
+                                                "Pad:exit"}));
 
     TouchPath({{150, 150}, {155, 150}, {180, 150}, {200, 160}});
-    EXPECT_EQ(Take(), (std::vector<std::string>{"Pad:enter", "Pad:down", "Pad:init", "Pad:begin", "Pad:drag", "Pad:up",
-                                                "Pad:click", "Pad:end", "Pad:exit"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Pad:enter", "Pad:down", "Pad:init", "Pad:begin", "Pad:drag",
+                                                "Pad:up", "Pad:click", "Pad:end", "Pad:exit"}));
     EXPECT_EQ(rec->last.pointerId, 0);
     // the 5-pixel move stayed below the threshold: the drag began at the second move
     EXPECT_EQ(rec->last.pressPosition, Vector2(150, 150));
@@ -185,7 +186,9 @@ TEST_F(Events, DraggingAScrollViewPastTheThresholdCancelsTheButtonsClick) {
     scroll->content = content->rectTransform();
     scroll->horizontal = false;
     scroll->inertia = false;
-    auto* button = MakeImage("Button", content->transform(), {50, 400, 200, 100})->gameObject()->AddComponent<engine::Button>();
+    auto* button = MakeImage("Button", content->transform(), {50, 400, 200, 100})
+                       ->gameObject()
+                       ->AddComponent<engine::Button>();
     int clicks = 0;
     button->onClick.AddListener([&] { ++clicks; });
     Step();
@@ -196,7 +199,7 @@ TEST_F(Events, DraggingAScrollViewPastTheThresholdCancelsTheButtonsClick) {
 
     const float before = content->rectTransform()->anchoredPosition().y;
     TouchPath({onButton, onButton + Vector2{0, 12}, onButton + Vector2{0, 40}, onButton + Vector2{0, 40}});
-    EXPECT_EQ(clicks, 0 + 1);  // no second click
+    EXPECT_EQ(clicks, 0 + 1);                                           // no second click
     EXPECT_GT(content->rectTransform()->anchoredPosition().y, before);  // the content followed the finger
     EXPECT_FALSE(button->isPointerDown());  // the press was released when the drag took over
 }

@@ -14,7 +14,7 @@ using engine::TextAnchor;
 using engine::Vector2;
 
 class Layouts : public UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         canvas_ = MakeCanvas();
@@ -54,7 +54,8 @@ TEST_F(Layouts, GridWithAFixedColumnCount) {
     Step();
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
-        ExpectRect(FromTopLeft(box, i), {10.0f + 110.0f * static_cast<float>(i % 3), 20.0f + 55.0f * static_cast<float>(i / 3), 100, 50});
+        ExpectRect(FromTopLeft(box, i), {10.0f + 110.0f * static_cast<float>(i % 3),
+                                         20.0f + 55.0f * static_cast<float>(i / 3), 100, 50});
     }
     EXPECT_FLOAT_EQ(engine::LayoutUtility::GetPreferredWidth(box->rectTransform()), 10 + 3 * 110 - 10);
     EXPECT_FLOAT_EQ(engine::LayoutUtility::GetPreferredHeight(box->rectTransform()), 20 + 3 * 55 - 5);
@@ -73,7 +74,8 @@ TEST_F(Layouts, GridWithAFixedRowCountFromTheLowerRightColumnFirst) {
     const int expected[5][2] = {{2, 1}, {2, 0}, {1, 1}, {1, 0}, {0, 1}};
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
-        ExpectRect(FromTopLeft(box, i), {100.0f * static_cast<float>(expected[i][0]), 100.0f * static_cast<float>(expected[i][1]), 100, 100});
+        ExpectRect(FromTopLeft(box, i), {100.0f * static_cast<float>(expected[i][0]),
+                                         100.0f * static_cast<float>(expected[i][1]), 100, 100});
     }
 }
 
@@ -117,7 +119,8 @@ TEST_F(Layouts, HorizontalGroupWithPaddingSpacingAndAlignment) {
         SCOPED_TRACE(c.name);
         GameObject* box = Container({400, 100}, 3);
         const float preferred[3] = {50, 80, 100};
-        for (int i = 0; i < 3; ++i) Child(box, i)->gameObject()->AddComponent<LayoutElement>()->preferredWidthValue = preferred[i];
+        for (int i = 0; i < 3; ++i)
+            Child(box, i)->gameObject()->AddComponent<LayoutElement>()->preferredWidthValue = preferred[i];
         auto* h = box->AddComponent<engine::HorizontalLayoutGroup>();
         h->padding = {10, 20, 5, 5};
         h->spacing = 10;

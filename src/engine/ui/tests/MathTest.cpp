@@ -74,11 +74,17 @@ TEST(EngineClamp, DefinedForInvertedBounds) {
         float v, lo, hi, expected;
     };
     const Case cases[] = {
-        {5, 0, 10, 5}, {-1, 0, 10, 0}, {11, 0, 10, 10},
+        {5, 0, 10, 5},
+        {-1, 0, 10, 0},
+        {11, 0, 10, 10},
         // inverted: below the first bound gives it, anything else the second
-        {-1, 10, 0, 10}, {5, 10, 0, 10}, {20, 10, 0, 0}, {10, 10, 0, 0},
+        {-1, 10, 0, 10},
+        {5, 10, 0, 10},
+        {20, 10, 0, 0},
+        {10, 10, 0, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(EngineClamp(c.v, c.lo, c.hi), c.expected) << c.v << " in [" << c.lo << ", " << c.hi << "]";
+    for (const auto& c : cases)
+        EXPECT_EQ(EngineClamp(c.v, c.lo, c.hi), c.expected) << c.v << " in [" << c.lo << ", " << c.hi << "]";
     EXPECT_EQ(EngineClamp(7, 9, 3), 9);
     EXPECT_EQ(EngineClamp(12, 9, 3), 3);
 }

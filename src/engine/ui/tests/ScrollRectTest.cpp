@@ -12,7 +12,7 @@ using engine::Vector2;
 
 // A 400 x 300 view at (100, 100) with 400 x 600 content whose top sits on the view's top.
 class Scrolling : public UITest {
-protected:
+  protected:
     void SetUp() override {
         UITest::SetUp();
         engine::Canvas* canvas = MakeCanvas();
@@ -26,7 +26,9 @@ protected:
         rest_ = y();
     }
     float y() const { return content_->rectTransform()->anchoredPosition().y; }
-    void SetY(float v) { content_->rectTransform()->SetAnchoredPosition({content_->rectTransform()->anchoredPosition().x, v}); }
+    void SetY(float v) {
+        content_->rectTransform()->SetAnchoredPosition({content_->rectTransform()->anchoredPosition().x, v});
+    }
 
     ScrollRect* scroll_ = nullptr;
     GameObject* content_ = nullptr;
@@ -49,8 +51,8 @@ TEST_F(Scrolling, ElasticContentSpringsBackWithoutOvershoot) {
     float previous = y();
     for (int i = 0; i < 60; ++i) {
         Step(1, dt);
-        EXPECT_LE(y(), rest_ + 1e-4f);           // never past the rest position
-        EXPECT_GE(y(), previous - 1e-4f);        // always approaching it
+        EXPECT_LE(y(), rest_ + 1e-4f);     // never past the rest position
+        EXPECT_GE(y(), previous - 1e-4f);  // always approaching it
         previous = y();
     }
     EXPECT_NEAR(y(), rest_, 0.05f);  // within a twentieth of a unit after a second
@@ -125,10 +127,10 @@ TEST_F(Scrolling, NormalizedPositionAndTheWheel) {
 class CountingScroll : public ScrollRect {
     STOREY_COMPONENT(CountingScroll)
 
-public:
+  public:
     int moves = 0;
 
-protected:
+  protected:
     void SetContentAnchoredPosition(Vector2 p) override {
         ++moves;
         ScrollRect::SetContentAnchoredPosition(p);

@@ -35,7 +35,7 @@ using engine::Rect;
 // The expected picture, painted rectangle by rectangle in screen pixels (y up). Fill
 // colours are vertex colours, kept in bytes; `groupAlpha` is applied on top.
 class Reference {
-public:
+  public:
     Reference(int w, int h) : w_(w), h_(h), px_(static_cast<size_t>(w * h), Color{0, 0, 0, 1}) {}
     void Fill(int x0, int y0, int x1, int y1, Color vertex, float groupAlpha = 1) {
         Color c = Color32::FromColor(vertex).ToColor();
@@ -58,10 +58,11 @@ public:
         return Color32::FromColor(c);
     }
 
-private:
+  private:
     void Blend(int x, int y, Color c) {
         Color& d = px_[static_cast<size_t>(y * w_ + x)];
-        d = {c.r * c.a + d.r * (1 - c.a), c.g * c.a + d.g * (1 - c.a), c.b * c.a + d.b * (1 - c.a), c.a + d.a * (1 - c.a)};
+        d = {c.r * c.a + d.r * (1 - c.a), c.g * c.a + d.g * (1 - c.a), c.b * c.a + d.b * (1 - c.a),
+             c.a + d.a * (1 - c.a)};
     }
     int w_, h_;
     std::vector<Color> px_;
@@ -102,14 +103,15 @@ TEST_F(Snapshots, AKnownLayoutPixelForPixel) {
         for (int x = 0; x < 40; ++x) {
             const Color32 a = img.At(x, y), e = ref.At(x, y);
             if (!(a == e) && ++wrong <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(a.r) << "," << int(a.g) << "," << int(a.b)
-                              << "," << int(a.a) << " instead of " << int(e.r) << "," << int(e.g) << "," << int(e.b) << ","
-                              << int(e.a);
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << int(a.r) << "," << int(a.g) << ","
+                              << int(a.b) << "," << int(a.a) << " instead of " << int(e.r) << "," << int(e.g)
+                              << "," << int(e.b) << "," << int(e.a);
         }
     EXPECT_EQ(wrong, 0);
 
     // the PNG file holds the same pixels
-    const auto dir = std::filesystem::temp_directory_path() / ("storey_snapshot_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("storey_snapshot_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "ui.png";
     ASSERT_TRUE(engine::SaveUISnapshot(file));

@@ -19,7 +19,7 @@
 namespace uitest {
 
 class UITest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::RegisterUIComponentTypes();
