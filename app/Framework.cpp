@@ -7,11 +7,13 @@
 #include "engine/core/Log.h"
 #include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
+#include "localisation/LocalisationLua.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
 #include "net/NetLua.h"
 #include "platform/PlatformBindings.h"
+#include "resources/ResourcesLua.h"
 #include "scene/SceneLua.h"
 #include "sdk/manager/SdkBindings.h"
 #include "ui/UILua.h"
@@ -26,6 +28,8 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+        &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
+        &::Framework::Lua::BindLocalization,  // localisation: LocalizationManager, Game.TextLocalization(3D), Engine.RtlText(3D)
         &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
         &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
         &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
@@ -38,6 +42,7 @@ namespace {
 void InstallServices(::Framework::Lua::LuaHostServices& services) {
     services.binders = ModuleBinders();
     Game::SDK::InstallHostServices(services);  // Track -> SDKManager::Track
+    ::Framework::Lua::InstallResourceServicesForLuaHost(services);  // script texts and the script map through ResManager
 }
 
 }  // namespace

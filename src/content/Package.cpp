@@ -98,11 +98,15 @@ std::optional<std::string> Package::FindSceneText(std::string_view name) {
                     const AssetBundleRequestOptions* o = BundleOptions(*dep);
                     std::string id = resourceManager_.TransformInternalId(*dep);
                     base::Result<fs::path> path = base::Fail("remote");
-                    if (!IsRemote(id)) path = CheckLocalPath(id);
-                    else if (o && bundleCache_.IsVersionCached(o->BundleName, o->Hash))
+                    uint32_t crc = o ? o->Crc : 0;
+                    if (!IsRemote(id)) {
+                        path = CheckLocalPath(id);
+                        crc = resourceManager_.LocalBundleCrc(*dep, id, crc);
+                    } else if (o && bundleCache_.IsVersionCached(o->BundleName, o->Hash)) {
                         path = bundleCache_.CachedFilePath(o->BundleName, o->Hash);
+                    }
                     if (!path) continue;
-                    auto bundle = AssetBundle::LoadFromFile(path.value(), o ? o->Crc : 0);
+                    auto bundle = AssetBundle::LoadFromFile(path.value(), crc);
                     if (!bundle) continue;
                     auto text = bundle.value()->ReadEntry(resourceManager_.TransformInternalId(*loc));
                     bundle.value()->Unload(true);

@@ -128,7 +128,7 @@ void AssetBundleProvider::Provide(ProvideHandle handle) {
         // The file is read whole anyway, so its CRC is checked whenever the catalog has
         // one: a built-in bundle that is not the version the catalog names fails
         // cleanly instead of serving other content.
-        uint32_t crc = options ? options->Crc : 0;
+        uint32_t crc = handle.Manager().LocalBundleCrc(location, id, options ? options->Crc : 0);
         LoadBundleFileAsync(handle, path.value(), crc);
         return;
     }

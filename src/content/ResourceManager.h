@@ -103,6 +103,15 @@ public:
     const InternalIdTransform& InternalIdTransformFunc() const { return transform_; }
     // The hook's result (or the raw id) with {tokens} resolved.
     std::string TransformInternalId(const IResourceLocation& location) const;
+    // Optional: the CRC a bundle file read from the device must have, given its location,
+    // the resolved id and the location's own CRC (0: no check). An application whose
+    // transform sends a bundle to the copy shipped inside it checks that copy against
+    // the built-in catalog's CRC. Without a hook the location's CRC is used.
+    using LocalBundleCrcFunc = std::function<uint32_t(const IResourceLocation&, const std::string& id, uint32_t crc)>;
+    void SetLocalBundleCrcFunc(LocalBundleCrcFunc func) { localBundleCrc_ = std::move(func); }
+    uint32_t LocalBundleCrc(const IResourceLocation& location, const std::string& id, uint32_t crc) const {
+        return localBundleCrc_ ? localBundleCrc_(location, id, crc) : crc;
+    }
     InternalIdResolver& Resolver() { return resolver_; }
     const InternalIdResolver& Resolver() const { return resolver_; }
 
@@ -144,6 +153,7 @@ public:
 private:
     std::vector<ProviderPtr> providers_;
     InternalIdTransform transform_;
+    LocalBundleCrcFunc localBundleCrc_;
     InternalIdResolver resolver_;
     std::unordered_map<std::string, std::weak_ptr<OperationBase>> cache_;
     std::unordered_map<const OperationBase*, std::shared_ptr<OperationBase>> live_;

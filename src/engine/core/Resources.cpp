@@ -1,5 +1,6 @@
 #include "engine/core/Resources.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -63,6 +64,14 @@ std::vector<std::string> Resources::BuiltinPaths() {
     for (const auto& [path, tree] : b.trees) out.push_back(path);
     return out;
 }
+
+namespace {
+std::atomic<uint64_t> g_unloadUnusedRequests{0};
+}  // namespace
+
+void Resources::UnloadUnusedAssets() { g_unloadUnusedRequests.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t Resources::UnloadUnusedAssetsRequests() { return g_unloadUnusedRequests.load(std::memory_order_relaxed); }
 
 Prefab* Resources::Load(std::string_view path) {
     Engine* e = Engine::Current();

@@ -8,6 +8,7 @@
 //
 //   if (engine::Prefab* p = engine::Resources::Load("Prefabs/UICanvas"))
 //       engine::GameObject* canvas = engine::Instantiate(*p);
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ public:
     // The current engine's template at `path`: registered built-ins first, then the
     // resources folder. Null (with a warning) when there is none or it does not parse.
     static Prefab* Load(std::string_view path);
+
+    // Asks the engine to free assets that nothing refers to any more. Assets here are
+    // reference counted and free themselves once their last holder lets go, so the
+    // request has nothing left to do; it is counted so tools and tests can see it.
+    static void UnloadUnusedAssets();
+    static uint64_t UnloadUnusedAssetsRequests();
 };
 
 }  // namespace engine

@@ -1,0 +1,99 @@
+#pragma once
+// AddressedAssetInfo: the shared record of one load of one content address.
+//
+// The resource manager keeps at most one record per address and lets any
+// number of owners hold it. The record starts its content operation when the
+// manager's frame pump tells it to, collects the callbacks of every request
+// that arrives before the operation completes, serves them all when it
+// completes, counts its owners, and releases its operation handles when the
+// last owner lets go.
+//
+// Its own operation handles are registered with the manager under the record
+// itself as owner (AssetOwner(record)), so Release() is AUnload(record).
+//
+// Each waiting callback is served in the form of the request that added it:
+// a handle callback receives the operation handle (the asset, or the one
+// instance of an instantiate load), an object callback receives a new clone of
+// the operation's result (nothing when the load failed). Every callback is
+// called once; one that throws is logged and the others are still served.
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "content/AsyncOperation.h"
+#include "engine/core/Object.h"
+#include "resources/AssetOwner.h"
+
+enum class AddressedAssetLoadType : int32_t {
+    LoadAsset = 0,             // load the asset; callbacks get the handle
+    LoadInstantiate = 1,       // instantiate the template; callbacks get the handle (one instance)
+    LoadAssetInstantiate = 2,  // load the asset; callbacks get a new clone each
+};
+
+class AddressedAssetInfo : public std::enable_shared_from_this<AddressedAssetInfo> {
+public:
+    using HandleCallback = std::function<void(const content::AsyncOperationHandle&)>;
+    using ObjectCallback = std::function<void(engine::Object*)>;
+    // One waiting request.
+    using CallBack = std::variant<HandleCallback, ObjectCallback>;
+
+    AddressedAssetInfo(std::string path, CallBack cb, AssetOwner refer = {}, bool synchronization = false);
+    ~AddressedAssetInfo();
+    AddressedAssetInfo(const AddressedAssetInfo&) = delete;
+    AddressedAssetInfo& operator=(const AddressedAssetInfo&) = delete;
+
+    // Never reused within the process: the key of the record as an owner.
+    uint64_t Id() const { return id_; }
+
+    const std::string& Path() const { return path_; }
+    void SetPath(std::string path) { path_ = std::move(path); }
+    // Kept for callers; neither the record nor the manager reads it.
+    const AssetOwner& Refer() const { return refer_; }
+    void SetRefer(AssetOwner refer) { refer_ = std::move(refer); }
+
+    AddressedAssetLoadType LoadType = AddressedAssetLoadType::LoadAsset;
+    std::vector<CallBack> CallBacks;
+    content::AsyncOperationHandle handler;  // the current operation
+    bool synchronization = false;           // a started load blocks and serves before returning
+    int32_t refCount = 0;
+
+    // The current operation is valid and done.
+    bool IsDone() const { return handler.IsDone(); }
+    // The current operation is valid and still running.
+    bool IsLoading() const { return handler.IsValid() && !handler.IsDone(); }
+    int32_t RefCount() const { return refCount; }
+
+    void IncrRefCount();
+    // One owner fewer. At 0 a done record releases its handles; a record whose
+    // load has not finished is released once its callbacks have been served.
+    void DecrRefCount();
+
+    // Starts the content operation for the current LoadType.
+    void ExecuteLoad();
+    // Serves and clears the waiting callbacks if the operation is done; nothing otherwise.
+    void ExecuteCallback();
+    // Releases the record's handles: AUnload(this) on the resource manager.
+    void Release();
+
+    // Bookkeeping of the manager's queue: the record is in WaitPool.
+    bool queued = false;
+    // The count reached 0 before the load finished: release after serving.
+    bool releaseWhenDone = false;
+
+private:
+    void LoadAssetAsync();
+    void LoadInstantiateAsync();
+    void LoadAssetInstantiateAsync();
+    void Begin(content::AsyncOperationHandle handle);
+    void OnCompleted(const content::AsyncOperationHandle& handle);
+
+    uint64_t id_;
+    std::string path_;
+    AssetOwner refer_;
+};
+
+using AddressedAssetInfoPtr = std::shared_ptr<AddressedAssetInfo>;

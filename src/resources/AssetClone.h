@@ -1,0 +1,18 @@
+#pragma once
+// Copies of loaded engine objects: an instance of a template, a copy of a
+// scene object. Shared by the load records, the routines and the legacy
+// instantiate operations.
+#include "engine/core/Object.h"
+
+namespace engine {
+class Transform;
+}
+
+namespace resources_detail {
+
+// A new copy of `original` (a Prefab template or a GameObject), or null when
+// there is nothing to copy or the object is of a kind that cannot be copied.
+engine::Object* CloneObject(engine::Object* original, engine::Transform* parent = nullptr,
+                            bool worldPositionStays = false);
+
+}  // namespace resources_detail

@@ -1,0 +1,380 @@
+#include "resources/ResManager.h"
+
+#include <exception>
+#include <utility>
+
+#include "base/Strings.h"
+#include "boot/define/GameDefine.h"
+#include "common/CoroutineController.h"
+#include "content/InternalIdResolver.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Resources.h"
+
+namespace {
+
+// Scope flag for the pump (a nested OnUpdate from a callback does nothing).
+class PumpScope {
+public:
+    explicit PumpScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~PumpScope() { flag_ = false; }
+    PumpScope(const PumpScope&) = delete;
+    PumpScope& operator=(const PumpScope&) = delete;
+
+private:
+    bool& flag_;
+};
+
+void ReleaseValid(const std::vector<content::AsyncOperationHandle>& handles) {
+    for (const auto& h : handles)
+        if (h.IsValid()) h.Release();
+}
+
+}  // namespace
+
+std::string ResManager::ContentCacheDataFolder() {
+    return "{" + std::string(content::kPersistentDataPathToken) + "}/" +
+           std::string(Game::GameDefine::kContentCacheFolderName) + "/";
+}
+
+ResManager::ResManager() = default;
+
+ResManager::~ResManager() {
+    if (atlasSubscription_) content::SpriteAtlasManager::RemoveAtlasRequested(atlasSubscription_);
+}
+
+void ResManager::Init() {
+    _dicAssetInfo.clear();
+    if (atlasSubscription_) content::SpriteAtlasManager::RemoveAtlasRequested(atlasSubscription_);
+    atlasSubscription_ = content::SpriteAtlasManager::AddAtlasRequested(
+        [this](const std::string& name, AtlasAction action) { OnAltasRequested(name, std::move(action)); });
+}
+
+// ---- life cycle and pump ----
+
+void ResManager::Reset() {
+    for (auto& record : WaitPool) record->queued = false;
+    WaitPool.clear();
+}
+
+void ResManager::OnUpdate() {
+    if (WaitPool.empty() || pumping_) return;
+    PumpScope scope(pumping_);
+    // The length is read again before every take: records queued during the pass
+    // are started in it while the limit allows.
+    for (int started = 0; started < kMaxLoadsPerUpdate && !WaitPool.empty(); ++started) {
+        AddressedAssetInfoPtr record = std::move(WaitPool.front());
+        WaitPool.pop_front();
+        record->queued = false;
+        if (record->IsDone()) {
+            record->ExecuteCallback();  // finished meanwhile: nothing to start
+        } else if (!record->IsLoading()) {
+            record->ExecuteLoad();
+        }
+    }
+}
+
+bool ResManager::PushAddressedAssetInfo(const std::string&, const AddressedAssetInfoPtr& asset) {
+    if (!asset) return false;
+    if (!asset->queued) {
+        asset->queued = true;
+        WaitPool.push_back(asset);
+    }
+    return true;
+}
+
+// ---- queued shared loads ----
+
+void ResManager::Request(const std::string& path, const AssetOwner& owner, AddressedAssetLoadType type,
+                         AddressedAssetInfo::CallBack callback) {
+    AddressedAssetInfoPtr record;
+    if (auto it = m_dictAddressedAssetInfo.find(path); it != m_dictAddressedAssetInfo.end()) {
+        record = it->second;
+        record->CallBacks.push_back(std::move(callback));
+    } else {
+        record = std::make_shared<AddressedAssetInfo>(path, std::move(callback));
+        m_dictAddressedAssetInfo.emplace(path, record);
+    }
+    record->LoadType = type;
+    CreateReference(record, owner);
+    if (record->IsDone()) {
+        record->ExecuteCallback();  // served before the request returns
+        return;
+    }
+    // One operation per record: a record already queued or loading serves this
+    // waiter with the others when its load completes.
+    if (!record->IsLoading()) PushAddressedAssetInfo(path, record);
+}
+
+void ResManager::LuaAPI_ALoadSync(const std::string& _path, const AssetOwner& _refer, HandleCallback _action) {
+    Request(_path, _refer, AddressedAssetLoadType::LoadAsset, std::move(_action));
+}
+
+void ResManager::LuaAPI_AInstantiateSync(const std::string& _path, const AssetOwner& _refer, HandleCallback _action) {
+    Request(_path, _refer, AddressedAssetLoadType::LoadInstantiate, std::move(_action));
+}
+
+void ResManager::LuaAPI_AInstantiateObjectSync(const std::string& _path, ObjectCallback _action) {
+    Request(_path, AssetOwner(StrNoRefer), AddressedAssetLoadType::LoadAssetInstantiate, std::move(_action));
+}
+
+void ResManager::LuaAPI_AInstantiateObjectASync(const std::string& _path, const AssetOwner& _refer,
+                                                ObjectCallback _action) {
+    Request(_path, _refer, AddressedAssetLoadType::LoadAssetInstantiate, std::move(_action));
+}
+
+void ResManager::ALoadAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action) {
+    if (_path.empty()) return;
+    LuaAPI_ALoadSync(_path, refer, std::move(_action));
+}
+
+void ResManager::AInstantiateAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action) {
+    if (_path.empty()) return;
+    LuaAPI_AInstantiateSync(_path, refer, std::move(_action));
+}
+
+void ResManager::AInstantiateObjectAsync(const std::string& _path, ObjectCallback _action) {
+    LuaAPI_AInstantiateObjectSync(_path, std::move(_action));
+}
+
+// ---- registration ----
+
+void ResManager::CreateReference(const content::AsyncOperationHandle& handle, const AssetOwner& refer) {
+    if (refer.IsNil()) {
+        m_listGlobalAssets.push_back(handle);
+        return;
+    }
+    m_dictObjectAssets[refer].push_back(handle);
+}
+
+void ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwner& refer) {
+    if (!assetInfo || refer.IsNil()) return;
+    m_dictReferAssetInfo[refer].push_back(assetInfo);
+    assetInfo->IncrRefCount();
+}
+
+// ---- direct package loads ----
+
+content::AsyncOperationHandle ResManager::ALoadAsync(const std::string& _path, const AssetOwner& refer) {
+    if (_path.empty()) return {};
+    content::Package* package = content::Package::Current();
+    if (!package) {
+        engine::Log::Format(engine::LogLevel::Error, "Load {0} failed: no content package", _path);
+        return {};
+    }
+    content::AsyncOperationHandle handle = package->LoadAssetAsync(_path, content::types::Object);
+    CreateReference(handle, refer);
+    return handle;
+}
+
+namespace {
+
+// Awaitable: done, or released before it finished (an owner unloaded meanwhile).
+// Awaited as a named local: GCC 12 destroys the captures of a temporary lambda
+// inside a co_await expression twice.
+struct Settled {
+    content::AsyncOperationHandle handle;
+    bool IsDone() const { return handle.IsDone() || !handle.IsValid(); }
+};
+
+void CallObject(const ResManager::ObjectCallback& action, engine::Object* object) {
+    if (!action) return;
+    try {
+        action(object);
+    } catch (const std::exception& e) {
+        engine::Log::Format(engine::LogLevel::Exception, "Load callback failed: {0}", e.what());
+    }
+}
+
+}  // namespace
+
+engine::Routine ResManager::ALoadSync(std::string _path, ObjectCallback action, AssetOwner refer) {
+    content::AsyncOperationHandle handle;
+    if (content::Package* package = content::Package::Current()) {
+        handle = package->LoadAssetAsync(_path, content::types::Object);
+        ResManager::Instance()->CreateReference(handle, refer);
+    }
+    Settled settled{handle};
+    co_await settled;
+    CallObject(action, handle.ResultObject());
+    co_await engine::NextFrame();
+}
+
+engine::Routine ResManager::AInstantiateSync(std::string _path, ObjectCallback action, AssetOwner refer) {
+    content::AsyncOperationHandle handle;
+    if (content::Package* package = content::Package::Current()) {
+        handle = package->InstantiateAsync(_path, content::InstantiationParameters{}, true);
+        ResManager::Instance()->CreateReference(handle, refer);
+    }
+    Settled settled{handle};
+    co_await settled;
+    CallObject(action, handle.ResultObject());
+    co_await engine::NextFrame();
+}
+
+engine::Routine ResManager::AInstantiateObjectSync(std::string _path, ObjectCallback action) {
+    content::AsyncOperationHandle handle;
+    if (content::Package* package = content::Package::Current())
+        handle = package->LoadAssetAsync(_path, content::types::Object);
+    Settled settled{handle};
+    co_await settled;
+    engine::Object* clone = resources_detail::CloneObject(handle.ResultObject());
+    CallObject(action, clone);
+    handle.Release();  // never registered: the clone does not need the load
+    co_await engine::NextFrame();
+}
+
+content::AsyncOperationHandle ResManager::ALoadSceneAsync(const std::string& _path, content::LoadSceneMode loadMode,
+                                                          bool activateOnLoad, int priority) {
+    engine::Log::Format(engine::LogLevel::Log, "Resources Async Load Scene Asset Path :{0}", _path);
+    content::Package* package = content::Package::Current();
+    if (!package) return {};
+    return package->LoadSceneAsync(_path, loadMode, activateOnLoad, priority);
+}
+
+content::AsyncOperationHandle ResManager::UnloadSceneAsync(const content::AsyncOperationHandle& handle,
+                                                           bool autoReleaseHandle) {
+    content::Package* package = content::Package::Current();
+    if (!package) return {};
+    return package->UnloadSceneAsync(handle, autoReleaseHandle);
+}
+
+// ---- blocking loads ----
+
+engine::GameObject* ResManager::AInstantiateSyncEx(const std::string& key, engine::Transform* parent,
+                                                   bool instantiateInWorldSpace) {
+    return Common::Extend::ContentLoadEx::Instantiate(
+        key, parent, instantiateInWorldSpace,
+        [this](const content::AsyncOperationHandle& handle, const std::string& k) { CreateReference(handle, AssetOwner(k)); });
+}
+
+content::AsyncOperationHandle ResManager::LuaAPI_LoadSpriteAltasSync(const std::string& path, const AssetOwner& _refer) {
+    return ALoadSyncEx<content::SpriteAtlas>(path, _refer);
+}
+
+content::AsyncOperationHandle ResManager::LuaAPI_LoadMaterialSync(const std::string& path, const AssetOwner& _refer) {
+    return ALoadSyncEx<content::Material>(path, _refer);
+}
+
+content::AsyncOperationHandle ResManager::LuaAPI_LoadTextureSync(const std::string& path, const AssetOwner& _refer) {
+    return ALoadSyncEx<content::Texture2D>(path, _refer);
+}
+
+// ---- sprite atlases ----
+
+void ResManager::OnAltasRequested(const std::string& _altasName, AtlasAction _action) {
+    engine::Log::Info("Resources Request Load Altas Name :" + _altasName);
+    LoadSpriteAltas(std::move(_action), _altasName);
+}
+
+void ResManager::LoadSpriteAltas(AtlasAction _action, const std::string& _altasName) {
+    const std::string address = engine::Log::Render(kSpriteAtlasAddress, _altasName);
+    if (Sync) {
+        content::SpriteAtlas* atlas = nullptr;
+        try {
+            atlas = ALoadSyncEx<content::SpriteAtlas>(address);
+        } catch (const std::exception& e) {
+            // The engine's request has no way to take an error: it gets no atlas.
+            engine::Log::Format(engine::LogLevel::Error, "Load sprite atlas {0} failed: {1}", _altasName, e.what());
+            return;
+        }
+        if (_action) _action(atlas);
+        return;
+    }
+    LuaAPI_ALoadSync(address, AssetOwner(_altasName), [action = std::move(_action)](const content::AsyncOperationHandle& h) {
+        if (action) action(h.ResultObjectAs<content::SpriteAtlas>());
+    });
+}
+
+engine::Routine ResManager::PreloadSpriteAltas(std::string _altasName) {
+    ResManager::Instance()->LuaAPI_ALoadSync(engine::Log::Render(kSpriteAtlasAddress, _altasName),
+                                             AssetOwner(_altasName), nullptr);
+    co_await engine::NextFrame();
+}
+
+// ---- release ----
+
+void ResManager::Release(const content::AsyncOperationHandle& handle) { handle.Release(); }
+
+void ResManager::AUnload(const AssetOwner& refer) {
+    // Each list leaves its map before anything is released: a release may reach
+    // back into the manager (records release their own handles).
+    if (auto it = m_dictReferAssetInfo.find(refer); it != m_dictReferAssetInfo.end()) {
+        std::vector<AddressedAssetInfoPtr> records = std::move(it->second);
+        m_dictReferAssetInfo.erase(it);
+        for (const auto& record : records) {
+            record->DecrRefCount();
+            auto entry = m_dictAddressedAssetInfo.find(record->Path());
+            // Only this record leaves the table, never a newer one at the same address.
+            if (entry != m_dictAddressedAssetInfo.end() && entry->second == record && record->RefCount() <= 0)
+                m_dictAddressedAssetInfo.erase(entry);
+        }
+    }
+    if (auto it = m_dictObjectAssets.find(refer); it != m_dictObjectAssets.end()) {
+        std::vector<content::AsyncOperationHandle> handles = std::move(it->second);
+        m_dictObjectAssets.erase(it);
+        ReleaseValid(handles);
+    }
+}
+
+void ResManager::AUnloadAll() {
+    auto owners = std::move(m_dictObjectAssets);
+    m_dictObjectAssets.clear();
+    for (auto& [owner, handles] : owners) ReleaseValid(handles);
+    auto globals = std::move(m_listGlobalAssets);
+    m_listGlobalAssets.clear();
+    ReleaseValid(globals);
+}
+
+void ResManager::AUnloadUnused() { engine::Resources::UnloadUnusedAssets(); }
+
+// ---- views ----
+
+const ResManager::AssetBundleMapType& ResManager::AssetBundleMap() {
+    if (!m_assetBundleMap) {
+        const content::ResourceLocationMap* source = nullptr;
+        if (content::Package* package = content::Package::Current()) {
+            for (const auto& locator : package->ResourceLocators()) {
+                if ((source = dynamic_cast<const content::ResourceLocationMap*>(locator.get()))) break;
+            }
+        }
+        BuildAssetBundleMap(source);
+    }
+    return *m_assetBundleMap;
+}
+
+void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source) {
+    m_assetBundleMap.emplace();
+    if (!source) return;
+    for (const auto& entry : source->Locations()) {
+        if (!base::EndsWith(entry.key, ".bundle")) continue;
+        for (const auto& location : entry.locations) {
+            if (!location) continue;
+            const content::AssetBundleRequestOptions* options = content::BundleOptions(*location);
+            (*m_assetBundleMap)[content::BundleKeyWithoutHash(entry.key, options ? options->Hash : std::string())] =
+                location;
+        }
+    }
+}
+
+AddressedAssetInfoPtr ResManager::GetAddressedAssetInfo(const std::string& path) const {
+    auto it = m_dictAddressedAssetInfo.find(path);
+    return it == m_dictAddressedAssetInfo.end() ? nullptr : it->second;
+}
+
+size_t ResManager::ReferAssetInfoCount(const AssetOwner& refer) const {
+    auto it = m_dictReferAssetInfo.find(refer);
+    return it == m_dictReferAssetInfo.end() ? 0 : it->second.size();
+}
+
+size_t ResManager::ObjectAssetCount(const AssetOwner& refer) const {
+    auto it = m_dictObjectAssets.find(refer);
+    return it == m_dictObjectAssets.end() ? 0 : it->second.size();
+}
+
+void ResManager::StartOnRunner(engine::Routine routine) {
+    if (!engine::Engine::Current()) {
+        engine::Log::Error("No engine to run the load routine on");
+        return;
+    }
+    Common::Utils::CoroutineController::Instance()->StartCoroutine(std::move(routine));
+}

@@ -1,0 +1,277 @@
+#pragma once
+// ResManager: the one entry point through which the framework and the scripts
+// load content.
+//
+// Three families of loading, all keyed by content address:
+// 1. Queued shared loads (LuaAPI_*): one shared record (AddressedAssetInfo) per
+//    address, started by the per-frame pump (OnUpdate, at most 100 records a
+//    frame), held by owners and released when the last owner is unloaded.
+// 2. Direct package loads that return the operation handle or run as a routine,
+//    and blocking loads that finish inside the call (ALoadSyncEx,
+//    AInstantiateSyncEx; see ContentLoadEx).
+// 3. Legacy per-path records (AssetInfo) over the legacy bundles and the
+//    built-in resources.
+// It also answers the engine's requests for sprite atlases.
+//
+//     auto* res = ResManager::Instance();
+//     res->LuaAPI_ALoadSync("Assets/Configs/LuaMapFile.txt", this, [](const content::AsyncOperationHandle& h) {...});
+//     res->OnUpdate();                      // the scheduler, once a frame
+//     res->AUnload(this);                   // everything this owner holds
+//
+// Owners (AssetOwner) are any value: nil, strings, numbers, booleans, native
+// objects, script tables, records. Callbacks are native functions or script
+// functions (the bridge wraps those, called protected).
+//
+// Re-entrancy: callbacks run inside requests (a finished record is served at
+// once), inside the pump and from the package's completion events; they may
+// request, unload or reset freely. Main thread only.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/Singleton.h"
+#include "content/AsyncOperation.h"
+#include "content/Package.h"
+#include "content/SpriteAtlasManager.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Routine.h"
+#include "resources/AddressedAssetInfo.h"
+#include "resources/AssetClone.h"
+#include "resources/AssetInfo.h"
+#include "resources/AssetOwner.h"
+#include "resources/ContentLoadEx.h"
+#include "resources/CustomBundleCache.h"
+
+class ResManager : public Common::Template::Singleton<ResManager> {
+public:
+    using HandleCallback = AddressedAssetInfo::HandleCallback;
+    using ObjectCallback = AddressedAssetInfo::ObjectCallback;
+    using AtlasAction = content::SpriteAtlasManager::AtlasAction;
+    using ProgressCallback = AssetInfo::Progress;
+    // Bundle name -> the bundle's location in the built-in catalog.
+    using AssetBundleMapType = std::unordered_map<std::string, content::LocationPtr>;
+
+    // The owner under which LuaAPI_AInstantiateObjectSync registers its records.
+    static constexpr const char* StrNoRefer = "NoRefer";
+    // Queued records started per pump.
+    static constexpr int kMaxLoadsPerUpdate = 100;
+    // Address of a sprite atlas; {0} is its name (the folder is spelled "SpriteAltas").
+    static constexpr const char* kSpriteAtlasAddress = "Assets/Res/SpriteAltas/{0}.spriteatlas";
+    // The package's cache folder as a path template ("{content.PersistentDataPath}/ContentCache/").
+    static std::string ContentCacheDataFolder();
+
+    ResManager();
+    ~ResManager() override;
+
+    // When true, atlases the engine asks for load with a blocking load; else queued.
+    bool Sync = true;
+
+    // ---- life cycle and pump ----
+    // Empties WaitPool. Queued records stay in the table with their callbacks; the
+    // next request for one queues it again.
+    void Reset();
+    // The pump: starts up to kMaxLoadsPerUpdate queued records, in order.
+    void OnUpdate();
+    // Appends `asset` to WaitPool (once: a record already queued stays where it is).
+    bool PushAddressedAssetInfo(const std::string& key, const AddressedAssetInfoPtr& asset);
+
+    // ---- queued shared loads ----
+    // The callback receives the operation handle; its result is the asset.
+    void LuaAPI_ALoadSync(const std::string& _path, const AssetOwner& _refer, HandleCallback _action);
+    // The callback receives the operation handle; its result is the instance.
+    void LuaAPI_AInstantiateSync(const std::string& _path, const AssetOwner& _refer, HandleCallback _action);
+    // The callback receives a new clone of the asset; registered under StrNoRefer.
+    void LuaAPI_AInstantiateObjectSync(const std::string& _path, ObjectCallback _action);
+    // The callback receives a new clone of the asset.
+    void LuaAPI_AInstantiateObjectASync(const std::string& _path, const AssetOwner& _refer, ObjectCallback _action);
+    // Forwarders; the first two do nothing for an empty path.
+    void ALoadAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action);
+    void AInstantiateAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action);
+    void AInstantiateObjectAsync(const std::string& _path, ObjectCallback _action);
+
+    // ---- registration ----
+    // Remembers a handle under an owner (nil: the global list), for AUnload / AUnloadAll.
+    void CreateReference(const content::AsyncOperationHandle& handle, const AssetOwner& refer);
+    // Registers an owner on a record (nothing when either is missing).
+    void CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwner& refer);
+
+    // ---- direct package loads ----
+    // Begins the load and returns its handle at once (invalid for an empty path).
+    content::AsyncOperationHandle ALoadAsync(const std::string& _path, const AssetOwner& refer);
+    // Routines for a routine runner: load (or instantiate), hand the result to
+    // `action`, wait one frame. The handle stays registered under `refer`.
+    engine::Routine ALoadSync(std::string _path, ObjectCallback action, AssetOwner refer);
+    engine::Routine AInstantiateSync(std::string _path, ObjectCallback action, AssetOwner refer);
+    // Loads, hands a clone to `action` and releases the load at once.
+    engine::Routine AInstantiateObjectSync(std::string _path, ObjectCallback action);
+    content::AsyncOperationHandle ALoadSceneAsync(const std::string& _path,
+                                                  content::LoadSceneMode loadMode = content::LoadSceneMode::Single,
+                                                  bool activateOnLoad = true, int priority = 100);
+    content::AsyncOperationHandle UnloadSceneAsync(const content::AsyncOperationHandle& handle,
+                                                   bool autoReleaseHandle = true);
+
+    // ---- blocking loads (throw Common::Extend::ContentLoadException) ----
+    // The asset; the handle is registered under the key itself (AUnload(key) releases it).
+    template <typename T>
+    T* ALoadSyncEx(const std::string& key);
+    // The handle of the finished load, registered under `_refer`.
+    template <typename T>
+    content::AsyncOperationHandle ALoadSyncEx(const std::string& _path, const AssetOwner& _refer);
+    // A new instance (null when no locator knows the key); registered under the key.
+    engine::GameObject* AInstantiateSyncEx(const std::string& key, engine::Transform* parent = nullptr,
+                                           bool instantiateInWorldSpace = false);
+    content::AsyncOperationHandle LuaAPI_LoadSpriteAltasSync(const std::string& path, const AssetOwner& _refer);
+    content::AsyncOperationHandle LuaAPI_LoadMaterialSync(const std::string& path, const AssetOwner& _refer);
+    content::AsyncOperationHandle LuaAPI_LoadTextureSync(const std::string& path, const AssetOwner& _refer);
+
+    // ---- sprite atlases ----
+    // The engine's request (subscribed by Init).
+    void OnAltasRequested(const std::string& _altasName, AtlasAction _action);
+    void LoadSpriteAltas(AtlasAction _action, const std::string& _altasName);
+    // Requests the atlas through the queued family (held by its name) and ends a frame later.
+    engine::Routine PreloadSpriteAltas(std::string _altasName);
+
+    // ---- release ----
+    void Release(const content::AsyncOperationHandle& handle);
+    // Releases everything `refer` holds: its records (one count per entry) and its handles.
+    void AUnload(const AssetOwner& refer);
+    // Releases every remembered handle. Records stay in the table and load again when asked.
+    void AUnloadAll();
+    void AUnloadUnused();
+
+    // ---- legacy per-path records ----
+    std::shared_ptr<AssetInfo> GetAssetInfo(const std::string& _path);
+    // `_loaded` receives nothing when the path is empty.
+    std::shared_ptr<AssetInfo> GetAssetInfo(const std::string& _path, const ObjectCallback& _loaded);
+    engine::Object* Load(const std::string& _path);
+    engine::Object* Load(const std::string& _path, std::shared_ptr<AssetInfo>& _outAssetInfo);
+    void LoadCoroutine(const std::string& _path, ObjectCallback _loaded);
+    void LoadCoroutine(const std::string& _path, ObjectCallback _loaded, std::shared_ptr<AssetInfo>& _outAssetInfo);
+    void LoadAsync(const std::string& _path, ObjectCallback _loaded);
+    void LoadAsync(const std::string& _path, ObjectCallback _loaded, ProgressCallback _progress);
+    void LoadAsync(const std::string& _path, ObjectCallback _loaded, ProgressCallback _progress,
+                   std::shared_ptr<AssetInfo>& _outAssetInfo);
+    // A clone of `_obj` as T; `_loaded` (when given) receives it. Null on error (logged).
+    template <typename T = engine::Object>
+    static T* Instantiate(engine::Object* _obj, const std::function<void(T*)>& _loaded = {});
+    engine::Object* LoadInstantiate(const std::string& _path);
+    template <typename T>
+    T* LoadInstantiate(const std::string& _path);
+    template <typename T>
+    void LoadCoroutineInstantiate(const std::string& _path, std::function<void(T*)> _loaded);
+    template <typename T>
+    void LoadAsyncInstantiate(const std::string& _path, std::function<void(T*)> _loaded,
+                              ProgressCallback _progress = {});
+
+    // ---- views ----
+    // Bundles shipped inside the application (name -> built-in location), built
+    // once from the first registered catalog locator.
+    const AssetBundleMapType& AssetBundleMap();
+    // Created empty; native code never fills it.
+    const std::map<std::string, uint32_t>& AssetBundleCrcMap() const { return m_assetBundleCrcMap; }
+    // The shared record of an address, or null.
+    AddressedAssetInfoPtr GetAddressedAssetInfo(const std::string& path) const;
+    size_t AddressedAssetInfoCount() const { return m_dictAddressedAssetInfo.size(); }
+    size_t WaitPoolCount() const { return WaitPool.size(); }
+    // What an owner holds: record entries and handles.
+    size_t ReferAssetInfoCount(const AssetOwner& refer) const;
+    size_t ObjectAssetCount(const AssetOwner& refer) const;
+    size_t GlobalAssetCount() const { return m_listGlobalAssets.size(); }
+
+    // ---- slots filled by other modules ----
+    void SetCustomDownloader(std::shared_ptr<Common::Extend::ICustomBundleCache> downloader) {
+        customDownloader_ = std::move(downloader);
+    }
+    Common::Extend::ICustomBundleCache* CustomDownloader() const { return customDownloader_.get(); }
+    // The legacy asset bundles (the asset-bundle manager); none: bundles give nothing.
+    void SetAssetBundleSource(std::shared_ptr<IAssetBundleSource> source) { assetBundleSource_ = std::move(source); }
+    IAssetBundleSource* AssetBundleSource() const { return assetBundleSource_.get(); }
+
+protected:
+    void Init() override;
+
+private:
+    // One queued shared request: find or make the record, register the owner,
+    // serve at once when done, otherwise queue it (once).
+    void Request(const std::string& path, const AssetOwner& owner, AddressedAssetLoadType type,
+                 AddressedAssetInfo::CallBack callback);
+    static void StartOnRunner(engine::Routine routine);
+    void BuildAssetBundleMap(const content::ResourceLocationMap* source);
+
+    std::unordered_map<std::string, std::shared_ptr<AssetInfo>> _dicAssetInfo;
+    std::unordered_map<AssetOwner, std::vector<content::AsyncOperationHandle>, AssetOwnerHash> m_dictObjectAssets;
+    std::vector<content::AsyncOperationHandle> m_listGlobalAssets;
+    std::optional<AssetBundleMapType> m_assetBundleMap;
+    std::map<std::string, uint32_t> m_assetBundleCrcMap;
+    std::unordered_map<AssetOwner, std::vector<AddressedAssetInfoPtr>, AssetOwnerHash> m_dictReferAssetInfo;
+    std::unordered_map<std::string, AddressedAssetInfoPtr> m_dictAddressedAssetInfo;
+    std::deque<AddressedAssetInfoPtr> WaitPool;
+
+    std::shared_ptr<Common::Extend::ICustomBundleCache> customDownloader_;
+    std::shared_ptr<IAssetBundleSource> assetBundleSource_;
+    uint64_t atlasSubscription_ = 0;
+    bool pumping_ = false;
+
+    // ---- catalog and download operations ----
+    // (ALoadRuntimeData, CheckCatalog, UpdateCatalogs, GetAssetBundleMap, ... go here.)
+};
+
+// ---- template definitions ----
+
+template <typename T>
+T* ResManager::ALoadSyncEx(const std::string& key) {
+    return Common::Extend::ContentLoadEx::LoadAsset<T>(
+        key, [this](const content::AsyncOperationHandle& handle, const std::string& k) { CreateReference(handle, AssetOwner(k)); });
+}
+
+template <typename T>
+content::AsyncOperationHandle ResManager::ALoadSyncEx(const std::string& _path, const AssetOwner& _refer) {
+    content::AsyncOperationHandle handle = Common::Extend::ContentLoadEx::LoadAsset<T>(_path);
+    CreateReference(handle, _refer);
+    return handle;
+}
+
+template <typename T>
+T* ResManager::Instantiate(engine::Object* _obj, const std::function<void(T*)>& _loaded) {
+    if (!_obj) {
+        engine::Log::Error("Error: null Instantiate _obj");
+        return nullptr;
+    }
+    engine::Object* made = resources_detail::CloneObject(_obj);
+    T* clone = dynamic_cast<T*>(made);
+    if (!clone) {
+        if (made) engine::Destroy(made);  // a copy of the wrong kind is not left in the scene
+        engine::Log::Error("Error: null Instantiate _retObj");
+        return nullptr;
+    }
+    if (_loaded) _loaded(clone);
+    return clone;
+}
+
+template <typename T>
+T* ResManager::LoadInstantiate(const std::string& _path) {
+    return Instantiate<T>(Load(_path));
+}
+
+template <typename T>
+void ResManager::LoadCoroutineInstantiate(const std::string& _path, std::function<void(T*)> _loaded) {
+    LoadCoroutine(_path, [_loaded = std::move(_loaded)](engine::Object* object) {
+        Instantiate<T>(object, _loaded);
+    });
+}
+
+template <typename T>
+void ResManager::LoadAsyncInstantiate(const std::string& _path, std::function<void(T*)> _loaded,
+                                      ProgressCallback _progress) {
+    LoadAsync(
+        _path, [_loaded = std::move(_loaded)](engine::Object* object) { Instantiate<T>(object, _loaded); },
+        std::move(_progress));
+}

@@ -1,0 +1,314 @@
+// The Lua face of the resource side, and the Lua host's content services.
+#include "resources/ResourcesLua.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/CoroutineController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
+#include "lua/LuaHostServices.h"
+#include "lua/bridge/LuaBridge.h"
+#include "resources/ContentLoadEx.h"
+#include "resources/ResManager.h"
+
+namespace Framework::Lua {
+
+namespace {
+
+using content::AsyncOperationHandle;
+using AssetInfoPtr = std::shared_ptr<AssetInfo>;
+
+ResManager* M() { return ResManager::Instance(); }
+
+// What a handle's result is to a script: the asset or instance, a text, a number, a flag, or nil.
+LuaValue ResultValue(const AsyncOperationHandle& handle) {
+    if (engine::Object* object = handle.ResultObject()) return LuaValue(object);
+    if (const auto* text = handle.ResultAs<std::string>()) return LuaValue(*text);
+    if (const auto* number = handle.ResultAs<int64_t>()) return LuaValue(*number);
+    if (const auto* flag = handle.ResultAs<bool>()) return LuaValue(*flag);
+    return LuaValue();
+}
+
+void StartRoutine(engine::Routine routine) {
+    if (!engine::Engine::Current()) throw std::runtime_error("no engine to run the routine on");
+    Common::Utils::CoroutineController::Instance()->StartCoroutine(std::move(routine));
+}
+
+std::optional<AddressedAssetInfoPtr> RecordOrNil(AddressedAssetInfoPtr record) {
+    if (!record) return std::nullopt;
+    return record;
+}
+
+void BindContentValues(LuaEnv& env) {
+    env.Enum<content::AsyncOperationStatus>("Content.AsyncOperationStatus",
+                                            {{"None", content::AsyncOperationStatus::None},
+                                             {"Succeeded", content::AsyncOperationStatus::Succeeded},
+                                             {"Failed", content::AsyncOperationStatus::Failed}});
+    env.Enum<content::LoadSceneMode>("Content.LoadSceneMode",
+                                     {{"Single", content::LoadSceneMode::Single},
+                                      {"Additive", content::LoadSceneMode::Additive}});
+
+    env.Class<AsyncOperationHandle>("Content.AsyncOperationHandle")
+        .Method("IsValid", &AsyncOperationHandle::IsValid)
+        .Property("IsDone", &AsyncOperationHandle::IsDone)
+        .Property("Status", &AsyncOperationHandle::Status)
+        .Property("Result", &ResultValue)
+        .Property("PercentComplete", &AsyncOperationHandle::PercentComplete)
+        .Property("OperationException", &AsyncOperationHandle::OperationException)
+        .Property("DebugName", &AsyncOperationHandle::DebugName)
+        .Method("WaitForCompletion",
+                [](const AsyncOperationHandle& h, std::optional<double> limitSeconds) {
+                    return h.WaitForCompletion(limitSeconds.value_or(60.0));
+                })
+        .Method("Completed", [](const AsyncOperationHandle& h, std::function<void(const AsyncOperationHandle&)> cb) {
+            if (cb) h.Completed([cb = std::move(cb)](AsyncOperationHandle done) { cb(done); });
+        });
+
+    env.Class<content::Asset>("Content.Asset").Base<engine::Object>().Property("name", &content::Asset::name);
+    env.Class<content::TextAsset>("Content.TextAsset")
+        .Base<content::Asset>()
+        .Property("text", &content::TextAsset::text)
+        .Property("bytes", &content::TextAsset::bytes);
+    env.Class<content::Texture2D>("Content.Texture2D")
+        .Base<content::Asset>()
+        .Property("width", &content::Texture2D::width)
+        .Property("height", &content::Texture2D::height);
+    env.Class<content::Sprite>("Content.Sprite")
+        .Base<content::Asset>()
+        .Property("texture", [](const content::Sprite& s) { return s.texture().get(); });
+    env.Class<content::SpriteAtlas>("Content.SpriteAtlas")
+        .Base<content::Asset>()
+        .Property("spriteCount", &content::SpriteAtlas::spriteCount)
+        .Method("GetSprite", [](const content::SpriteAtlas& a, std::string_view name) { return a.GetSprite(name).get(); })
+        .Method("GetSprites", [](const content::SpriteAtlas& a) {
+            std::vector<content::Sprite*> out;
+            for (const auto& s : a.GetSprites()) out.push_back(s.get());
+            return out;
+        });
+    env.Class<content::Material>("Content.Material")
+        .Base<content::Asset>()
+        .Property("shader", [](const content::Material& m) { return m.shader; })
+        .Property("floats", [](const content::Material& m) { return m.floats; })
+        .Property("textures", [](const content::Material& m) { return m.textures; });
+    env.Class<content::AudioClip>("Content.AudioClip")
+        .Base<content::Asset>()
+        .Property("length", &content::AudioClip::length)
+        .Property("channels", &content::AudioClip::channels)
+        .Property("frequency", &content::AudioClip::frequency)
+        .Property("samples", &content::AudioClip::samples);
+}
+
+void BindRecords(LuaEnv& env) {
+    env.Enum<AddressedAssetLoadType>("AddressedAssetLoadType",
+                                     {{"LoadAsset", AddressedAssetLoadType::LoadAsset},
+                                      {"LoadInstantiate", AddressedAssetLoadType::LoadInstantiate},
+                                      {"LoadAssetInstantiate", AddressedAssetLoadType::LoadAssetInstantiate}});
+
+    using P = AddressedAssetInfoPtr;
+    env.Class<P>("AddressedAssetInfo")
+        .Static("New",
+                [](std::string path, AddressedAssetInfo::HandleCallback cb, std::optional<LuaValue> refer,
+                   std::optional<bool> synchronization) {
+                    return std::make_shared<AddressedAssetInfo>(std::move(path), std::move(cb),
+                                                                AssetOwner(refer.value_or(LuaValue())),
+                                                                synchronization.value_or(false));
+                })
+        .Property("Path", [](const P& p) { return p->Path(); }, [](P& p, std::string path) { p->SetPath(std::move(path)); })
+        .Property("Refer", [](const P& p) { return p->Refer().Value(); })
+        .Property("LoadType", [](const P& p) { return p->LoadType; }, [](P& p, AddressedAssetLoadType t) { p->LoadType = t; })
+        .Property("handler", [](const P& p) { return p->handler; })
+        .Property("synchronization", [](const P& p) { return p->synchronization; },
+                  [](P& p, bool value) { p->synchronization = value; })
+        .Property("IsDone", [](const P& p) { return p->IsDone(); })
+        .Property("RefCount", [](const P& p) { return p->RefCount(); })
+        .Property("CallBackCount", [](const P& p) { return p->CallBacks.size(); })
+        .Method("IncrRefCount", [](P& p) { p->IncrRefCount(); })
+        .Method("DecrRefCount", [](P& p) { p->DecrRefCount(); })
+        .Method("ExecuteLoad", [](P& p) { p->ExecuteLoad(); })
+        .Method("ExecuteCallback", [](P& p) { p->ExecuteCallback(); })
+        .Method("Release", [](P& p) { p->Release(); });
+
+    env.Class<AssetInfoPtr>("AssetInfo")
+        .Property("Path", [](const AssetInfoPtr& a) { return a->Path(); })
+        .Property("RefCount", [](const AssetInfoPtr& a) { return a->RefCount(); })
+        .Property("AssetType", [](const AssetInfoPtr& a) { return a->AssetType(); },
+                  [](AssetInfoPtr& a, std::string type) { a->SetAssetType(std::move(type)); })
+        .Property("IsValid", [](const AssetInfoPtr& a) { return a->IsValid(); })
+        .Property("IsLoading", [](const AssetInfoPtr& a) { return a->IsLoading(); })
+        .Property("IsDone", [](const AssetInfoPtr& a) { return a->IsDone(); })
+        .Property("AssetObject", [](AssetInfoPtr& a) { return a->AssetObject(); });
+}
+
+void BindManager(LuaEnv& env) {
+    using HandleCb = ResManager::HandleCallback;
+    using ObjectCb = ResManager::ObjectCallback;
+    env.Class<ResManager>("ResManager")
+        .StaticProperty("Instance", [] { return ResManager::Instance(); })
+        .StaticProperty("Sync", [] { return M()->Sync; }, [](bool value) { M()->Sync = value; })
+        .Property("Sync", [](const ResManager& r) { return r.Sync; }, [](ResManager& r, bool value) { r.Sync = value; })
+        .Constant("StrNoRefer", std::string(ResManager::StrNoRefer))
+        .StaticProperty("ContentCacheDataFolder", [] { return ResManager::ContentCacheDataFolder(); })
+        .StaticProperty("AssetBundleCrcMap", [] { return M()->AssetBundleCrcMap(); })
+        // life cycle and pump
+        .Static("Reset", [] { M()->Reset(); })
+        .Static("OnUpdate", [] { M()->OnUpdate(); })
+        .Static("PushAddressedAssetInfo",
+                [](std::string key, AddressedAssetInfoPtr record) { return M()->PushAddressedAssetInfo(key, record); })
+        // queued shared loads
+        .Static("LuaAPI_ALoadSync",
+                [](std::string path, LuaValue refer, HandleCb cb) { M()->LuaAPI_ALoadSync(path, std::move(refer), std::move(cb)); })
+        .Static("LuaAPI_AInstantiateSync",
+                [](std::string path, LuaValue refer, HandleCb cb) {
+                    M()->LuaAPI_AInstantiateSync(path, std::move(refer), std::move(cb));
+                })
+        .Static("LuaAPI_AInstantiateObjectSync",
+                [](std::string path, ObjectCb cb) { M()->LuaAPI_AInstantiateObjectSync(path, std::move(cb)); })
+        .Static("LuaAPI_AInstantiateObjectASync",
+                [](std::string path, LuaValue refer, ObjectCb cb) {
+                    M()->LuaAPI_AInstantiateObjectASync(path, std::move(refer), std::move(cb));
+                })
+        .Static("ALoadAsync", [](std::string path, LuaValue refer) { return M()->ALoadAsync(path, std::move(refer)); })
+        .Static("ALoadAsync",
+                [](std::string path, LuaValue refer, HandleCb cb) { M()->ALoadAsync(path, std::move(refer), std::move(cb)); })
+        .Static("AInstantiateAsync",
+                [](std::string path, LuaValue refer, HandleCb cb) {
+                    M()->AInstantiateAsync(path, std::move(refer), std::move(cb));
+                })
+        .Static("AInstantiateObjectAsync",
+                [](std::string path, ObjectCb cb) { M()->AInstantiateObjectAsync(path, std::move(cb)); })
+        // registration
+        .Static("CreateReference",
+                [](AsyncOperationHandle handle, LuaValue refer) { M()->CreateReference(handle, std::move(refer)); })
+        .Static("CreateReference",
+                [](AddressedAssetInfoPtr record, LuaValue refer) { M()->CreateReference(record, std::move(refer)); })
+        .Static("GetAddressedAssetInfo", [](std::string path) { return RecordOrNil(M()->GetAddressedAssetInfo(path)); })
+        // direct loads; the routines start on CoroutineController
+        .Static("ALoadSync",
+                [](std::string path, ObjectCb action, LuaValue refer) {
+                    StartRoutine(M()->ALoadSync(std::move(path), std::move(action), std::move(refer)));
+                })
+        .Static("AInstantiateSync",
+                [](std::string path, ObjectCb action, LuaValue refer) {
+                    StartRoutine(M()->AInstantiateSync(std::move(path), std::move(action), std::move(refer)));
+                })
+        .Static("AInstantiateObjectSync",
+                [](std::string path, ObjectCb action) {
+                    StartRoutine(M()->AInstantiateObjectSync(std::move(path), std::move(action)));
+                })
+        .Static("ALoadSceneAsync",
+                [](std::string path, std::optional<content::LoadSceneMode> mode, std::optional<bool> activateOnLoad,
+                   std::optional<int> priority) {
+                    return M()->ALoadSceneAsync(path, mode.value_or(content::LoadSceneMode::Single),
+                                                activateOnLoad.value_or(true), priority.value_or(100));
+                })
+        .Static("UnloadSceneAsync",
+                [](AsyncOperationHandle handle, std::optional<bool> autoReleaseHandle) {
+                    return M()->UnloadSceneAsync(handle, autoReleaseHandle.value_or(true));
+                })
+        // blocking loads (a failure is a Lua error with the load's text)
+        .Static("ALoadSyncEx", [](std::string key) { return M()->ALoadSyncEx<engine::Object>(key); })
+        .Static("ALoadSyncEx",
+                [](std::string path, LuaValue refer) { return M()->ALoadSyncEx<engine::Object>(path, std::move(refer)); })
+        .Static("AInstantiateSyncEx",
+                [](std::string key, engine::Transform* parent, std::optional<bool> instantiateInWorldSpace) {
+                    return M()->AInstantiateSyncEx(key, parent, instantiateInWorldSpace.value_or(false));
+                })
+        .Static("LuaAPI_LoadSpriteAltasSync",
+                [](std::string path, LuaValue refer) { return M()->LuaAPI_LoadSpriteAltasSync(path, std::move(refer)); })
+        .Static("LuaAPI_LoadMaterialSync",
+                [](std::string path, LuaValue refer) { return M()->LuaAPI_LoadMaterialSync(path, std::move(refer)); })
+        .Static("LuaAPI_LoadTextureSync",
+                [](std::string path, LuaValue refer) { return M()->LuaAPI_LoadTextureSync(path, std::move(refer)); })
+        // sprite atlases
+        .Static("OnAltasRequested",
+                [](std::string name, std::function<void(content::SpriteAtlas*)> action) {
+                    M()->OnAltasRequested(name, std::move(action));
+                })
+        .Static("LoadSpriteAltas",
+                [](std::function<void(content::SpriteAtlas*)> action, std::string name) {
+                    M()->LoadSpriteAltas(std::move(action), name);
+                })
+        .Static("PreloadSpriteAltas", [](std::string name) { StartRoutine(M()->PreloadSpriteAltas(std::move(name))); })
+        // release
+        .Static("Release", [](AsyncOperationHandle handle) { M()->Release(handle); })
+        .Static("AUnload", [](LuaValue refer) { M()->AUnload(std::move(refer)); })
+        .Static("AUnloadAll", [] { M()->AUnloadAll(); })
+        .Static("AUnloadUnused", [] { M()->AUnloadUnused(); })
+        // legacy per-path records
+        .Static("GetAssetInfo",
+                [](std::string path, ObjectCb loaded) -> std::optional<AssetInfoPtr> {
+                    AssetInfoPtr info = M()->GetAssetInfo(path, loaded);
+                    if (!info) return std::nullopt;
+                    return info;
+                })
+        .Static("Load", [](std::string path) { return M()->Load(path); })
+        .Static("LoadCoroutine", [](std::string path, ObjectCb loaded) { M()->LoadCoroutine(path, std::move(loaded)); })
+        .Static("LoadAsync",
+                [](std::string path, ObjectCb loaded, std::function<void(float)> progress) {
+                    M()->LoadAsync(path, std::move(loaded), std::move(progress));
+                })
+        .Static("Instantiate",
+                [](engine::Object* object, ObjectCb loaded) { return ResManager::Instantiate<engine::Object>(object, loaded); })
+        .Static("LoadInstantiate", [](std::string path) { return M()->LoadInstantiate(path); });
+}
+
+void BindContentLoadEx(LuaEnv& env) {
+    env.Namespace("Common.Extend.ContentLoadEx")
+        .Function("Init", [] { Common::Extend::ContentLoadEx::Init(); })
+        .Function("ResetTransformFunc", [] { Common::Extend::ContentLoadEx::ResetTransformFunc(); })
+        .Function("LoadAsset",
+                  [](std::string key) {
+                      return Common::Extend::ContentLoadEx::LoadAssetHandle(
+                          key, content::types::Object, [](const AsyncOperationHandle& h) { return h.ResultObject() != nullptr; });
+                  })
+        .Function("Instantiate", [](std::string key, engine::Transform* parent, std::optional<bool> inWorldSpace) {
+            return Common::Extend::ContentLoadEx::Instantiate(key, parent, inWorldSpace.value_or(false));
+        });
+}
+
+// The host's view of one asynchronous text load.
+class ResourceTextLoad final : public TextLoadHandle {
+public:
+    explicit ResourceTextLoad(AsyncOperationHandle handle) : handle_(std::move(handle)) {}
+    float PercentComplete() const override { return handle_.IsValid() ? handle_.PercentComplete() : 1.0f; }
+    bool IsDone() const override { return handle_.IsDone() || !handle_.IsValid(); }
+    std::optional<std::string> Text() const override {
+        if (handle_.Status() != content::AsyncOperationStatus::Succeeded) return std::nullopt;
+        if (const auto* text = handle_.ResultObjectAs<content::TextAsset>()) return text->text();
+        return std::nullopt;
+    }
+
+private:
+    AsyncOperationHandle handle_;
+};
+
+}  // namespace
+
+void BindResources(LuaEnv& env) {
+    BindContentValues(env);
+    BindRecords(env);
+    BindManager(env);
+    BindContentLoadEx(env);
+}
+
+void InstallResourceServicesForLuaHost(LuaHostServices& services) {
+    services.LoadTextSync = [](const std::string& address, const LuaValue& owner) -> base::Result<std::string> {
+        try {
+            AsyncOperationHandle handle = M()->ALoadSyncEx<content::TextAsset>(address, AssetOwner(owner));
+            return handle.ResultObjectAs<content::TextAsset>()->text();
+        } catch (const std::exception& e) {
+            return base::Fail(e.what());
+        }
+    };
+    services.LoadTextAsync = [](const std::string& address, const LuaValue& owner) -> std::shared_ptr<TextLoadHandle> {
+        AsyncOperationHandle handle = M()->ALoadAsync(address, AssetOwner(owner));
+        if (!handle.IsValid()) return nullptr;
+        return std::make_shared<ResourceTextLoad>(std::move(handle));
+    };
+    services.Unload = [](const LuaValue& owner) { M()->AUnload(AssetOwner(owner)); };
+}
+
+}  // namespace Framework::Lua

@@ -1,0 +1,158 @@
+// The resource side from the scripts: Lua files under tests/lua run inside the
+// Lua host's environment (engine and resource classes bound, the host's content
+// services filled by this module), over the packed sample content, with the
+// scheduler's pump running every frame. A script calls Test.Step(n) /
+// Test.WaitUntil(fn) to let frames pass; an error fails the test.
+//
+// They run here rather than through `storey exec` because a content package is
+// needed, and only the launcher makes one in the application.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+
+#include "base/Files.h"
+#include "lua/EngineBindings.h"
+#include "lua/LuaManager.h"
+#include "lua/bridge/LuaBridge.h"
+#include "resources/ResourcesLua.h"
+#include "resources/tests/ResourcesFixture.h"
+
+using namespace restest;
+using Framework::Lua::LuaEnv;
+using Framework::Lua::LuaRef;
+using Framework::Lua::LuaValue;
+
+namespace {
+
+constexpr const char* kPrelude = R"lua(
+local Test = ...
+function Test.Step(frames) coroutine.yield(math.tointeger(frames or 1)) end
+function Test.WaitUntil(predicate, frames)
+    for _ = 1, frames or 5000 do
+        if predicate() then return true end
+        coroutine.yield(1)
+    end
+    return predicate()
+end
+)lua";
+
+class LuaSideTest : public ResourcesTest {
+protected:
+    void SetUp() override {
+        ResourcesTest::SetUp();
+        if (HasFatalFailure()) return;
+        Common::Extend::ContentLoadEx::Init();
+        Common::Extend::ContentLoadEx::ResetTransformFunc();
+        auto& services = LuaManager::Services();
+        services.binders = {&Framework::Lua::BindEngine, &Framework::Lua::BindResources};
+        Framework::Lua::InstallResourceServicesForLuaHost(services);
+        pump = engineInstance->AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
+        host = LuaManager::Instance();
+        host->InitLuaEnv();
+        ASSERT_NE(host->LuaEnv(), nullptr);
+        BindTest(*host->LuaEnv());
+    }
+    void TearDown() override {
+        pump.Reset();
+        ResourcesTest::TearDown();
+    }
+
+    void BindTest(LuaEnv& env) {
+        env.Namespace("Test")
+            .Function("LogContains", [this](std::string_view part) { return log.Contains(part); })
+            // A load registered from native code, with a native object as owner.
+            .Function("RegisterFromNative",
+                      [](std::string path, engine::Object* owner) {
+                          ResManager::Instance()->LuaAPI_ALoadSync(path, owner, nullptr);
+                      })
+            .Function("HeldByNative",
+                      [](engine::Object* owner) { return ResManager::Instance()->ReferAssetInfoCount(owner); })
+            .Function("LiveOperations", [this] { return LiveOperations(); });
+    }
+
+    // Runs tests/lua/<name> as a coroutine; each yield lets that many frames pass.
+    void RunScript(const std::string& name) {
+        const fs::path file = fs::path(STOREY_TEST_DATA_DIR) / "tests" / "lua" / name;
+        auto text = base::ReadFile(file);
+        ASSERT_TRUE(text) << text.error();
+        LuaEnv& env = *host->LuaEnv();
+        lua_State* L = env.state();
+        auto testTable = env.Globals().Get<Framework::Lua::LuaTable>("Test");
+        ASSERT_TRUE(testTable && !testTable->empty());
+        // The prelude chunk takes the Test table.
+        ASSERT_EQ(luaL_loadbufferx(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude", "t"), LUA_OK);
+        testTable->Push(L);
+        ASSERT_EQ(lua_pcall(L, 1, 0, 0), LUA_OK) << lua_tostring(L, -1);
+
+        lua_State* co = lua_newthread(L);
+        LuaRef thread(L, -1);
+        lua_pop(L, 1);
+        const std::string chunk = "@" + name;
+        ASSERT_EQ(luaL_loadbufferx(co, text->data(), text->size(), chunk.c_str(), "t"), LUA_OK) << lua_tostring(co, -1);
+        for (int guard = 0; guard < 100000; ++guard) {
+            int status;
+            {
+                Framework::Lua::CallScope scope(env.context());
+                status = lua_resume(co, L, 0);
+            }
+            if (status == LUA_YIELD) {
+                const int frames = lua_isinteger(co, 1) ? static_cast<int>(lua_tointeger(co, 1)) : 1;
+                lua_settop(co, 0);
+                for (int i = 0; i < frames; ++i) {
+                    engineInstance->Step();
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));  // bundle reads run on workers
+                }
+                continue;
+            }
+            if (status != LUA_OK) {
+                luaL_traceback(L, co, lua_tostring(co, -1), 0);
+                ADD_FAILURE() << lua_tostring(L, -1);
+                lua_pop(L, 1);
+            }
+            return;
+        }
+        ADD_FAILURE() << name << " did not finish";
+    }
+
+    engine::LogCapture log;
+    engine::FrameHook pump;
+    LuaManager* host = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LuaSideTest, QueuedLoadsOwnersAndCallbacks) { RunScript("queued_loads.lua"); }
+
+TEST_F(LuaSideTest, BlockingLoadsRecordsAndLegacyLoads) { RunScript("blocking_and_records.lua"); }
+
+// The host loads its script map and scripts through the resource manager and releases them.
+TEST_F(LuaSideTest, TheHostsScriptLoaderUsesTheResourceManager) {
+    const size_t baseline = LiveOperations();
+    host->RestartLua();
+    ASSERT_TRUE(StepUntil([&] {
+        res->OnUpdate();
+        return host->InitCompleted();
+    }));
+    Step(3);
+    EXPECT_EQ(host->Failed(), 0);
+    EXPECT_EQ(host->Total(), 2);
+    auto main = host->LuaEnv()->DoString("return type(Awake), type(Init)");
+    ASSERT_TRUE(main);
+    EXPECT_EQ((*main)[0].AsString(), "function");
+    EXPECT_EQ((*main)[1].AsString(), "function");
+    // The map was held by the host and the scripts by their addresses: all released.
+    EXPECT_EQ(res->ObjectAssetCount(LuaValue(host)), 0u);
+    EXPECT_EQ(res->ObjectAssetCount("Assets/Scripts/Main.txt"), 0u);
+    EXPECT_EQ(res->ObjectAssetCount("Assets/Scripts/Game/Building.txt"), 0u);
+    EXPECT_EQ(LiveOperations(), baseline);
+
+    // A missing module fails its require with the load's text.
+    auto missing = host->LuaEnv()->DoString("return pcall(require, 'Game.Nowhere')");
+    ASSERT_TRUE(missing);
+    EXPECT_FALSE((*missing)[0].Truthy());
+    EXPECT_NE((*missing)[1].AsString().find("Sync LoadAsset has null result Assets/Scripts/Game/Nowhere.txt"),
+              std::string::npos)
+        << (*missing)[1].AsString();
+    EXPECT_EQ(LiveOperations(), baseline);
+}
