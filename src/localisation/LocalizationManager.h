@@ -136,7 +136,7 @@ class LocalizationManager : public Common::Template::Singleton<LocalizationManag
     // The registered components, in registration order.
     std::vector<ILocalization*> LocalizitionList() const;
     // A load has been requested and not yet applied.
-    bool IsLoading() const { return !waiting_.empty() || loadPending_; }
+    bool IsLoading() const { return loadPending_; }
     // Changes every time a table is applied (or dropped with its engine).
     uint64_t TableVersion() const { return tableVersion_; }
 

@@ -24,7 +24,7 @@ void TextLocalization::Start() {
 
 void TextLocalization::OnDisable() {
     engine::RtlText::OnDisable();
-    LocalizationManager::Instance()->UnRegLocalization(this);
+    if (LocalizationManager::HasInstance()) LocalizationManager::Instance()->UnRegLocalization(this);
 }
 
 void TextLocalization::OnDestroy() {

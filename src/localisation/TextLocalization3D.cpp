@@ -17,7 +17,7 @@ void TextLocalization3D::OnEnable() {
 
 void TextLocalization3D::OnDisable() {
     engine::RtlText3D::OnDisable();
-    LocalizationManager::Instance()->UnRegLocalization(this);
+    if (LocalizationManager::HasInstance()) LocalizationManager::Instance()->UnRegLocalization(this);
 }
 
 void TextLocalization3D::OnDestroy() {

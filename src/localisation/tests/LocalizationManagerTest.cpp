@@ -167,6 +167,13 @@ TEST_F(ManagerTest, ChineseIsKnownThroughAFullNameAndLoadsChineseTxt) {
     EXPECT_EQ(loc->GetValue("TXT_TITLE"), kChineseTitle);
 }
 
+TEST_F(ManagerTest, AChineseDeviceStartsWithATable) {
+    engine::Application::SetSystemLanguage(engine::SystemLanguage::Chinese);
+    SwitchAndSettle(LocalizationManager::StartupLanguage());
+    EXPECT_EQ(LocalizationManager::curLanguage(), "ChineseSimplified");
+    EXPECT_EQ(loc->GetValue("TXT_TITLE"), kChineseTitle);
+}
+
 TEST_F(ManagerTest, UnknownEmptyOrNullLanguagesChangeNothing) {
     SwitchAndSettle("English");
     for (const char* name : {"Klingon", "", "english"}) {
