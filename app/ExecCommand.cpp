@@ -105,8 +105,8 @@ void BindStorey(LuaEnv& env, ExecState& state) {
         // Script content for the host from memory ({address = text}) and/or a folder; the
         // map load completes after `asyncFrames` frames.
         .Function("UseScripts",
-                  [&state](std::optional<std::map<std::string, std::string>> texts, std::optional<std::string> folder,
-                           std::optional<int> asyncFrames) {
+                  [&state](std::optional<std::map<std::string, std::string>> texts,
+                           std::optional<std::string> folder, std::optional<int> asyncFrames) {
                       state.content = std::make_shared<::Framework::Lua::ScriptContent>();
                       if (folder) state.content->SetRoot(*folder);
                       for (auto& [address, text] : texts.value_or(std::map<std::string, std::string>{}))
@@ -114,8 +114,9 @@ void BindStorey(LuaEnv& env, ExecState& state) {
                       state.content->SetAsyncFrames(asyncFrames.value_or(0));
                       state.content->Install(LuaManager::Services());
                   })
-        .Function("ScriptRequests",
-                  [&state] { return state.content ? state.content->SyncRequests() : std::vector<std::string>{}; })
+        .Function(
+            "ScriptRequests",
+            [&state] { return state.content ? state.content->SyncRequests() : std::vector<std::string>{}; })
         .Function("HeldScripts", [&state] { return state.content ? state.content->HeldTotal() : 0; })
         // Records the start-up reports and the launcher bar instead of sending them on.
         .Function("RecordStartup",
@@ -124,7 +125,9 @@ void BindStorey(LuaEnv& env, ExecState& state) {
                       services.Track = [&state](const std::string& event, const std::string& properties) {
                           state.tracked.push_back(event + " " + properties);
                       };
-                      services.SetLauncherProgress = [&state](float percent) { state.progress.push_back(percent); };
+                      services.SetLauncherProgress = [&state](float percent) {
+                          state.progress.push_back(percent);
+                      };
                   })
         .Function("SimulatePause", [](bool paused) { engine::Application::SimulatePause(paused); })
         .Function("Tracked", [&state] { return state.tracked; })
@@ -139,7 +142,8 @@ engine::Routine RunScript(LuaEnv& env, LuaRef threadRef, int nargs, std::string 
     while (true) {
         lua_State* L = threadRef.state();
         if (!L) {
-            std::fprintf(stderr, "storey exec: %s: the Lua environment was disposed while the script ran\n", name.c_str());
+            std::fprintf(stderr, "storey exec: %s: the Lua environment was disposed while the script ran\n",
+                         name.c_str());
             state.exitCode = 1;
             break;
         }
@@ -237,7 +241,8 @@ int Exec(const ExecOptions& options) {
                     return chunk, path
                 end)
             end
-        )lua", "=storey exec");
+        )lua",
+                                     "=storey exec");
         const std::string dir = fs::absolute(options.file).parent_path().generic_string();
         if (install && !install->empty()) (void)install->front().AsFunction().Call(dir);
     }
@@ -260,7 +265,8 @@ int Exec(const ExecOptions& options) {
         }
         lua_pushcfunction(L, &::Framework::Lua::TracebackHandler);
         const int handler = lua_gettop(L);
-        if (luaL_loadbufferx(L, kStoreyPrelude, std::char_traits<char>::length(kStoreyPrelude), "=Storey", "t") != LUA_OK) {
+        if (luaL_loadbufferx(L, kStoreyPrelude, std::char_traits<char>::length(kStoreyPrelude), "=Storey",
+                             "t") != LUA_OK) {
             std::fprintf(stderr, "storey exec: %s\n", lua_tostring(L, -1));
             return 1;
         }
@@ -273,7 +279,8 @@ int Exec(const ExecOptions& options) {
         lua_settop(L, handler - 1);
     }
 
-    engine.StartRoutine(RunScript(*env, threadRef, static_cast<int>(options.args.size()), options.file, state));
+    engine.StartRoutine(
+        RunScript(*env, threadRef, static_cast<int>(options.args.size()), options.file, state));
     while (!state.finished && !engine.QuitRequested()) {
         engine.Step(kFrameSeconds);
         if (state.polling) std::this_thread::sleep_for(std::chrono::milliseconds(1));

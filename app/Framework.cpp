@@ -5,11 +5,17 @@
 #include "data/BinarySerialize.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
+#include "net/NetLua.h"
+#include "platform/PlatformBindings.h"
 #include "resources/ResourcesLua.h"
+#include "scene/SceneLua.h"
+#include "sdk/manager/SdkBindings.h"
+#include "ui/UILua.h"
 
 namespace storey_app {
 
@@ -19,6 +25,11 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
     return {
         &::Framework::Lua::BindEngine,      // lua: GameObject, Transform, values, Time, Screen, Input, Prefs ...
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
+        &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
+        &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+        &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
+        &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
+        &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
     };
 }
@@ -28,6 +39,7 @@ namespace {
 // The Lua host's services that the modules above it provide.
 void InstallServices(::Framework::Lua::LuaHostServices& services) {
     services.binders = ModuleBinders();
+    Game::SDK::InstallHostServices(services);  // Track -> SDKManager::Track
     ::Framework::Lua::InstallResourceServicesForLuaHost(services);  // script texts and the script map through ResManager
 }
 
@@ -51,15 +63,22 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
         eo.resourcesPath = options.sampleDir / "Resources";
     }
 
+    // Component types that templates and scenes name.
+    engine::RegisterUIComponentTypes();
+    Common::Utils::RegisterSceneComponentTypes();
+    Game::RegisterUIComponentTypes();
+
     auto framework = std::make_unique<AppFramework>(Key{});
     framework->engine_ = std::make_unique<engine::Engine>(eo);
     engine::Engine& engine = *framework->engine_;
 
     engine::WebClient::Default().SetOptions(engine::WebClientOptions::FromSettings(engine.settings()));
-    framework->webPoll_ = engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [] { engine::WebClient::PollDefault(); });
+    framework->webPoll_ =
+        engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [] { engine::WebClient::PollDefault(); });
     Common::Template::BinarySerialize::SetPersistentDataPath(engine::Application::persistentDataPath());
     if (base::Status cipher = Common::Utils::AES::Configure(engine.settings()); !cipher)
-        engine::Log::Format(engine::LogLevel::Error, "storey: the payload cipher is not configured: {0}", cipher.error());
+        engine::Log::Format(engine::LogLevel::Error, "storey: the payload cipher is not configured: {0}",
+                            cipher.error());
 
     InstallServices(LuaManager::Services());
     return framework;

@@ -30,7 +30,7 @@ struct FrameworkOptions {
 };
 
 class AppFramework {
-public:
+  public:
     static base::Result<std::unique_ptr<AppFramework>> Create(const FrameworkOptions& options);
     ~AppFramework();
     AppFramework(const AppFramework&) = delete;
@@ -44,8 +44,7 @@ public:
     };
     explicit AppFramework(Key) {}
 
-private:
-
+  private:
     std::unique_ptr<engine::Engine> engine_;
     engine::FrameHook webPoll_;
 };

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 class ExecTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("storey_exec_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -36,8 +36,9 @@ protected:
     Outcome Run(const std::string& script, const std::string& args = "") {
         const fs::path file = dir_ / "script.lua";
         EXPECT_TRUE(base::WriteFileAtomic(file, script).ok());
-        const std::string command = std::string(STOREY_BINARY_DIR) + "/app/storey exec " + file.string() + " " + args +
-                                    " > " + (dir_ / "out").string() + " 2> " + (dir_ / "err").string();
+        const std::string command = std::string(STOREY_BINARY_DIR) + "/app/storey exec " + file.string() +
+                                    " " + args + " > " + (dir_ / "out").string() + " 2> " +
+                                    (dir_ / "err").string();
         const int status = std::system(command.c_str());
         Outcome o;
         o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -140,8 +141,9 @@ TEST_F(ExecTest, BytecodeFilesAreRefused) {
     )",
                        (dir_ / "compiled.luac").string());
     ASSERT_EQ(dump.code, 0) << dump.err;
-    const std::string command = std::string(STOREY_BINARY_DIR) + "/app/storey exec " + (dir_ / "compiled.luac").string() +
-                                " > /dev/null 2> " + (dir_ / "err").string();
+    const std::string command = std::string(STOREY_BINARY_DIR) + "/app/storey exec " +
+                                (dir_ / "compiled.luac").string() + " > /dev/null 2> " +
+                                (dir_ / "err").string();
     const int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
     EXPECT_THAT(base::ReadFile(dir_ / "err").value_or(""), HasSubstr("binary chunk"));

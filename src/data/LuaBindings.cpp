@@ -54,7 +54,8 @@ OkOrError ToLua(const base::Status& status) {
 void RefuseWhileWriting(const LuaTableTextRef& self) {
     for (std::shared_ptr<LuaTableText> n = self.node; n; n = n->Updater()) {
         if (n->IsWorkerRunning())
-            throw std::runtime_error("the table is being written to a file; wait for the write before changing it");
+            throw std::runtime_error(
+                "the table is being written to a file; wait for the write before changing it");
     }
 }
 
@@ -92,19 +93,27 @@ void BindLuaTableText(LuaEnv& env) {
     env.Class<Ref>("Common.Utils.LuaTableText")
         .Constructor<>()
         .Static("Create", [] { return Ref(); })
-        .Static("Same", [](const LuaValue& a, const LuaValue& b) {
-            const Ref* x = a.AsObject<Ref>();
-            const Ref* y = b.AsObject<Ref>();
-            return x && y && x->node == y->node;
-        })
+        .Static("Same",
+                [](const LuaValue& a, const LuaValue& b) {
+                    const Ref* x = a.AsObject<Ref>();
+                    const Ref* y = b.AsObject<Ref>();
+                    return x && y && x->node == y->node;
+                })
         .Static("RemoveCommentsAndBlanks", &LuaTableText::RemoveCommentsAndBlanks)
-        .Static("ParseFromFile", [](const std::string& path) { return ToLua(LuaTableText::ParseFromFile(path)); })
-        .Static("ParseFromString", [](std::string_view text) { return ToLua(LuaTableText::ParseFromString(text)); })
-        .Static("ParseFromFileEx", [](const std::string& path) { return ToLua(LuaTableText::ParseFromFileEx(path)); })
-        .Static("ParseFromStringEx", [](std::string_view text) { return ToLua(LuaTableText::ParseFromStringEx(text)); })
-        .Static("ParseFormFileAsync", [](const std::string& path) { return Pending(LuaTableText::ParseFormFileAsync(path)); })
-        .Static("ParseFromStringAsync", [](std::string_view text) { return Pending(LuaTableText::ParseFromStringAsync(text)); })
-        .Static("ParseFormFileExAsync", [](const std::string& path) { return Pending(LuaTableText::ParseFormFileExAsync(path)); })
+        .Static("ParseFromFile",
+                [](const std::string& path) { return ToLua(LuaTableText::ParseFromFile(path)); })
+        .Static("ParseFromString",
+                [](std::string_view text) { return ToLua(LuaTableText::ParseFromString(text)); })
+        .Static("ParseFromFileEx",
+                [](const std::string& path) { return ToLua(LuaTableText::ParseFromFileEx(path)); })
+        .Static("ParseFromStringEx",
+                [](std::string_view text) { return ToLua(LuaTableText::ParseFromStringEx(text)); })
+        .Static("ParseFormFileAsync",
+                [](const std::string& path) { return Pending(LuaTableText::ParseFormFileAsync(path)); })
+        .Static("ParseFromStringAsync",
+                [](std::string_view text) { return Pending(LuaTableText::ParseFromStringAsync(text)); })
+        .Static("ParseFormFileExAsync",
+                [](const std::string& path) { return Pending(LuaTableText::ParseFormFileExAsync(path)); })
         .Static("ParseFromStringExAsync",
                 [](std::string_view text) { return Pending(LuaTableText::ParseFromStringExAsync(text)); })
         .Method("ParseLuaTable",
@@ -118,7 +127,8 @@ void BindLuaTableText(LuaEnv& env) {
                     RefuseWhileWriting(self);
                     return self.node->SetField(key, std::move(value));
                 })
-        .Method("GetTable", [](const Ref& self, std::string_view key) { return RefOf(self.node->GetTable(key)); })
+        .Method("GetTable",
+                [](const Ref& self, std::string_view key) { return RefOf(self.node->GetTable(key)); })
         .Method("SetTable",
                 [](Ref& self, const std::string& key, std::optional<Ref> child) {
                     RefuseWhileWriting(self);
@@ -129,12 +139,14 @@ void BindLuaTableText(LuaEnv& env) {
                     RefuseWhileWriting(self);
                     self.node->UpdateWriteCount(offset);
                 })
-        .Method("WriteToFile", [](Ref& self, const std::string& path) { return ToLua(self.node->WriteToFile(path)); })
+        .Method("WriteToFile",
+                [](Ref& self, const std::string& path) { return ToLua(self.node->WriteToFile(path)); })
         .Method("WriteToFileEx",
                 [](Ref& self, const std::string& path, std::optional<std::string> tabName) {
                     return ToLua(self.node->WriteToFileEx(path, tabName.value_or("UnknowName")));
                 })
-        .Method("WriteToFileAsync", [](Ref& self, const std::string& path) { return *self.node->WriteToFileAsync(path); })
+        .Method("WriteToFileAsync",
+                [](Ref& self, const std::string& path) { return *self.node->WriteToFileAsync(path); })
         .Method("WriteToFileExAsync",
                 [](Ref& self, const std::string& path, std::optional<std::string> tabName) {
                     return *self.node->WriteToFileExAsync(path, tabName.value_or("UnknowName"));
@@ -143,7 +155,8 @@ void BindLuaTableText(LuaEnv& env) {
         .Method("Table",
                 [](const Ref& self) {
                     std::map<std::string, Ref> out;
-                    for (const std::string& key : self.node->TableKeys()) out.emplace(key, Ref(self.node->GetTable(key)));
+                    for (const std::string& key : self.node->TableKeys())
+                        out.emplace(key, Ref(self.node->GetTable(key)));
                     return out;
                 })
         .Method("Value",
@@ -202,9 +215,10 @@ void BindGZipHelper(LuaEnv& env) {
         .Static("CompressString", &GZipHelper::CompressString)
         // the text and nil, or nil and the failure text
         .Static("DecompressString",
-                [](std::string_view data,
-                   std::optional<uint64_t> maxSize) -> std::tuple<std::optional<std::string>, std::optional<std::string>> {
-                    auto text = GZipHelper::DecompressString(data, maxSize.value_or(GZipHelper::kDefaultMaxInflatedSize));
+                [](std::string_view data, std::optional<uint64_t> maxSize)
+                    -> std::tuple<std::optional<std::string>, std::optional<std::string>> {
+                    auto text = GZipHelper::DecompressString(
+                        data, maxSize.value_or(GZipHelper::kDefaultMaxInflatedSize));
                     if (!text) return {std::nullopt, text.error()};
                     return {std::move(text).value(), std::nullopt};
                 });
@@ -234,7 +248,9 @@ void BindTimeHelper(LuaEnv& env) {
         .Static("GetCurrentTimeStampHour", &T::GetCurrentTimeStampHour)
         .Static("GetCurrentTimeStampDay", &T::GetCurrentTimeStampDay)
         .Static("GetCurrentTimeStamp",
-                [](std::optional<TimeType> type) { return T::GetCurrentTimeStamp(type.value_or(TimeType::Second)); })
+                [](std::optional<TimeType> type) {
+                    return T::GetCurrentTimeStamp(type.value_or(TimeType::Second));
+                })
         .Static("GetTimeWithTimeSpan",
                 [](double timeDif, std::optional<TimeType> type) {
                     return T::GetTimeWithTimeSpan(timeDif, type.value_or(TimeType::Second));

@@ -137,9 +137,10 @@ void BindValues(LuaEnv& env) {
         .Static("Euler", [](float x, float y, float z) { return Quaternion::Euler(x, y, z); })
         .Static("Euler", [](Vector3 degrees) { return Quaternion::Euler(degrees); })
         .Static("AngleAxis", &Quaternion::AngleAxis)
-        .Static("LookRotation", [](Vector3 forward, std::optional<Vector3> up) {
-            return Quaternion::LookRotation(forward, up.value_or(Vector3::Up()));
-        })
+        .Static("LookRotation",
+                [](Vector3 forward, std::optional<Vector3> up) {
+                    return Quaternion::LookRotation(forward, up.value_or(Vector3::Up()));
+                })
         .Static("Inverse", &Quaternion::Inverse)
         .Static("Slerp", &Quaternion::Slerp)
         .Static("Dot", &Quaternion::Dot)
@@ -214,9 +215,11 @@ void DestroyValue(const LuaValue& value) {
     if (engine::Object* object = value.AsObject<engine::Object>()) engine::Destroy(object);
 }
 
-GameObject* CreateObject(std::optional<std::string> name, std::optional<Transform*> parent, std::optional<bool> rect) {
-    return GameObject::Create(name.value_or("GameObject"), parent.value_or(nullptr),
-                              rect.value_or(false) ? GameObject::TransformKind::Rect : GameObject::TransformKind::Plain);
+GameObject* CreateObject(std::optional<std::string> name, std::optional<Transform*> parent,
+                         std::optional<bool> rect) {
+    return GameObject::Create(
+        name.value_or("GameObject"), parent.value_or(nullptr),
+        rect.value_or(false) ? GameObject::TransformKind::Rect : GameObject::TransformKind::Plain);
 }
 
 GameObject* InstantiateObject(const GameObject& original, std::optional<Transform*> parent,
@@ -231,7 +234,7 @@ GameObject* InstantiatePrefab(const engine::Prefab& prefab, std::optional<Transf
 
 // The components of `go` and below it that are (or derive from) the named type.
 std::vector<engine::Component*> ComponentsInChildren(const GameObject& go, std::string_view typeName,
-                                                      bool includeInactive, bool firstOnly) {
+                                                     bool includeInactive, bool firstOnly) {
     std::vector<engine::Component*> out;
     const engine::ComponentType* type = engine::ComponentTypes::Find(typeName);
     if (!type) return out;
@@ -271,9 +274,11 @@ void BindObjects(LuaEnv& env) {
         .Static("New", &CreateObject)
         .Static("Create", &CreateObject)
         .Static("Find", [](std::string_view nameOrPath) { return GameObject::Find(nameOrPath); })
-        .Static("FindIncludingInactive", [](std::string_view nameOrPath) { return GameObject::FindIncludingInactive(nameOrPath); })
+        .Static("FindIncludingInactive",
+                [](std::string_view nameOrPath) { return GameObject::FindIncludingInactive(nameOrPath); })
         .Static("FindWithTag", [](std::string_view tag) { return GameObject::FindWithTag(tag); })
-        .Static("FindGameObjectsWithTag", [](std::string_view tag) { return GameObject::FindGameObjectsWithTag(tag); })
+        .Static("FindGameObjectsWithTag",
+                [](std::string_view tag) { return GameObject::FindGameObjectsWithTag(tag); })
         .Property("name", &GameObject::name, &GameObject::SetName)
         .Property("tag", &GameObject::tag, &GameObject::SetTag)
         .Property("layer", &GameObject::layer, &GameObject::SetLayer)
@@ -283,8 +288,10 @@ void BindObjects(LuaEnv& env) {
         .Property("rectTransform", &GameObject::rectTransform)
         .Method("SetActive", &GameObject::SetActive)
         .Method("CompareTag", &GameObject::CompareTag)
-        .Method("GetComponent", [](const GameObject& self, std::string_view typeName) { return self.GetComponent(typeName); })
-        .Method("AddComponent", [](GameObject& self, std::string_view typeName) { return self.AddComponent(typeName); })
+        .Method("GetComponent",
+                [](const GameObject& self, std::string_view typeName) { return self.GetComponent(typeName); })
+        .Method("AddComponent",
+                [](GameObject& self, std::string_view typeName) { return self.AddComponent(typeName); })
         .Method("GetComponents", &ComponentsOf)
         .Method("GetComponentInChildren",
                 [](const GameObject& self, std::string_view typeName, std::optional<bool> includeInactive) {
@@ -295,9 +302,10 @@ void BindObjects(LuaEnv& env) {
                 [](const GameObject& self, std::string_view typeName, std::optional<bool> includeInactive) {
                     return ComponentsInChildren(self, typeName, includeInactive.value_or(false), false);
                 })
-        .Method("SendMessage", [](GameObject& self, std::string_view method, std::optional<std::string> argument) {
-            return self.SendMessage(method, argument.value_or(std::string()));
-        });
+        .Method("SendMessage",
+                [](GameObject& self, std::string_view method, std::optional<std::string> argument) {
+                    return self.SendMessage(method, argument.value_or(std::string()));
+                });
     AddObjectStatics(go);
 
     env.Class<engine::Component>("Engine.Component")
@@ -329,7 +337,8 @@ void BindObjects(LuaEnv& env) {
         .Property("forward", &Transform::forward)
         .Property("right", &Transform::right)
         .Property("up", &Transform::up)
-        .Property("parent", &Transform::parent, [](Transform& self, Transform* parent) { self.SetParent(parent, true); })
+        .Property("parent", &Transform::parent,
+                  [](Transform& self, Transform* parent) { self.SetParent(parent, true); })
         .Property("root", &Transform::root)
         .Property("childCount", &Transform::childCount)
         .Property("children", &Transform::children)
@@ -364,10 +373,8 @@ void BindObjects(LuaEnv& env) {
                 [](Transform& self, Vector3 axis, float degrees, std::optional<engine::Space> space) {
                     self.Rotate(axis, degrees, space.value_or(engine::Space::Self));
                 })
-        .Method("LookAt",
-                [](Transform& self, Vector3 target, std::optional<Vector3> up) {
-                    self.LookAt(target, up.value_or(Vector3::Up()));
-                })
+        .Method("LookAt", [](Transform& self, Vector3 target,
+                             std::optional<Vector3> up) { self.LookAt(target, up.value_or(Vector3::Up())); })
         .Method("LookAt", [](Transform& self, const Transform& target, std::optional<Vector3> up) {
             self.LookAt(target, up.value_or(Vector3::Up()));
         });
@@ -379,7 +386,8 @@ void BindObjects(LuaEnv& env) {
         .Property("pivot", &RectTransform::pivot, &RectTransform::SetPivot)
         .Property("sizeDelta", &RectTransform::sizeDelta, &RectTransform::SetSizeDelta)
         .Property("anchoredPosition", &RectTransform::anchoredPosition, &RectTransform::SetAnchoredPosition)
-        .Property("anchoredPosition3D", &RectTransform::anchoredPosition3D, &RectTransform::SetAnchoredPosition3D)
+        .Property("anchoredPosition3D", &RectTransform::anchoredPosition3D,
+                  &RectTransform::SetAnchoredPosition3D)
         .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::SetOffsetMin)
         .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::SetOffsetMax)
         .Property("rect", &RectTransform::rect)
@@ -397,19 +405,22 @@ void BindObjects(LuaEnv& env) {
                     return std::vector<Vector3>(corners, corners + 4);
                 })
         .Enum<RectTransform::Axis>("Axis", {{"Horizontal", RectTransform::Axis::Horizontal},
-                                           {"Vertical", RectTransform::Axis::Vertical}});
+                                            {"Vertical", RectTransform::Axis::Vertical}});
 
     env.Class<engine::Prefab>("Engine.Prefab").Base<engine::Object>().Property("name", &engine::Prefab::name);
-    env.Namespace("Engine.Resources").Function("Load", [](std::string_view path) { return engine::Resources::Load(path); });
+    env.Namespace("Engine.Resources").Function("Load", [](std::string_view path) {
+        return engine::Resources::Load(path);
+    });
 
-    env.Namespace("Engine").Enum<engine::Space>("Space", {{"World", engine::Space::World}, {"Self", engine::Space::Self}});
+    env.Namespace("Engine").Enum<engine::Space>(
+        "Space", {{"World", engine::Space::World}, {"Self", engine::Space::Self}});
 }
 
 // ---- services --------------------------------------------------------------------------------
 
 std::vector<std::string> KeyCodeNames() {
-    std::vector<std::string> names = {"None",      "Backspace", "Tab",        "Return",    "Escape", "Space",
-                                      "Delete",    "UpArrow",   "DownArrow",  "RightArrow", "LeftArrow"};
+    std::vector<std::string> names = {"None",   "Backspace", "Tab",       "Return",     "Escape",   "Space",
+                                      "Delete", "UpArrow",   "DownArrow", "RightArrow", "LeftArrow"};
     for (char c = '0'; c <= '9'; ++c) names.push_back(std::string("Alpha") + c);
     for (char c = 'A'; c <= 'Z'; ++c) names.emplace_back(1, c);
     for (const char* n : {"LeftShift", "RightShift", "LeftControl", "RightControl", "LeftAlt", "RightAlt"})
@@ -447,7 +458,8 @@ void BindServices(LuaEnv& env) {
     using engine::Application;
     env.Class<Application>("Engine.Application")
         .StaticProperty("platform", &Application::platform)
-        .StaticProperty("platformName", [] { return std::string(engine::RuntimePlatformName(Application::platform())); })
+        .StaticProperty("platformName",
+                        [] { return std::string(engine::RuntimePlatformName(Application::platform())); })
         .StaticProperty("isMobilePlatform", &Application::isMobilePlatform)
         .StaticProperty("isEditor", &Application::isEditor)
         .StaticProperty("persistentDataPath", &Application::persistentDataPath)
@@ -503,11 +515,12 @@ void BindServices(LuaEnv& env) {
         .Static("GetKey", &Input::GetKey)
         .Static("GetKeyDown", &Input::GetKeyDown)
         .Static("GetKeyUp", &Input::GetKeyUp);
-    env.Namespace("Engine").Enum<engine::TouchPhase>("TouchPhase", {{"Began", engine::TouchPhase::Began},
-                                                                    {"Moved", engine::TouchPhase::Moved},
-                                                                    {"Stationary", engine::TouchPhase::Stationary},
-                                                                    {"Ended", engine::TouchPhase::Ended},
-                                                                    {"Canceled", engine::TouchPhase::Canceled}});
+    env.Namespace("Engine").Enum<engine::TouchPhase>("TouchPhase",
+                                                     {{"Began", engine::TouchPhase::Began},
+                                                      {"Moved", engine::TouchPhase::Moved},
+                                                      {"Stationary", engine::TouchPhase::Stationary},
+                                                      {"Ended", engine::TouchPhase::Ended},
+                                                      {"Canceled", engine::TouchPhase::Canceled}});
     {
         NamespaceBuilder keys = env.Namespace("Engine.KeyCode");
         const std::vector<std::string> names = KeyCodeNames();
@@ -524,9 +537,14 @@ void BindServices(LuaEnv& env) {
                   [](std::string_view key, std::optional<std::string> fallback) {
                       return Prefs::GetString(key, fallback.value_or(std::string()));
                   })
-        .Function("GetInt", [](std::string_view key, std::optional<int32_t> fallback) { return Prefs::GetInt(key, fallback.value_or(0)); })
+        .Function("GetInt",
+                  [](std::string_view key, std::optional<int32_t> fallback) {
+                      return Prefs::GetInt(key, fallback.value_or(0));
+                  })
         .Function("GetFloat",
-                  [](std::string_view key, std::optional<float> fallback) { return Prefs::GetFloat(key, fallback.value_or(0.0f)); })
+                  [](std::string_view key, std::optional<float> fallback) {
+                      return Prefs::GetFloat(key, fallback.value_or(0.0f));
+                  })
         .Function("HasKey", &Prefs::HasKey)
         .Function("DeleteKey", &Prefs::DeleteKey)
         .Function("DeleteAll", &Prefs::DeleteAll)
@@ -538,11 +556,17 @@ void BindServices(LuaEnv& env) {
         });
 
     env.Namespace("Engine.Debug")
-        .Function("Log", [](const LuaValue& message) { engine::Log::Info(message.IsString() ? message.AsString() : message.ToString()); })
+        .Function("Log",
+                  [](const LuaValue& message) {
+                      engine::Log::Info(message.IsString() ? message.AsString() : message.ToString());
+                  })
         .Function("LogWarning",
-                  [](const LuaValue& message) { engine::Log::Warning(message.IsString() ? message.AsString() : message.ToString()); })
-        .Function("LogError",
-                  [](const LuaValue& message) { engine::Log::Error(message.IsString() ? message.AsString() : message.ToString()); });
+                  [](const LuaValue& message) {
+                      engine::Log::Warning(message.IsString() ? message.AsString() : message.ToString());
+                  })
+        .Function("LogError", [](const LuaValue& message) {
+            engine::Log::Error(message.IsString() ? message.AsString() : message.ToString());
+        });
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <utility>
 
-void ExceptionManager::SetExceptionCallback(ExceptionCallback callback) { m_exceptionToLua = std::move(callback); }
+void ExceptionManager::SetExceptionCallback(ExceptionCallback callback) {
+    m_exceptionToLua = std::move(callback);
+}
 
 void ExceptionManager::OnEnable() {
     if (listener_ == 0) listener_ = engine::Log::AddListener(&ExceptionManager::Forward);
@@ -18,9 +20,11 @@ void ExceptionManager::Forward(const engine::LogEntry& entry) {
     switch (entry.level) {
         case engine::LogLevel::Error:
         case engine::LogLevel::Assert:
-        case engine::LogLevel::Exception: break;
+        case engine::LogLevel::Exception:
+            break;
         case engine::LogLevel::Log:
-        case engine::LogLevel::Warning: return;
+        case engine::LogLevel::Warning:
+            return;
     }
     if (!m_exceptionToLua || forwarding_) return;
     // Copied: the callback may replace itself while it runs.

@@ -17,7 +17,7 @@
 class ExceptionManager : public Common::Template::UGlobalSingleton<ExceptionManager> {
     STOREY_COMPONENT(ExceptionManager)
 
-public:
+  public:
     using ExceptionCallback = std::function<void(const std::string& text, const std::string& stackTrace)>;
 
     // The callback (class-wide; none at first).
@@ -28,11 +28,11 @@ public:
 
     bool IsListening() const { return listener_ != 0; }
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     static void Forward(const engine::LogEntry& entry);
 
     engine::Log::ListenerId listener_ = 0;

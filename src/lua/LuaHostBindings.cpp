@@ -85,7 +85,9 @@ void BindLuaHost(LuaEnv& env) {
         .StaticProperty("Instance", [] { return ExceptionManager::Instance(); })
         .StaticProperty(
             "m_exceptionToLua", [] { return ExceptionManager::m_exceptionToLua; },
-            [](ExceptionManager::ExceptionCallback callback) { ExceptionManager::m_exceptionToLua = std::move(callback); })
+            [](ExceptionManager::ExceptionCallback callback) {
+                ExceptionManager::m_exceptionToLua = std::move(callback);
+            })
         .Method("SetExceptionCallback", &ExceptionManager::SetExceptionCallback);
 
     env.Class<RunTimeDebug>("RunTimeDebug")

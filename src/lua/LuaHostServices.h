@@ -31,7 +31,7 @@ namespace Framework::Lua {
 // One asynchronous text load as the host sees it (the resource manager wraps
 // its operation handle in one). Polled once a frame on the main thread.
 class TextLoadHandle {
-public:
+  public:
     virtual ~TextLoadHandle() = default;
     // Fraction complete, 0 to 1.
     virtual float PercentComplete() const = 0;
@@ -48,7 +48,8 @@ struct LuaHostServices {
 
     // Begins an asynchronous load of the text asset at `address` under `owner`
     // (the resource manager's ALoadAsync). Null when the load cannot begin.
-    std::function<std::shared_ptr<TextLoadHandle>(const std::string& address, const LuaValue& owner)> LoadTextAsync;
+    std::function<std::shared_ptr<TextLoadHandle>(const std::string& address, const LuaValue& owner)>
+        LoadTextAsync;
 
     // Releases everything loaded under `owner` (the resource manager's AUnload).
     std::function<void(const LuaValue& owner)> Unload;

@@ -11,12 +11,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 
+using engine::Log;
+using engine::LogLevel;
 using Framework::Lua::LuaFunction;
 using Framework::Lua::LuaHostServices;
 using Framework::Lua::LuaTable;
 using Framework::Lua::LuaValue;
-using engine::Log;
-using engine::LogLevel;
 
 namespace {
 
@@ -64,10 +64,12 @@ constexpr const char* kTrackReadFunctions = "{\"init_id\":4,\"init_desc\":\"èŽ·å
 
 LuaManager::~LuaManager() = default;
 
-LuaHostServices& LuaManager::Services() { return ServicesState().services; }
+LuaHostServices& LuaManager::Services() {
+    return ServicesState().services;
+}
 
 void LuaManager::SetLuaEnv(std::unique_ptr<Framework::Lua::LuaEnv> env) {
-    if (m_pLuaEnv && m_pLuaEnv.get() != env.get()) m_pLuaEnv->Dispose();
+    if (m_pLuaEnv && m_pLuaEnv.get() != env.get()) Dispose();
     m_pLuaEnv = std::move(env);
 }
 
@@ -103,7 +105,8 @@ base::Result<std::optional<std::string>> LuaManager::CustomLoader(std::string& f
     base::Result<std::string> text = services.LoadTextSync(address, owner);
     UnloadOwner(owner);
     if (!text) {
-        Log::Format(LogLevel::Error, "LuaManager.CustomLoader failed! path = {0} with err = {1}", address, text.error());
+        Log::Format(LogLevel::Error, "LuaManager.CustomLoader failed! path = {0} with err = {1}", address,
+                    text.error());
         return base::Fail(address + ": " + text.error());
     }
     return std::optional<std::string>(std::move(text).value());
@@ -112,12 +115,18 @@ base::Result<std::optional<std::string>> LuaManager::CustomLoader(std::string& f
 void LuaManager::Dispose() {
     if (!m_pLuaEnv) return;
     m_pLuaEnv->Dispose();
-    m_pLuaEnv.reset();
+    // A script may ask for this from inside a call the host is making into the
+    // environment: the object stays (disposed, every call on it fails) until the
+    // next frame, so that call returns safely.
+    m_retiredEnv = std::move(m_pLuaEnv);
 }
 
 // ---- starting the scripts -----------------------------------------------------------------
 
 void LuaManager::RestartLua() {
+    // A start still in progress (map wait or registration) gives way to this one.
+    ++m_startRun;
+    ++m_registrationRun;
     Track(kTrackLoadScripts);
     const LuaHostServices& services = Services();
     m_loadHandle.reset();
@@ -136,10 +145,12 @@ void LuaManager::RestartLua() {
 
 engine::Routine LuaManager::WaitForLuaMap() {
     const std::shared_ptr<Framework::Lua::TextLoadHandle> handle = m_loadHandle;
+    const uint64_t run = m_startRun;
     // A load that has already finished goes straight on to the registration.
     while (!handle->IsDone()) {
         SetLauncherProgress(10.0f + 20.0f * std::clamp(handle->PercentComplete(), 0.0f, 1.0f));
         co_await engine::NextFrame();
+        if (run != m_startRun) co_return;  // a newer start took over
     }
     std::optional<std::string> text = handle->Text();
     if (!text) {
@@ -151,7 +162,8 @@ engine::Routine LuaManager::WaitForLuaMap() {
 }
 
 std::optional<std::string> LuaManager::ModuleNameOf(const std::string& address) {
-    if (!base::StartsWith(address, kScriptPrefix) || !base::EndsWith(address, kScriptSuffix)) return std::nullopt;
+    if (!base::StartsWith(address, kScriptPrefix) || !base::EndsWith(address, kScriptSuffix))
+        return std::nullopt;
     const size_t prefix = std::string_view(kScriptPrefix).size();
     const size_t suffix = std::string_view(kScriptSuffix).size();
     if (address.size() <= prefix + suffix) return std::nullopt;
@@ -161,6 +173,9 @@ std::optional<std::string> LuaManager::ModuleNameOf(const std::string& address) 
 }
 
 engine::Routine LuaManager::RestartLua(std::string luaFilesText) {
+    // Only the latest registration runs: an earlier one still in progress stops
+    // at its next frame instead of counting into this one.
+    const uint64_t run = ++m_registrationRun;
     Reset();
     InitLuaEnv();
     std::vector<std::string> entries;
@@ -171,23 +186,30 @@ engine::Routine LuaManager::RestartLua(std::string luaFilesText) {
                     map.error());
     }
     co_await engine::NextFrame();
+    if (run != m_registrationRun) co_return;
 
-    m_total = static_cast<int>(entries.size());
+    const int total = static_cast<int>(entries.size());
+    m_total = total;
     bool released = false;
-    for (int index = 1; index <= m_total; ++index) {
-        if (index % kEntriesPerFrame == 0 || index == m_total) co_await engine::NextFrame();
-        const float progress = static_cast<float>(m_current) / static_cast<float>(m_total);
+    for (int index = 1; index <= total; ++index) {
+        if (index % kEntriesPerFrame == 0 || index == total) {
+            co_await engine::NextFrame();
+            if (run != m_registrationRun) co_return;
+        }
+        const float progress = static_cast<float>(m_current) / static_cast<float>(total);
         ++m_current;
         const std::string& address = entries[static_cast<size_t>(index - 1)];
         if (std::optional<std::string> module = ModuleNameOf(address)) {
             UnloadModule(*module);
         } else {
-            Log::Format(LogLevel::Warning,
-                        "LuaManager: skipped script map entry {0} = {1}: not of the form Assets/Scripts/<module>.txt",
-                        index, address);
+            Log::Format(
+                LogLevel::Warning,
+                "LuaManager: skipped script map entry {0} = {1}: not of the form Assets/Scripts/<module>.txt",
+                index, address);
         }
-        if (m_current == m_total) {
-            Log::Format(LogLevel::Log, "LuaManager: lua files registered, total = {0} failed = {1}", m_total, m_failed);
+        if (m_current == total) {
+            Log::Format(LogLevel::Log, "LuaManager: lua files registered, total = {0} failed = {1}", total,
+                        m_failed);
             base::Status loaded = ReloadMainStatus();
             UnloadOwner(LuaValue(this));
             released = true;
@@ -210,7 +232,9 @@ void LuaManager::Reset() {
     m_pPause = nullptr;
 }
 
-void LuaManager::ReloadMain() { (void)ReloadMainStatus(); }
+void LuaManager::ReloadMain() {
+    (void)ReloadMainStatus();
+}
 
 base::Status LuaManager::ReloadMainStatus() {
     if (m_pLuaEnv) UnloadModule("Main");
@@ -228,9 +252,10 @@ base::Status LuaManager::LoadMain() {
     auto quit = env.GetGlobal<std::function<void()>>("Quit");
     auto destory = env.GetGlobal<std::function<void()>>("Destory");
     auto pause = env.GetGlobal<std::function<void(bool)>>("Pause");
-    for (const std::string* error : {awake ? nullptr : &awake.error(), init ? nullptr : &init.error(),
-                                     update ? nullptr : &update.error(), quit ? nullptr : &quit.error(),
-                                     destory ? nullptr : &destory.error(), pause ? nullptr : &pause.error()}) {
+    for (const std::string* error :
+         {awake ? nullptr : &awake.error(), init ? nullptr : &init.error(),
+          update ? nullptr : &update.error(), quit ? nullptr : &quit.error(),
+          destory ? nullptr : &destory.error(), pause ? nullptr : &pause.error()}) {
         if (error) {
             Log::Format(LogLevel::Error, "LuaManager.LoadMain failed! {0}", *error);
             return base::Fail(*error);
@@ -276,7 +301,9 @@ void LuaManager::UnloadModule(const std::string& module) {
 
 // ---- script events -------------------------------------------------------------------------
 
-void LuaManager::SetDispathcLuaEventFunc(LuaFunction action) { m_pDispatcher = std::move(action); }
+void LuaManager::SetDispathcLuaEventFunc(LuaFunction action) {
+    m_pDispatcher = std::move(action);
+}
 
 base::Status LuaManager::DispathcLuaEvent(const std::vector<LuaValue>& args) {
     if (!m_pDispatcher) return base::Ok();
@@ -287,7 +314,9 @@ base::Status LuaManager::DispathcLuaEvent(const std::vector<LuaValue>& args) {
 
 // ---- engine callbacks ------------------------------------------------------------------------
 
-void LuaManager::Start() { StartCoroutine(CallInitWhenReady()); }
+void LuaManager::Start() {
+    StartCoroutine(CallInitWhenReady());
+}
 
 engine::Routine LuaManager::CallInitWhenReady() {
     co_await engine::WaitUntil([this] { return bInitCompleted; });
@@ -295,6 +324,7 @@ engine::Routine LuaManager::CallInitWhenReady() {
 }
 
 void LuaManager::Update() {
+    m_retiredEnv.reset();  // no call into it is running between frames
     if (m_pUpdate) m_pUpdate(engine::Time::deltaTime());
     if (m_pLuaEnv) (void)m_pLuaEnv->Tick();
 }

@@ -19,6 +19,7 @@
 //
 // Everything runs on the main thread. Every call into Lua is protected: an
 // error is logged with its traceback and the frame goes on.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,7 +39,7 @@
 class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
     STOREY_COMPONENT(LuaManager)
 
-public:
+  public:
     // The content address of the script map.
     static constexpr std::string_view kLuaMapFile = Game::GameDefine::ASSET_LUA_MAP_FILES_BUILD;
     // Prefix and suffix of every script's content address.
@@ -108,7 +109,7 @@ public:
     // the ".txt" ending.
     static std::optional<std::string> ModuleNameOf(const std::string& address);
 
-protected:
+  protected:
     void Init() override {}
     void Start() override;
     void Update() override;
@@ -117,7 +118,7 @@ protected:
     void OnDisable() override;
     void OnDestroy() override;
 
-private:
+  private:
     void Reset();
     base::Status ReloadMainStatus();
     engine::Routine WaitForLuaMap();
@@ -126,6 +127,7 @@ private:
     void Track(const std::string& properties);
 
     std::unique_ptr<Framework::Lua::LuaEnv> m_pLuaEnv;
+    std::unique_ptr<Framework::Lua::LuaEnv> m_retiredEnv;  // disposed, kept until the next frame
     std::function<void()> m_pInit;
     std::function<void(float)> m_pUpdate;
     std::function<void()> m_pQuit;
@@ -137,6 +139,9 @@ private:
     int m_current = 0;
     int m_failed = 0;
     std::shared_ptr<Framework::Lua::TextLoadHandle> m_loadHandle;
+    // Counts starts and registrations, so that a newer one stops an older one still running.
+    uint64_t m_startRun = 0;
+    uint64_t m_registrationRun = 0;
 };
 
 namespace Framework::Lua {

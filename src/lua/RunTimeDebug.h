@@ -7,7 +7,7 @@
 class RunTimeDebug : public Common::Template::UGlobalSingleton<RunTimeDebug> {
     STOREY_COMPONENT(RunTimeDebug)
 
-public:
+  public:
     int exitTime = 0;
     int enterTime = 0;
 

@@ -12,7 +12,7 @@ namespace {
 
 // A load that completes after a number of frames.
 class ContentTextLoad final : public TextLoadHandle {
-public:
+  public:
     ContentTextLoad(std::optional<std::string> text, int frames)
         : text_(std::move(text)), frames_(frames), start_(engine::Time::frameCount()) {}
 
@@ -24,7 +24,7 @@ public:
     bool IsDone() const override { return PercentComplete() >= 1.0f; }
     std::optional<std::string> Text() const override { return IsDone() ? text_ : std::nullopt; }
 
-private:
+  private:
     std::optional<std::string> text_;
     int frames_;
     uint64_t start_;
@@ -44,11 +44,13 @@ base::Result<std::string> ScriptContent::Read(const std::string& address) const 
 
 void ScriptContent::Install(LuaHostServices& services) {
     std::weak_ptr<ScriptContent> self = weak_from_this();
-    services.LoadTextSync = [self](const std::string& address, const LuaValue& owner) -> base::Result<std::string> {
+    services.LoadTextSync = [self](const std::string& address,
+                                   const LuaValue& owner) -> base::Result<std::string> {
         if (auto content = self.lock()) return content->LoadSync(address, owner);
         return base::Fail("the script content is gone");
     };
-    services.LoadTextAsync = [self](const std::string& address, const LuaValue& owner) -> std::shared_ptr<TextLoadHandle> {
+    services.LoadTextAsync = [self](const std::string& address,
+                                    const LuaValue& owner) -> std::shared_ptr<TextLoadHandle> {
         if (auto content = self.lock()) return content->LoadAsync(address, owner);
         return nullptr;
     };
@@ -68,8 +70,8 @@ std::shared_ptr<TextLoadHandle> ScriptContent::LoadAsync(const std::string& addr
     asyncRequests_.push_back(address);
     base::Result<std::string> text = Read(address);
     ++held_[owner];  // a failed load is still held until its owner releases it
-    return std::make_shared<ContentTextLoad>(text ? std::optional<std::string>(std::move(text).value()) : std::nullopt,
-                                             asyncFrames_);
+    return std::make_shared<ContentTextLoad>(
+        text ? std::optional<std::string>(std::move(text).value()) : std::nullopt, asyncFrames_);
 }
 
 void ScriptContent::Unload(const LuaValue& owner) {

@@ -27,7 +27,7 @@
 namespace Framework::Lua {
 
 class ScriptContent : public std::enable_shared_from_this<ScriptContent> {
-public:
+  public:
     ScriptContent() = default;
     explicit ScriptContent(std::filesystem::path root) : root_(std::move(root)) {}
 
@@ -57,7 +57,7 @@ public:
     std::shared_ptr<TextLoadHandle> LoadAsync(const std::string& address, const LuaValue& owner);
     void Unload(const LuaValue& owner);
 
-private:
+  private:
     std::filesystem::path root_;
     std::map<std::string, std::string> texts_;
     int asyncFrames_ = 0;

@@ -2,7 +2,10 @@
 
 #include "boot/define/GameDefine.h"
 #include "engine/core/Application.h"
+#include "platform/DeviceUtil.h"
 
+std::string DeviceInfo::GetDeviceUDID() { return DeviceUtil::GetDeviceUDID(); }
+std::string DeviceInfo::GetDeviceIDFA() { return DeviceUtil::GetDeviceIDFA(); }
 std::string DeviceInfo::GetAppVersion() { return Game::GameDefine::VersionInfo::AppVer(); }
 std::string DeviceInfo::GetResVersion() { return Game::GameDefine::VersionInfo::ResVer(); }
 std::string DeviceInfo::GetCountry() { return engine::Application::regionName(); }

@@ -4,6 +4,9 @@
 
 class DeviceInfo {
 public:
+    // The device identifier, as DeviceUtil gives it (the same value for both).
+    static std::string GetDeviceUDID();
+    static std::string GetDeviceIDFA();
     // The version record's application version and resource version.
     static std::string GetAppVersion();
     static std::string GetResVersion();

@@ -39,6 +39,8 @@ struct ApplicationState {
     std::string productName;
     std::string region;  // two-letter name of the current region ("US")
     std::string clipboard;
+    std::string deviceId;      // cached; read from or written to the persistent-data folder
+    int systemMemoryMB = -1;   // -1: setting "app.system_memory_mb", else the host's memory
     int targetFrameRate = -1;
     bool isQuitting = false;
     bool quitRequested = false;
@@ -81,6 +83,18 @@ public:
     // The device clipboard (simulated).
     static std::string clipboard();
     static void SetClipboard(std::string_view text);
+
+    // The device's unique identifier: 32 lowercase hex digits, made once per persistent-
+    // data folder and kept there (file ".device_id"), so the same folder always gives the
+    // same value and another folder another device. When the folder cannot be written the
+    // value still holds for the rest of the run.
+    static std::string deviceUniqueIdentifier();
+    static void SetDeviceUniqueIdentifier(std::string_view id);  // device simulation (not stored)
+
+    // System memory in megabytes: the value set here, else the build setting
+    // "app.system_memory_mb", else the host's physical memory.
+    static int systemMemorySize();
+    static void SetSystemMemorySize(int megabytes);  // negative: back to the setting / host value
 
     // Asks the application to quit: at the end of the current frame (immediately when
     // called outside a frame) OnApplicationQuit runs on every behaviour, the stored

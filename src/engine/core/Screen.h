@@ -19,6 +19,8 @@ struct ScreenState {
     Rect safeArea{0, 0, 1080, 1920};
     bool safeAreaSet = false;  // false: the safe area follows the full screen
     int sleepTimeout = SleepTimeout::SystemSetting;
+    Rect keyboardArea{};            // the on-screen keyboard's area; zero while hidden
+    int displaySystemHeight = -1;   // -1: follows the screen height
 };
 
 class Screen {
@@ -37,6 +39,16 @@ public:
     static void SetSafeArea(const Rect& area);
     static void ResetSafeArea();
     static void SetDpi(float dpi);
+
+    // The on-screen keyboard's area in screen pixels (origin bottom-left); a zero rect
+    // while no keyboard is shown. Set by tests to play a keyboard opening and closing.
+    static Rect keyboardArea();
+    static void SetKeyboardArea(const Rect& area);
+
+    // The main display's native height in pixels. Follows the screen height unless set;
+    // may be set to 0 (a headless display). A negative value follows the screen again.
+    static int displaySystemHeight();
+    static void SetDisplaySystemHeight(int height);
 };
 
 }  // namespace engine

@@ -1,8 +1,15 @@
 // The static faces of the current engine's services: Time, Screen, Application,
 // LayerMask, Input and the input injector.
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "base/Files.h"
 #include "base/Paths.h"
+#include "base/Strings.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -74,6 +81,18 @@ void Screen::ResetSafeArea() {
 }
 void Screen::SetDpi(float dpi) {
     if (E()) E()->screen().dpi = dpi;
+}
+Rect Screen::keyboardArea() { return E() ? E()->screen().keyboardArea : Rect{}; }
+void Screen::SetKeyboardArea(const Rect& area) {
+    if (E()) E()->screen().keyboardArea = area;
+}
+int Screen::displaySystemHeight() {
+    if (!E()) return ScreenState{}.height;
+    const ScreenState& s = E()->screen();
+    return s.displaySystemHeight < 0 ? s.height : s.displaySystemHeight;
+}
+void Screen::SetDisplaySystemHeight(int height) {
+    if (E()) E()->screen().displaySystemHeight = height < 0 ? -1 : height;
 }
 
 // ---- Application ---------------------------------------------------------------------
@@ -159,6 +178,66 @@ void Application::SetTargetFrameRate(int fps) {
 std::string Application::clipboard() { return E() ? E()->app().clipboard : std::string(); }
 void Application::SetClipboard(std::string_view text) {
     if (E()) E()->app().clipboard = std::string(text);
+}
+
+namespace {
+constexpr const char* kDeviceIdFile = ".device_id";
+
+bool IsDeviceId(std::string_view text) {
+    return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+std::string NewDeviceId() {
+    std::random_device rd;
+    unsigned char bytes[16];
+    for (size_t i = 0; i < sizeof bytes; i += 4) {
+        const uint32_t r = rd();
+        for (size_t j = 0; j < 4; ++j) bytes[i + j] = static_cast<unsigned char>(r >> (8 * j));
+    }
+    return base::ToLower(base::ToHex(bytes, sizeof bytes));
+}
+
+int HostMemoryMB() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    const uint64_t mb = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / (1024u * 1024u);
+    return static_cast<int>(std::min<uint64_t>(mb, static_cast<uint64_t>(std::numeric_limits<int>::max())));
+}
+}  // namespace
+
+std::string Application::deviceUniqueIdentifier() {
+    Engine* e = E();
+    if (!e) return {};
+    ApplicationState& a = e->app();
+    if (!a.deviceId.empty()) return a.deviceId;
+    const std::filesystem::path file = a.persistentDataPath / kDeviceIdFile;
+    if (auto stored = base::ReadFile(file); stored.ok()) {
+        std::string id = base::Trim(stored.value());
+        if (IsDeviceId(id)) return a.deviceId = id;
+        Log::Format(LogLevel::Warning, "Application: unreadable device identifier in {0}; making a new one", file.string());
+    }
+    a.deviceId = NewDeviceId();
+    if (auto status = base::WriteFileAtomic(file, a.deviceId); !status)
+        Log::Format(LogLevel::Warning, "Application: cannot keep the device identifier in {0}: {1}", file.string(),
+                    status.error());
+    return a.deviceId;
+}
+void Application::SetDeviceUniqueIdentifier(std::string_view id) {
+    if (E()) E()->app().deviceId = std::string(id);
+}
+
+int Application::systemMemorySize() {
+    Engine* e = E();
+    if (e && e->app().systemMemoryMB >= 0) return e->app().systemMemoryMB;
+    const int64_t fromSettings = e ? e->settings().GetInt("app.system_memory_mb", -1) : -1;
+    if (fromSettings >= 0) return static_cast<int>(std::min<int64_t>(fromSettings, std::numeric_limits<int>::max()));
+    return HostMemoryMB();
+}
+void Application::SetSystemMemorySize(int megabytes) {
+    if (E()) E()->app().systemMemoryMB = megabytes < 0 ? -1 : megabytes;
 }
 
 void Application::Quit(int exitCode) {

@@ -9,7 +9,7 @@ namespace {
 using ::testing::ElementsAre;
 
 class ExceptionManagerTest : public HostTest {
-protected:
+  protected:
     void TearDown() override {
         ExceptionManager::m_exceptionToLua = nullptr;
         HostTest::TearDown();

@@ -17,7 +17,7 @@
 namespace hosttest {
 
 class HostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine_ = std::make_unique<engine::Engine>();

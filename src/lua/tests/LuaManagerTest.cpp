@@ -8,7 +8,7 @@ namespace {
 using Framework::Lua::LuaValue;
 
 class DispatchTest : public HostTest {
-protected:
+  protected:
     void SetUp() override {
         HostTest::SetUp();
         host()->InitLuaEnv();
@@ -60,7 +60,8 @@ TEST_F(DispatchTest, ClearingAndReplacingTheDispatcher) {
         LuaManager.Instance:SetDispathcLuaEventFunc(function(name) calls[#calls + 1] = "a:" .. name end)
     )");
     ASSERT_TRUE(host()->DispathcLuaEvent({"one"}).ok());
-    host()->SafeDoString(R"(LuaManager.Instance:SetDispathcLuaEventFunc(function(name) calls[#calls + 1] = "b:" .. name end))");
+    host()->SafeDoString(
+        R"(LuaManager.Instance:SetDispathcLuaEventFunc(function(name) calls[#calls + 1] = "b:" .. name end))");
     ASSERT_TRUE(host()->DispathcLuaEvent({"two"}).ok());
     host()->SafeDoString("LuaManager.Instance:SetDispathcLuaEventFunc(nil)");
     EXPECT_FALSE(host()->HasDispatcher());
@@ -76,7 +77,8 @@ TEST_F(DispatchTest, ScriptsPostEventsThroughTheHostToo) {
         LuaManager.Instance:SetDispathcLuaEventFunc(function() error("boom") end)
         ok2 = LuaManager.Instance:DispathcLuaEvent("X")
     )");
-    EXPECT_EQ(Eval("return got[1] .. ':' .. got[2] .. ':' .. tostring(got[3])").AsString(), "EVENT_TRIGGER_ENTER:7:true");
+    EXPECT_EQ(Eval("return got[1] .. ':' .. got[2] .. ':' .. tostring(got[3])").AsString(),
+              "EVENT_TRIGGER_ENTER:7:true");
     EXPECT_TRUE(Eval("return ok1").AsBool());
     EXPECT_TRUE(Eval("return ok2 == false").AsBool());
 }
@@ -102,7 +104,8 @@ using ::testing::HasSubstr;
 std::vector<std::pair<std::string, std::string>> NumberedScripts(int count) {
     std::vector<std::pair<std::string, std::string>> scripts;
     for (int i = 1; i <= count; ++i)
-        scripts.emplace_back("Assets/Scripts/mods/m" + std::to_string(i) + ".txt", "return " + std::to_string(i));
+        scripts.emplace_back("Assets/Scripts/mods/m" + std::to_string(i) + ".txt",
+                             "return " + std::to_string(i));
     return scripts;
 }
 
@@ -126,8 +129,9 @@ TEST_F(RegistrationTest, FortyFiveEntriesAreSpreadOverFourFramesAndMainLoadsOnce
     // Each registered entry moves the bar to 30 + 60 * (entries before it) / 45.
     std::vector<std::pair<int, uint64_t>> entryFrames;  // entry index, frame
     LuaManager::Services().SetLauncherProgress = [&](float percent) {
-        if (percent >= 30.0f) entryFrames.emplace_back(static_cast<int>(std::lround((percent - 30.0f) * 45.0f / 60.0f)) + 1,
-                                                         engine::Time::frameCount());
+        if (percent >= 30.0f)
+            entryFrames.emplace_back(static_cast<int>(std::lround((percent - 30.0f) * 45.0f / 60.0f)) + 1,
+                                     engine::Time::frameCount());
     };
 
     host()->RestartLua();
@@ -190,7 +194,9 @@ TEST_F(RegistrationTest, InitRunsOnceAwakeOnEveryRestartAndTheEnvironmentAndDisp
     host()->RestartLua();
     Step(4);
     Framework::Lua::LuaEnv* first = host()->LuaEnv();
-    host()->SafeDoString("keep = 'kept'; LuaManager.Instance:SetDispathcLuaEventFunc(function(name) lastEvent = 'old:' .. name end)");
+    host()->SafeDoString(
+        "keep = 'kept'; LuaManager.Instance:SetDispathcLuaEventFunc(function(name) lastEvent = 'old:' .. "
+        "name end)");
     // Main now registers nothing new, so the dispatcher set before the restart must survive it.
     content_->Set("Assets/Scripts/Main.txt", kMain);
     for (int restart = 0; restart < 2; ++restart) {
@@ -245,7 +251,8 @@ TEST_F(RegistrationTest, AnErrorInUpdateIsLoggedWithItsTracebackAndTheNextFrameS
 }
 
 TEST_F(RegistrationTest, AFailingMainStopsTheStartButReleasesTheMap) {
-    SetScripts({{"Assets/Scripts/Main.txt", "function Awake() error('awake failed') end function Init() inits = 1 end"}});
+    SetScripts({{"Assets/Scripts/Main.txt",
+                 "function Awake() error('awake failed') end function Init() inits = 1 end"}});
     engine::LogCapture log;
     host()->RestartLua();
     Step(5);
@@ -256,9 +263,8 @@ TEST_F(RegistrationTest, AFailingMainStopsTheStartButReleasesTheMap) {
 }
 
 TEST_F(RegistrationTest, MalformedAddressesAreSkippedWithAWarningAndCountingGoesOn) {
-    SetScripts({{"Scripts/oops.txt", ""},
-                {"Assets/Scripts/readme.md", ""},
-                {"Assets/Scripts/Main.txt", kMain}});
+    SetScripts(
+        {{"Scripts/oops.txt", ""}, {"Assets/Scripts/readme.md", ""}, {"Assets/Scripts/Main.txt", kMain}});
     engine::LogCapture log;
     host()->RestartLua();
     Step(4);
@@ -309,7 +315,7 @@ TEST_F(RegistrationTest, TheRegistrationRoutineCanBeStartedWithAMapText) {
 // ---- the loader ---------------------------------------------------------------------------
 
 class LoaderTest : public HostTest {
-protected:
+  protected:
     void SetUp() override {
         HostTest::SetUp();
         host()->InitLuaEnv();
@@ -371,7 +377,8 @@ TEST(ModuleNameOf, Addresses) {
         {"assets/scripts/a.txt", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [address, module] : cases) EXPECT_EQ(LuaManager::ModuleNameOf(address), module) << address;
+    for (const auto& [address, module] : cases)
+        EXPECT_EQ(LuaManager::ModuleNameOf(address), module) << address;
 }
 
 TEST_F(LoaderTest, UnloadModuleTreatsTheNameAsDataNotCode) {
@@ -380,6 +387,16 @@ TEST_F(LoaderTest, UnloadModuleTreatsTheNameAsDataNotCode) {
     EXPECT_TRUE(Eval("return package.loaded['a.b'] == nil").AsBool());
     host()->UnloadModule("x'] = nil injected = true --");
     EXPECT_TRUE(Eval("return injected == nil").AsBool());
+}
+
+TEST_F(RegistrationTest, AMainThatDisposesTheEnvironmentWhileLoadingEndsTheStartSafely) {
+    SetScripts({{"Assets/Scripts/Main.txt", "LuaManager.Instance:Dispose() function Awake() end"}});
+    host()->RestartLua();
+    Step(5);
+    EXPECT_EQ(host()->LuaEnv(), nullptr);
+    EXPECT_FALSE(host()->InitCompleted());
+    host()->InitLuaEnv();  // and the host can start again
+    EXPECT_NE(host()->LuaEnv(), nullptr);
 }
 
 TEST_F(LoaderTest, DisposeThenInitMakesAFreshEnvironment) {
@@ -394,12 +411,13 @@ TEST_F(LoaderTest, DisposeThenInitMakesAFreshEnvironment) {
 // ---- lifecycle --------------------------------------------------------------------------
 
 class LifecycleTest : public HostTest {
-protected:
+  protected:
     void SetUp() override {
         HostTest::SetUp();
         // A native journal, so calls made while the environment goes are seen too.
         LuaManager::Services().binders.push_back([this](Framework::Lua::LuaEnv& env) {
-            env.Namespace("Test").Function("Note", [this](std::string what) { notes_.push_back(std::move(what)); });
+            env.Namespace("Test").Function("Note",
+                                           [this](std::string what) { notes_.push_back(std::move(what)); });
         });
         SetScripts({{"Assets/Scripts/Main.txt", R"(
             function Pause(p) Test.Note("Pause:" .. tostring(p)) end
@@ -438,6 +456,33 @@ TEST_F(LifecycleTest, DisablingCallsDestoryAndDestroyingDisposesTheEnvironment) 
     EXPECT_EQ(LuaManager::InstanceIfExists(), nullptr);
     // Destroying disabled the host first (one more Destory), then nothing else ran.
     EXPECT_THAT(notes_, ElementsAre("Destory", "Destory"));
+}
+
+}  // namespace
+}  // namespace hosttest
+
+namespace hosttest {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST_F(HostTest, ARestartWhileAStartIsRunningReplacesIt) {
+    std::vector<std::pair<std::string, std::string>> scripts;
+    for (int i = 1; i <= 30; ++i) scripts.emplace_back("Assets/Scripts/m" + std::to_string(i) + ".txt", "");
+    scripts.emplace_back("Assets/Scripts/Main.txt", "mainLoads = (mainLoads or 0) + 1");
+    SetScripts(scripts);
+    content_->SetAsyncFrames(2);
+    host()->RestartLua();
+    Step(3);  // the first start is registering
+    host()->RestartLua();
+    Step(2);  // a second map load replaces the first registration before it ends
+    host()->RestartLua();
+    Step(10);
+    EXPECT_EQ(Eval("return mainLoads").AsInteger(), 1);
+    EXPECT_EQ(host()->CurrentCount(), 31);
+    EXPECT_EQ(host()->Total(), 31);
+    EXPECT_EQ(content_->AsyncRequests().size(), 3u);
+    EXPECT_EQ(content_->HeldTotal(), 0);  // the last start released every map load of the host
 }
 
 }  // namespace
