@@ -49,7 +49,8 @@ fs::path DefaultDataDir() {
 
 int Run(const RunOptions& options) {
     const fs::path data = options.data.empty() ? DefaultDataDir() : fs::path(options.data);
-    const fs::path sample = options.sample.empty() ? fs::path(STOREY_SOURCE_DIR) / "sample" : fs::path(options.sample);
+    const fs::path sample =
+        options.sample.empty() ? fs::path(STOREY_SOURCE_DIR) / "sample" : fs::path(options.sample);
 
     Game::RegisterBootTypes();  // GameEntry and the built-in templates, before the entry scene names them
     auto framework = AppFramework::Create({.dataDir = data, .sampleDir = sample});
@@ -61,7 +62,8 @@ int Run(const RunOptions& options) {
     engine::Log::Info("storey run: engine booted");
     auto entry = engine::SceneManager::LoadScene("Entry");
     if (!entry) {
-        engine::Log::Format(engine::LogLevel::Error, "storey run: cannot load the entry scene: {0}", entry.error());
+        engine::Log::Format(engine::LogLevel::Error, "storey run: cannot load the entry scene: {0}",
+                            entry.error());
         return 1;
     }
 
@@ -69,12 +71,14 @@ int Run(const RunOptions& options) {
                          .in = &std::cin,
                          .terminal = TerminalView::StdoutIsTerminal(),
                          .yes = options.yes});
-    const int frames = options.seconds > 0 ? std::max(1, static_cast<int>(options.seconds / kFrameSeconds + 0.5))
-                                           : options.frames;
+    const int frames = options.seconds > 0
+                           ? std::max(1, static_cast<int>(options.seconds / kFrameSeconds + 0.5))
+                           : options.frames;
     // Frames are paced in real time (a player's frame rate), so transfers running in the
     // background move on between frames as they would on a device.
     using Clock = std::chrono::steady_clock;
-    const auto frameTime = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    const auto frameTime =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
     auto next = Clock::now();
     int ran = 0;
     while (ran < frames && !engine.QuitRequested()) {
@@ -84,8 +88,10 @@ int Run(const RunOptions& options) {
         if (!options.fast) {
             next += frameTime;
             const auto now = Clock::now();
-            if (next > now) std::this_thread::sleep_for(next - now);
-            else next = now;
+            if (next > now)
+                std::this_thread::sleep_for(next - now);
+            else
+                next = now;
         }
     }
     mirror.Finish();
@@ -116,9 +122,11 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
         ->excludes(frames);
     run->add_option("--data", options->data,
                     "Folder for the persistent data and streaming assets (default: the user's cache folder)");
-    run->add_option("--sample", options->sample, "Folder of the sample game (default: the source tree's sample/)")
+    run->add_option("--sample", options->sample,
+                    "Folder of the sample game (default: the source tree's sample/)")
         ->check(CLI::ExistingDirectory);
-    run->add_option("--snapshot", options->snapshot, "Write a PNG picture of the last frame's UI to this file");
+    run->add_option("--snapshot", options->snapshot,
+                    "Write a PNG picture of the last frame's UI to this file");
     run->add_flag("--yes,-y", options->yes, "Confirm every prompt of the launcher without asking");
     run->add_flag("--fast", options->fast, "Run frames back to back instead of at 60 per second");
     run->callback([options, &exitCode] { exitCode = Run(*options); });

@@ -42,7 +42,8 @@ std::string TextOf(GameObject* go) {
 
 // The caption of a button (its first text label below it), or `fallback`.
 std::string Caption(GameObject* button, const char* fallback) {
-    const std::string caption = Game::LabelText(button ? button->GetComponentInChildren<engine::Text>(false) : nullptr);
+    const std::string caption =
+        Game::LabelText(button ? button->GetComponentInChildren<engine::Text>(false) : nullptr);
     return caption.empty() ? fallback : caption;
 }
 
@@ -69,14 +70,16 @@ std::string Trimmed(const std::string& text) {
 
 TerminalView::TerminalView(TerminalViewOptions options) : options_(options) {}
 
-bool TerminalView::StdoutIsTerminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool TerminalView::StdoutIsTerminal() {
+    return ::isatty(STDOUT_FILENO) == 1;
+}
 
 std::string TerminalView::Bar(float value, int width) {
     width = std::max(width, 1);
     const float clamped = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
     const int filled = static_cast<int>(std::floor(clamped * static_cast<float>(width) + 1e-4f));
-    return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(width - filled), '-') +
-           "] " + Percent(clamped);
+    return "[" + std::string(static_cast<size_t>(filled), '#') +
+           std::string(static_cast<size_t>(width - filled), '-') + "] " + Percent(clamped);
 }
 
 void TerminalView::Update() {
@@ -140,10 +143,12 @@ void TerminalView::MirrorPrompt() {
     GameObject* confirmObject = At(prompt, Game::HintView::kConfirmPath);
     GameObject* cancelObject = At(prompt, Game::HintView::kCancelPath);
     auto* confirm = confirmObject ? confirmObject->GetComponent<engine::Button>() : nullptr;
-    auto* cancel = cancelObject && cancelObject->activeInHierarchy() ? cancelObject->GetComponent<engine::Button>()
-                                                                     : nullptr;
+    auto* cancel = cancelObject && cancelObject->activeInHierarchy()
+                       ? cancelObject->GetComponent<engine::Button>()
+                       : nullptr;
     // The same prompt still open (not answered yet, or its input has ended): nothing new.
-    if (prompt->instance_id() == promptId_ && text == promptText_ && (cancel != nullptr) == promptOffered_) return;
+    if (prompt->instance_id() == promptId_ && text == promptText_ && (cancel != nullptr) == promptOffered_)
+        return;
     promptId_ = prompt->instance_id();
     promptText_ = text;
     promptOffered_ = cancel != nullptr;

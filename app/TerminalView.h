@@ -32,7 +32,7 @@ struct TerminalViewOptions {
 };
 
 class TerminalView {
-public:
+  public:
     explicit TerminalView(TerminalViewOptions options);
     TerminalView(const TerminalView&) = delete;
     TerminalView& operator=(const TerminalView&) = delete;
@@ -45,7 +45,7 @@ public:
     // "[#####-----]  50.0%" for a bar value 0..1.
     static std::string Bar(float value, int width);
 
-private:
+  private:
     void MirrorSplash();
     void MirrorPrompt();
     void EndLine();

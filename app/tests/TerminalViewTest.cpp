@@ -22,7 +22,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 class TerminalViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         Game::RegisterBootTypes();
@@ -95,7 +95,8 @@ TEST_F(TerminalViewTest, YesConfirmsAPromptThroughItsButton) {
     std::istringstream in("n\n");  // never read with --yes
     TerminalView mirror({.out = &out, .in = &in, .terminal = false, .yes = true});
     std::vector<std::string> calls;
-    Game::HintView::Show("Download 50.00MB?", [&] { calls.push_back("confirm"); }, [&] { calls.push_back("cancel"); });
+    Game::HintView::Show(
+        "Download 50.00MB?", [&] { calls.push_back("confirm"); }, [&] { calls.push_back("cancel"); });
     Frame(mirror);
     EXPECT_EQ(calls, std::vector<std::string>{"confirm"});
     EXPECT_THAT(out.str(), HasSubstr("? Download 50.00MB?\n  [y] OK   [n] Cancel\n  --yes: OK\n"));
@@ -128,7 +129,8 @@ TEST_F(TerminalViewTest, TheKeyboardAnswers) {
         std::vector<std::string> calls;
         std::function<void()> cancel;
         if (c.withCancel) cancel = [&] { calls.push_back("cancel"); };
-        Game::HintView::Show("Update now?", [&] { calls.push_back("confirm"); }, cancel);
+        Game::HintView::Show(
+            "Update now?", [&] { calls.push_back("confirm"); }, cancel);
         Frame(mirror);
         Frame(mirror);  // an unanswered prompt is not asked again
         EXPECT_EQ(calls, c.calls) << c.input;

@@ -182,9 +182,15 @@ void AddTemplate(std::string_view path, const std::string& json) {
 
 }  // namespace
 
-std::string_view ReporterTemplateJson() { return kReporterJson; }
-std::string_view SplashLoadingTemplateJson() { return kSplashLoadingJson; }
-std::string_view PopChooseUITemplateJson() { return kPopChooseUIJson; }
+std::string_view ReporterTemplateJson() {
+    return kReporterJson;
+}
+std::string_view SplashLoadingTemplateJson() {
+    return kSplashLoadingJson;
+}
+std::string_view PopChooseUITemplateJson() {
+    return kPopChooseUIJson;
+}
 
 void RegisterBootTypes() {
     engine::RegisterUIComponentTypes();

@@ -27,7 +27,8 @@ std::string GameScheduler::ChooseLanguage(std::string_view stored) {
     // A stored name that is not one of the language names (a damaged or foreign value)
     // counts as none: switching to it would never complete, and the launcher waits
     // for the switch.
-    if (!stored.empty() && !base::Contains(stored, "Chinese") && IsLanguageName(stored)) return std::string(stored);
+    if (!stored.empty() && !base::Contains(stored, "Chinese") && IsLanguageName(stored))
+        return std::string(stored);
     return GameDefine::FullLanguage();
 }
 
@@ -60,6 +61,8 @@ void GameScheduler::OnApplicationQuit() {
     ResetForShutdown();
 }
 
-void GameScheduler::OnDestroy() { ResetForShutdown(); }
+void GameScheduler::OnDestroy() {
+    ResetForShutdown();
+}
 
 }  // namespace Game

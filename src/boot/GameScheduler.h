@@ -24,7 +24,7 @@ namespace Game {
 class GameScheduler : public Common::Template::UGlobalSingleton<GameScheduler> {
     STOREY_COMPONENT(GameScheduler)
 
-public:
+  public:
     // False until Init() ran; the per-frame work waits for it.
     bool Initialize = false;
 
@@ -35,13 +35,13 @@ public:
     // The stored-settings key of the chosen language.
     static constexpr const char* kLanguageKey = LocalizationManager::CURRENT_FULL_lANGUAGE;
 
-protected:
+  protected:
     void Init() override;
     void Update() override;
     void OnApplicationQuit() override;
     void OnDestroy() override;
 
-private:
+  private:
     void ResetForShutdown();
 };
 

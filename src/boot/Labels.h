@@ -13,8 +13,10 @@ namespace Game {
 
 inline void SetLabelText(engine::Text* label, std::string_view text) {
     if (!label) return;
-    if (auto* rtl = dynamic_cast<engine::RtlText*>(label)) rtl->SetText(text);
-    else label->SetText(text);
+    if (auto* rtl = dynamic_cast<engine::RtlText*>(label))
+        rtl->SetText(text);
+    else
+        label->SetText(text);
 }
 
 inline std::string LabelText(const engine::Text* label) {

@@ -51,7 +51,8 @@ void UpdateView::Init() {
     if (engine::Button* opener = openPop.get()) {
         engine::Handle<engine::GameObject> panel(SceneHelper::FindTheChildByGo(root, "TipPanel", true));
         SceneHelper::SetButtonClickHandler(opener, [panel](std::string) { SetActive(panel.get(), true); });
-        SceneHelper::SetButtonClickHandler(closePop.get(), [panel](std::string) { SetActive(panel.get(), false); });
+        SceneHelper::SetButtonClickHandler(closePop.get(),
+                                           [panel](std::string) { SetActive(panel.get(), false); });
     }
 
     SetActive(SceneHelper::FindTheChildByGo(root, "Frame/top/Logo_en", true), true);
@@ -72,8 +73,9 @@ void UpdateView::Init() {
 
     if (engine::GameObject* version = Direct(root, "gameInfo/version/num")) {
         SetLabelText(version->GetComponent<engine::Text>(),
-                     engine::Application::version() + "." + std::to_string(GameDefine::VersionInfo::NewVerInt()) +
-                         "." + GameDefine::VersionInfo::ResVer());
+                     engine::Application::version() + "." +
+                         std::to_string(GameDefine::VersionInfo::NewVerInt()) + "." +
+                         GameDefine::VersionInfo::ResVer());
     }
 }
 
@@ -92,22 +94,29 @@ void UpdateView::Close() {
 void UpdateView::WarnMissing(Element element, const char* what) {
     if (warned_ & element) return;
     warned_ |= element;
-    engine::Log::Warning(std::string("UpdateView: the launcher template has no ") + what + "; its setter does nothing");
+    engine::Log::Warning(std::string("UpdateView: the launcher template has no ") + what +
+                         "; its setter does nothing");
 }
 
 void UpdateView::SetAnnouncementText(std::string_view txt) {
-    if (engine::Text* label = txtAnno.get()) SetLabelText(label, txt);
-    else WarnMissing(kAnno, "announcement label");
+    if (engine::Text* label = txtAnno.get())
+        SetLabelText(label, txt);
+    else
+        WarnMissing(kAnno, "announcement label");
 }
 
 void UpdateView::SetStatusText(std::string_view txt) {
-    if (engine::Text* label = txtStat.get()) SetLabelText(label, txt);
-    else WarnMissing(kStat, "status label (TxtHint)");
+    if (engine::Text* label = txtStat.get())
+        SetLabelText(label, txt);
+    else
+        WarnMissing(kStat, "status label (TxtHint)");
 }
 
 void UpdateView::SetProgressText(std::string_view txt) {
-    if (engine::Text* label = txtProg.get()) SetLabelText(label, txt);
-    else WarnMissing(kProg, "progress label (TxtProgress)");
+    if (engine::Text* label = txtProg.get())
+        SetLabelText(label, txt);
+    else
+        WarnMissing(kProg, "progress label (TxtProgress)");
     if (engine::Text* logs = txtLogs.get()) {
         if (!txt.empty()) SetLabelText(logs, txt);
         logs->gameObject()->SetActive(!txt.empty());
@@ -115,8 +124,10 @@ void UpdateView::SetProgressText(std::string_view txt) {
 }
 
 void UpdateView::SetProgress(float value) {
-    if (engine::Slider* bar = slider.get()) bar->SetValue(value / 100.0f);
-    else WarnMissing(kBar, "progress bar (SplashBar)");
+    if (engine::Slider* bar = slider.get())
+        bar->SetValue(value / 100.0f);
+    else
+        WarnMissing(kBar, "progress bar (SplashBar)");
 }
 
 engine::GameObject* UpdateView::GetGo(std::string_view name) {

@@ -22,7 +22,7 @@ namespace boot_test {
 namespace fs = std::filesystem;
 
 class BootTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         if (ResManager::HasInstance()) ResManager::DestroyInstance();  // a fresh resource queue per test
@@ -56,7 +56,9 @@ protected:
     }
 
     // The build's version record ("aa/version.txt" in the streaming assets).
-    void WriteVersionRecord(const std::string& text) { std::ofstream(dir_ / "streaming" / "aa" / "version.txt") << text; }
+    void WriteVersionRecord(const std::string& text) {
+        std::ofstream(dir_ / "streaming" / "aa" / "version.txt") << text;
+    }
 
     // "wa,init {...}" for each event the device was asked to track, in order.
     static std::vector<std::string> Tracked() {

@@ -39,8 +39,7 @@ TEST_F(GameEntryTest, MatchWidthOrHeightByScreenRatio) {
         {1080, 1920, 0.0f},  // 0.5625: match width
         {1080, 1890, 1.0f},  // 0.5714: match height
         {1140, 2000, 1.0f},  // exactly 0.57
-        {1080, 2400, 0.0f},
-        {1920, 1080, 1.0f},
+        {1080, 2400, 0.0f}, {1920, 1080, 1.0f},
     };
     GameObject* canvas = GameDefine::UICanvas();
     auto* scaler = canvas->GetComponent<engine::CanvasScaler>();
@@ -149,7 +148,9 @@ TEST_F(GameEntryTest, TheBootRoutineFrameByFrame) {
     EXPECT_TRUE(engine::Log::Enabled());
     // The launcher is asked before the run-time debugger starts.
     const auto lines = log.Lines();
-    auto at = [&](const std::string& text) { return std::find(lines.begin(), lines.end(), text) - lines.begin(); };
+    auto at = [&](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) - lines.begin();
+    };
     EXPECT_LT(at("test launcher: CheckUpdate"), at("RunTimeDebug"));
 
     Step(3);

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "boot/tests/BootTestSupport.h"
-#include "engine/core/Application.h"
-#include "engine/core/GameObject.h"
-#include "engine/ui/Selectable.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "content/build/ContentBuilder.h"
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
+#include "engine/ui/Selectable.h"
 #include "localisation/LocalizationManager.h"
 #include "resources/ResManager.h"
 #include "scene/SceneHelper.h"
@@ -23,7 +23,7 @@ using engine::SystemLanguage;
 using Game::GameScheduler;
 
 class GameSchedulerTest : public BootTest {
-protected:
+  protected:
     void TearDown() override {
         package_.reset();
         BootTest::TearDown();
@@ -66,14 +66,15 @@ TEST_F(GameSchedulerTest, LanguageRule) {
         {"English", SystemLanguage::German, "English"},
         {"Japanese", SystemLanguage::English, "Japanese"},
         {"", SystemLanguage::German, "German"},
-        {"Klingon", SystemLanguage::German, "German"},       // not a language name: ignored
-        {"english", SystemLanguage::German, "German"},       // names are exact
-        {"", SystemLanguage::Italian, "Russian"},            // no row holds "Italian"
+        {"Klingon", SystemLanguage::German, "German"},  // not a language name: ignored
+        {"english", SystemLanguage::German, "German"},  // names are exact
+        {"", SystemLanguage::Italian, "Russian"},       // no row holds "Italian"
         {"", SystemLanguage::Chinese, "ChineseSimplified"},
     };
     for (const Case& c : cases) {
         engine::Application::SetSystemLanguage(c.device);
-        EXPECT_EQ(GameScheduler::ChooseLanguage(c.stored), c.chosen) << '"' << c.stored << "\" on " << engine::SystemLanguageName(c.device);
+        EXPECT_EQ(GameScheduler::ChooseLanguage(c.stored), c.chosen)
+            << '"' << c.stored << "\" on " << engine::SystemLanguageName(c.device);
     }
 }
 
@@ -109,7 +110,7 @@ TEST_F(GameSchedulerTest, ResetSwitchesTheLanguageAndTheSwitchAlwaysCompletes) {
         const char* chosen;
     } cases[] = {
         {"ChineseTraditional", "German"},
-        {"Klingon", "German"},  // an unknown stored name would leave Initialize false for ever
+        {"Klingon", "German"},   // an unknown stored name would leave Initialize false for ever
         {"English", "English"},  // the sample has an English table: it is loaded
         {"", "German"},
         {nullptr, "German"},

@@ -25,7 +25,7 @@ using Game::UpdateView;
 using ::testing::ElementsAre;
 
 class ViewsTest : public BootTest {
-protected:
+  protected:
     static GameObject* Find(const char* path) {
         engine::Transform* t = GameDefine::UICanvas()->transform()->Find(path);
         return t ? t->gameObject() : nullptr;
@@ -50,7 +50,8 @@ TEST_F(ViewsTest, TheSplashStartsAsTheLauncherExpects) {
     EXPECT_TRUE(root->transform()->Find("Frame/top/Logo_en")->gameObject()->activeSelf());
     EXPECT_FALSE(root->transform()->Find("warning")->gameObject()->activeSelf());
     EXPECT_FALSE(root->transform()->Find("RemindBtn")->gameObject()->activeSelf());
-    EXPECT_FALSE(root->transform()->Find("gameInfo/userid")->gameObject()->activeSelf());  // no stored "userid"
+    EXPECT_FALSE(
+        root->transform()->Find("gameInfo/userid")->gameObject()->activeSelf());  // no stored "userid"
 
     // The tip opener (once a script shows it) opens the tip panel, its closer closes it.
     GameObject* panel = root->transform()->Find("TipPanel")->gameObject();
@@ -104,7 +105,8 @@ TEST_F(ViewsTest, ProgressTextBarAndReset) {
 TEST_F(ViewsTest, AMissingElementMakesItsSetterALoggedNoOp) {
     // A "Launcher" of the game's own under the canvas, without a status label or a bar.
     GameObject* notchFit = Find("NotchFit");
-    GameObject* custom = GameObject::Create("Launcher", notchFit->transform(), GameObject::TransformKind::Rect);
+    GameObject* custom =
+        GameObject::Create("Launcher", notchFit->transform(), GameObject::TransformKind::Rect);
     GameObject::Create("TxtProgress", custom->transform(), GameObject::TransformKind::Rect)
         ->AddComponent<engine::Text>();
     engine::LogCapture log;
@@ -121,9 +123,8 @@ TEST_F(ViewsTest, AMissingElementMakesItsSetterALoggedNoOp) {
 
 TEST_F(ViewsTest, APromptWithoutCancelClosesThenRunsItsAction) {
     std::vector<std::string> calls;
-    HintView::Show("Download 50.0MB?", [&] {
-        calls.push_back(std::string("confirm, closing=") + (Prompt() ? "no" : "yes"));
-    });
+    HintView::Show("Download 50.0MB?",
+                   [&] { calls.push_back(std::string("confirm, closing=") + (Prompt() ? "no" : "yes")); });
     GameObject* prompt = Prompt();
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(prompt->activeSelf());
@@ -140,7 +141,8 @@ TEST_F(ViewsTest, APromptWithoutCancelClosesThenRunsItsAction) {
 
 TEST_F(ViewsTest, ASecondShowReusesTheOpenPromptAndReplacesTextAndActions) {
     std::vector<std::string> calls;
-    HintView::Show("first", [&] { calls.push_back("first confirm"); }, [&] { calls.push_back("first cancel"); });
+    HintView::Show(
+        "first", [&] { calls.push_back("first confirm"); }, [&] { calls.push_back("first cancel"); });
     GameObject* prompt = Prompt();
     const auto id = prompt->instance_id();
     EXPECT_TRUE(prompt->transform()->Find(HintView::kCancelPath)->gameObject()->activeSelf());
@@ -151,7 +153,8 @@ TEST_F(ViewsTest, ASecondShowReusesTheOpenPromptAndReplacesTextAndActions) {
     EXPECT_FALSE(prompt->transform()->Find(HintView::kCancelPath)->gameObject()->activeSelf());
     EXPECT_EQ(Find("NotchFit")->transform()->childCount(), 1);
 
-    HintView::Show("third", [&] { calls.push_back("third confirm"); }, [&] { calls.push_back("third cancel"); });
+    HintView::Show(
+        "third", [&] { calls.push_back("third confirm"); }, [&] { calls.push_back("third cancel"); });
     ButtonAt(prompt, HintView::kCancelPath)->Press();
     EXPECT_THAT(calls, ElementsAre("third cancel"));
 }

@@ -15,7 +15,7 @@ using Game::BaseView;
 using Game::GameDefine;
 
 class PanelView : public BaseView {
-public:
+  public:
     std::optional<std::string> Path() const override { return "Test/PanelView"; }
     std::optional<std::string> Name() const override { return "Panel"; }
     void Init() override { ++inits; }
@@ -23,10 +23,11 @@ public:
 };
 
 class BaseViewTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(engine::Resources::AddBuiltin(
-            "Test/PanelView", R"({"name": "PanelRoot", "rectTransform": {}, "children": [{"name": "Body"}]})"));
+            "Test/PanelView",
+            R"({"name": "PanelRoot", "rectTransform": {}, "children": [{"name": "Body"}]})"));
     }
     static void TearDownTestSuite() { engine::Resources::RemoveBuiltin("Test/PanelView"); }
     void SetUp() override {

@@ -14,7 +14,7 @@ namespace {
 using Game::GameDefine;
 
 class UICanvasTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         engine::EngineOptions options;
@@ -58,7 +58,8 @@ TEST_F(UICanvasTest, ACanvasAlreadyInTheSceneIsTakenAndSurvivesSceneLoads) {
     engine::GameObject::Create("NotchFit", existing->transform(), engine::GameObject::TransformKind::Rect);
     EXPECT_EQ(GameDefine::UICanvas(), existing);
 
-    ASSERT_TRUE(engine::SceneManager::LoadSceneFromJson(R"({"name": "Other", "objects": [{"name": "Thing"}]})"));
+    ASSERT_TRUE(
+        engine::SceneManager::LoadSceneFromJson(R"({"name": "Other", "objects": [{"name": "Thing"}]})"));
     engine_->Step();
     EXPECT_EQ(GameDefine::UICanvas(), existing);
     EXPECT_EQ(CountNamed("UICanvas"), 1);
