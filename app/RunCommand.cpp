@@ -67,10 +67,12 @@ int Run(const RunOptions& options) {
         return 1;
     }
 
+    const bool terminal = TerminalView::StdoutIsTerminal();
     TerminalView mirror({.out = &std::cout,
                          .in = &std::cin,
-                         .terminal = TerminalView::StdoutIsTerminal(),
-                         .yes = options.yes});
+                         .terminal = terminal,
+                         .yes = options.yes,
+                         .logs = terminal ? &std::cerr : nullptr});
     const int frames = options.seconds > 0
                            ? std::max(1, static_cast<int>(options.seconds / kFrameSeconds + 0.5))
                            : options.frames;

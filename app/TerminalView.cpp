@@ -13,6 +13,7 @@
 #include "boot/UpdateView.h"
 #include "boot/define/GameDefine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "scene/SceneHelper.h"
@@ -68,7 +69,29 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-TerminalView::TerminalView(TerminalViewOptions options) : options_(options) {}
+TerminalView::TerminalView(TerminalViewOptions options) : options_(options) {
+    if (!options_.logs) return;
+    engine::Log::SetConsoleEnabled(false);
+    logListener_ = engine::Log::AddListener([this](const engine::LogEntry& entry) { WriteLog(entry); });
+}
+
+TerminalView::~TerminalView() {
+    if (!logListener_) return;
+    engine::Log::RemoveListener(logListener_);
+    engine::Log::SetConsoleEnabled(true);
+}
+
+void TerminalView::WriteLog(const engine::LogEntry& entry) {
+    if (options_.out && lineOpen_) {
+        *options_.out << "\r\x1b[K" << std::flush;
+        lineOpen_ = false;
+        lastDrawn_.clear();  // drawn again below the log line
+    }
+    const char* level = entry.level == engine::LogLevel::Log ? "info" : engine::LogLevelName(entry.level);
+    *options_.logs << "[" << level << "] " << entry.text << "\n";
+    if (!entry.stackTrace.empty()) *options_.logs << entry.stackTrace << "\n";
+    options_.logs->flush();
+}
 
 bool TerminalView::StdoutIsTerminal() {
     return ::isatty(STDOUT_FILENO) == 1;

@@ -12,6 +12,10 @@
 //     prompt is confirmed at once. The answer presses the prompt's button through the
 //     UI toolkit, as a tap would. When `in` ends without an answer, the prompt stays
 //     open (said once).
+//   - with `logs` set (RunCommand does so on a terminal), the engine log goes through
+//     the mirror instead of straight to the console: each line clears the progress
+//     line, is written to `logs`, and the progress line is drawn again below it, so
+//     log lines scroll above one clean progress line.
 //
 //   storey_app::TerminalView mirror({.out = &std::cout, .in = &std::cin,
 //                                    .terminal = TerminalView::StdoutIsTerminal(), .yes = yes});
@@ -21,6 +25,10 @@
 #include <iosfwd>
 #include <string>
 
+namespace engine {
+struct LogEntry;
+}
+
 namespace storey_app {
 
 struct TerminalViewOptions {
@@ -29,11 +37,13 @@ struct TerminalViewOptions {
     bool terminal = false;       // `out` is a terminal: one progress line redrawn in place
     bool yes = false;            // confirm every prompt
     int barWidth = 30;
+    std::ostream* logs = nullptr;  // set: the engine log is written here, between progress lines
 };
 
 class TerminalView {
   public:
     explicit TerminalView(TerminalViewOptions options);
+    ~TerminalView();
     TerminalView(const TerminalView&) = delete;
     TerminalView& operator=(const TerminalView&) = delete;
 
@@ -49,6 +59,7 @@ class TerminalView {
     void MirrorSplash();
     void MirrorPrompt();
     void EndLine();
+    void WriteLog(const engine::LogEntry& entry);
 
     TerminalViewOptions options_;
     std::string lastStatus_;
@@ -58,6 +69,7 @@ class TerminalView {
     uint64_t promptId_ = 0;
     std::string promptText_;
     bool promptOffered_ = false;
+    uint64_t logListener_ = 0;
 };
 
 }  // namespace storey_app

@@ -83,6 +83,24 @@ TEST_F(TerminalViewTest, ATerminalGetsOneLineRedrawnInPlace) {
               "\r\x1b[K[##########] 100.0%  1.0/2.0MB[50.0%]\n");
 }
 
+TEST_F(TerminalViewTest, OnATerminalLogLinesScrollAboveTheProgressLine) {
+    std::ostringstream out, logs;
+    {
+        TerminalView mirror({.out = &out, .in = nullptr, .terminal = true, .barWidth = 4, .logs = &logs});
+        auto view = Game::BaseView::CreateView<Game::UpdateView>();
+        view->SetProgressText("p");
+        Frame(mirror);
+        engine::Log::Warning("something happened");
+        Frame(mirror);
+        mirror.Finish();
+    }
+    EXPECT_EQ(out.str(), "\r\x1b[K[----]   0.0%  p\r\x1b[K\r\x1b[K[----]   0.0%  p\n");
+    EXPECT_EQ(logs.str(), "[warning] something happened\n");
+    engine::Log::SetConsoleEnabled(false);  // the mirror gave the console back
+    engine::Log::Info("the mirror is gone");
+    EXPECT_EQ(logs.str(), "[warning] something happened\n");
+}
+
 TEST(TerminalViewBar, Values) {
     EXPECT_EQ(TerminalView::Bar(0.0f, 4), "[----]   0.0%");
     EXPECT_EQ(TerminalView::Bar(0.375f, 8), "[###-----]  37.5%");
