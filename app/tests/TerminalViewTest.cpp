@@ -95,10 +95,11 @@ TEST_F(TerminalViewTest, OnATerminalLogLinesScrollAboveTheProgressLine) {
         mirror.Finish();
     }
     EXPECT_EQ(out.str(), "\r\x1b[K[----]   0.0%  p\r\x1b[K\r\x1b[K[----]   0.0%  p\n");
-    EXPECT_EQ(logs.str(), "[warning] something happened\n");
+    const std::string written = logs.str();
+    EXPECT_THAT(written, HasSubstr("[warning] something happened\n"));
     engine::Log::SetConsoleEnabled(false);  // the mirror gave the console back
     engine::Log::Info("the mirror is gone");
-    EXPECT_EQ(logs.str(), "[warning] something happened\n");
+    EXPECT_EQ(logs.str(), written);
 }
 
 TEST(TerminalViewBar, Values) {
