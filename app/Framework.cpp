@@ -2,14 +2,15 @@
 
 #include <system_error>
 
+#include "boot/BootLua.h"
 #include "data/BinarySerialize.h"
-#include "boot/BuiltinTemplates.h"
 #include "boot/launcher/GameLauncher.h"
 #include "boot/launcher/LauncherLua.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
 #include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
+#include "localisation/LocalisationLua.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
@@ -31,10 +32,12 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
-        &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
+        &::Framework::Lua::BindLocalization,  // localisation: LocalizationManager, Game.TextLocalization(3D), Engine.RtlText(3D)
         &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
         &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
         &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
+        &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
+        &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
         &Game::BindLauncher,                // boot/launcher: Game.GameLauncher
     };
 }
@@ -87,7 +90,6 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
                             cipher.error());
 
     InstallServices(LuaManager::Services());
-    Game::RegisterBootTypes();          // GameEntry and the launcher views' templates, before the entry scene loads
     Game::GameLauncher::InstallHook();  // the entry scene's CheckUpdate and InitGame reach the launcher
     return framework;
 }

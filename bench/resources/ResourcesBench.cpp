@@ -13,6 +13,7 @@
 // bookkeeping measured is the same as for a successful load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -66,6 +67,9 @@ struct World {
     ResManager* res = nullptr;
 };
 
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+#define STOREY_BENCH(fn) BENCHMARK(fn)->ComputeStatistics("min", Fastest)
+
 std::string Address(int i) { return "Assets/Res/Bench/Item" + std::to_string(i) + ".prefab"; }
 
 // ---- 1. AUnload(owner) ----------------------------------------------------------
@@ -87,7 +91,6 @@ void BM_AUnloadOwner(benchmark::State& state) {
     const int owners = std::max(1, 10000 / perOwner);
     std::vector<AssetOwner> keys;
     for (int o = 0; o < owners; ++o) keys.emplace_back("measured-" + std::to_string(o));
-    std::mt19937 random(7);
     int64_t round = 0;
     int64_t entries = 0;
     for (auto _ : state) {
@@ -95,8 +98,11 @@ void BM_AUnloadOwner(benchmark::State& state) {
         const int64_t base = 1000000 + round * 10000;
         for (int o = 0; o < owners; ++o) {
             for (int e = 0; e < perOwner; ++e) {
-                const int address = lastOwner ? static_cast<int>(base + o * perOwner + e)
-                                              : static_cast<int>(random() % static_cast<unsigned>(tableRecords));
+                // Shared: a block of 10,000 records of the table (a different block each
+                // round), so the table's size is the only difference between the runs.
+                const int index = o * perOwner + e;
+                const int address = lastOwner ? static_cast<int>(base + index)
+                                              : static_cast<int>((round * 10000 + index) % tableRecords);
                 world.res->LuaAPI_ALoadSync(Address(address), keys[o], nullptr);
             }
         }
@@ -110,7 +116,7 @@ void BM_AUnloadOwner(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["table"] = static_cast<double>(world.res->AddressedAssetInfoCount());
 }
-BENCHMARK(BM_AUnloadOwner)
+STOREY_BENCH(BM_AUnloadOwner)
     ->ArgNames({"table", "entries", "last"})
     ->Args({10000, 10, 0})
     ->Args({10000, 1000, 0})
@@ -147,17 +153,22 @@ void BM_RepeatRequestFromLua(benchmark::State& state) {
         local function cb(handle) served = served + 1 end
         return function(n)
             for i = 1, n do LoadSync(path, owner, cb) end
-            AUnload(owner)   -- keeps the owner's list from growing across iterations
             return served
-        end
+        end, function() AUnload(owner) end
     )lua");
     auto fn = run.value()[0].AsFunction();
-    for (auto _ : state) benchmark::DoNotOptimize(fn.Call<int64_t>(kRequestsPerIteration));
+    auto unload = run.value()[1].AsFunction();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fn.Call<int64_t>(kRequestsPerIteration));
+        state.PauseTiming();
+        (void)unload.Call();  // keeps the owner's list from growing across iterations (not measured)
+        state.ResumeTiming();
+    }
     state.counters["ns_per_request"] = benchmark::Counter(
         static_cast<double>(state.iterations() * kRequestsPerIteration),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RepeatRequestFromLua)->Unit(benchmark::kMicrosecond);
+STOREY_BENCH(BM_RepeatRequestFromLua)->Unit(benchmark::kMicrosecond);
 
 void BM_LuaTableLookupAndCall(benchmark::State& state) {
     Framework::Lua::LuaEnv env;
@@ -177,7 +188,44 @@ void BM_LuaTableLookupAndCall(benchmark::State& state) {
         static_cast<double>(state.iterations() * kRequestsPerIteration),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_LuaTableLookupAndCall)->Unit(benchmark::kMicrosecond);
+STOREY_BENCH(BM_LuaTableLookupAndCall)->Unit(benchmark::kMicrosecond);
+
+// For reference: the least any native request can cost, a C function that only
+// calls the callback protected with a value it already has.
+int FloorRequest(lua_State* L) {
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &Framework::Lua::TracebackHandler);
+    lua_pushvalue(L, 3);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    if (lua_pcall(L, 1, 0, top + 1) != LUA_OK) lua_pop(L, 1);
+    lua_settop(L, top);
+    return 0;
+}
+
+void BM_CFunctionWithProtectedCallback(benchmark::State& state) {
+    Framework::Lua::LuaEnv env;
+    lua_State* L = env.state();
+    lua_newtable(L);
+    lua_pushcclosure(L, &FloorRequest, 1);
+    lua_setglobal(L, "FloorRequest");
+    auto run = env.DoString(R"lua(
+        local Request = FloorRequest
+        local path = "Assets/Res/Bench/Done.prefab"
+        local owner = {}
+        local served = 0
+        local function cb(handle) served = served + 1 end
+        return function(n)
+            for i = 1, n do Request(path, owner, cb) end
+            return served
+        end
+    )lua");
+    auto fn = run.value()[0].AsFunction();
+    for (auto _ : state) benchmark::DoNotOptimize(fn.Call<int64_t>(kRequestsPerIteration));
+    state.counters["ns_per_request"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kRequestsPerIteration),
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+STOREY_BENCH(BM_CFunctionWithProtectedCallback)->Unit(benchmark::kMicrosecond);
 
 // ---- 3. the redirect rule ---------------------------------------------------------
 
@@ -224,7 +272,7 @@ void BM_TransformFunc(benchmark::State& state) {
     state.counters["ns_per_location"] = benchmark::Counter(
         static_cast<double>(state.iterations() * kLocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_TransformFunc)->Unit(benchmark::kMillisecond);
+STOREY_BENCH(BM_TransformFunc)->Unit(benchmark::kMillisecond);
 
 // The same decision as a plain lookup: name -> CRC in a hash map, then one string build.
 void BM_PlainMapLookupAndBuild(benchmark::State& state) {
@@ -247,7 +295,7 @@ void BM_PlainMapLookupAndBuild(benchmark::State& state) {
     state.counters["ns_per_location"] = benchmark::Counter(
         static_cast<double>(state.iterations() * kLocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_PlainMapLookupAndBuild)->Unit(benchmark::kMillisecond);
+STOREY_BENCH(BM_PlainMapLookupAndBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -44,7 +44,8 @@ void BindDefine(LuaEnv& env) {
         .StaticProperty("LANGUAGE_AERA_FULL_NAME",
                         [] {
                             std::map<std::string, std::string> table;
-                            for (const auto& [code, name] : GameDefine::LANGUAGE_AERA_FULL_NAME()) table[code] = name;
+                            for (const auto& [code, name] : GameDefine::LANGUAGE_AERA_FULL_NAME())
+                                table[code] = name;
                             return table;
                         })
         .StaticProperty("UICanvas", [] { return GameDefine::UICanvas(); })
@@ -148,12 +149,12 @@ void BindViews(LuaEnv& env) {
 
     auto hint = env.Class<HintView>("Game.HintView");
     hint.Base<BaseView>()
-        .Static("Show", [](const std::string& content, std::function<void()> action) {
-            HintView::Show(content, std::move(action));
-        })
-        .Static("Show", [](const std::string& content, std::function<void()> action, std::function<void()> cancel) {
-            HintView::Show(content, std::move(action), std::move(cancel));
-        });
+        .Static("Show", [](const std::string& content,
+                           std::function<void()> action) { HintView::Show(content, std::move(action)); })
+        .Static("Show",
+                [](const std::string& content, std::function<void()> action, std::function<void()> cancel) {
+                    HintView::Show(content, std::move(action), std::move(cancel));
+                });
     BindViewMembers(hint);
 }
 
@@ -163,11 +164,13 @@ void BindBehaviours(LuaEnv& env) {
         .StaticProperty("Instance", [] { return GameScheduler::Instance(); })
         .Field("Initialize", &GameScheduler::Initialize)
         .Method("Reset", &GameScheduler::Reset)
-        .Static("ChooseLanguage", [](const std::string& stored) { return GameScheduler::ChooseLanguage(stored); });
+        .Static("ChooseLanguage",
+                [](const std::string& stored) { return GameScheduler::ChooseLanguage(stored); });
 
     env.Class<GameEntry>("Game.GameEntry")
         .Base<engine::Behaviour>()
-        .Method("InitGame", [](GameEntry& e, std::optional<std::string> msg) { e.InitGame(msg.value_or("")); })
+        .Method("InitGame",
+                [](GameEntry& e, std::optional<std::string> msg) { e.InitGame(msg.value_or("")); })
         .Static("FixScreenMatching", &GameEntry::FixScreenMatching)
         .Static("AdjustMatchWidthOrHeight", &GameEntry::AdjustMatchWidthOrHeight);
 

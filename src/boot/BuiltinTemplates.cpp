@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/ui/UISystem.h"
+#include "localisation/LocalisationLua.h"
 #include "scene/SceneLua.h"
 #include "ui/UILua.h"
 
@@ -45,19 +46,19 @@ constexpr std::string_view kSplashLoadingJson = R"json({
               "children": [
                 { "name": "Title", "layer": "UI",
                   "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
-                  "components": [ { "type": "Text", "fields": { "text": "STOREY", "fontSize": 96, "alignment": 4, "color": "#1B2838", "raycastTarget": false } } ] }
+                  "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "STOREY", "fontSize": 96, "alignment": 4, "color": "#1B2838", "raycastTarget": false } } ] }
               ] }
           ] }
       ] },
     { "name": "TxtHint", "layer": "UI",
       "rectTransform": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "sizeDelta": [960, 60], "anchoredPosition": [0, 400] },
-      "components": [ { "type": "Text", "fields": { "text": "", "fontSize": 36, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] },
+      "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "", "fontSize": 36, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] },
     { "name": "SplashBar", "layer": "UI",
       "rectTransform": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "sizeDelta": [900, 36], "anchoredPosition": [0, 320] },
       "components": [
         { "type": "Image", "fields": { "color": "#3C4A5C", "raycastTarget": false } },
         { "type": "Slider", "fields": { "interactable": false, "transition": 0, "minValue": 0, "maxValue": 1, "value": 0,
-                                        "fillRect": { "$ref": "Fill Area/Fill" } } }
+                                        "fillRect": { "$ref": "SplashBar/Fill Area/Fill" } } }
       ],
       "children": [
         { "name": "Fill Area", "layer": "UI",
@@ -70,13 +71,13 @@ constexpr std::string_view kSplashLoadingJson = R"json({
       ] },
     { "name": "TxtProgress", "layer": "UI",
       "rectTransform": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "sizeDelta": [960, 50], "anchoredPosition": [0, 250] },
-      "components": [ { "type": "Text", "fields": { "text": "", "fontSize": 30, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] },
+      "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "", "fontSize": 30, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] },
     { "name": "Logs", "layer": "UI", "active": false,
       "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [-60, 40], "anchoredPosition": [0, 40] },
-      "components": [ { "type": "Text", "fields": { "text": "", "fontSize": 22, "alignment": 3, "color": "#9AA7B5", "raycastTarget": false } } ] },
+      "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "", "fontSize": 22, "alignment": 3, "color": "#9AA7B5", "raycastTarget": false } } ] },
     { "name": "warning", "layer": "UI",
       "rectTransform": { "anchorMin": [0.5, 0], "anchorMax": [0.5, 0], "sizeDelta": [960, 50], "anchoredPosition": [0, 150] },
-      "components": [ { "type": "Text", "fields": { "text": "", "fontSize": 26, "alignment": 4, "color": "#E05A47", "raycastTarget": false } } ] },
+      "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "", "fontSize": 26, "alignment": 4, "color": "#E05A47", "raycastTarget": false } } ] },
     { "name": "gameInfo", "layer": "UI",
       "rectTransform": { "anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [600, 100], "anchoredPosition": [30, -30] },
       "children": [
@@ -85,14 +86,14 @@ constexpr std::string_view kSplashLoadingJson = R"json({
           "children": [
             { "name": "num", "layer": "UI",
               "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
-              "components": [ { "type": "@LOCALISED_TEXT@", "fields": { "text": "", "fontSize": 24, "alignment": 3, "color": "#C8D2DC", "raycastTarget": false } } ] }
+              "components": [ { "type": "TextLocalization", "fields": { "preserveNumbers": true, "text": "", "fontSize": 24, "alignment": 3, "color": "#C8D2DC", "raycastTarget": false } } ] }
           ] },
         { "name": "userid", "layer": "UI", "active": false,
           "rectTransform": { "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0, 1], "sizeDelta": [0, 40], "anchoredPosition": [0, -44] },
           "children": [
             { "name": "num", "layer": "UI",
               "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
-              "components": [ { "type": "@LOCALISED_TEXT@", "fields": { "text": "", "fontSize": 24, "alignment": 3, "color": "#C8D2DC", "raycastTarget": false } } ] }
+              "components": [ { "type": "TextLocalization", "fields": { "preserveNumbers": true, "text": "", "fontSize": 24, "alignment": 3, "color": "#C8D2DC", "raycastTarget": false } } ] }
           ] }
       ] },
     { "name": "RemindBtn", "layer": "UI",
@@ -101,7 +102,7 @@ constexpr std::string_view kSplashLoadingJson = R"json({
       "children": [
         { "name": "Label", "layer": "UI",
           "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
-          "components": [ { "type": "Text", "fields": { "text": "?", "fontSize": 48, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] }
+          "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "?", "fontSize": 48, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] }
       ] },
     { "name": "TipPanel", "layer": "UI", "active": false,
       "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
@@ -117,7 +118,7 @@ constexpr std::string_view kSplashLoadingJson = R"json({
               "children": [
                 { "name": "Label", "layer": "UI",
                   "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
-                  "components": [ { "type": "Text", "fields": { "text": "X", "fontSize": 48, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] }
+                  "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "X", "fontSize": 48, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] }
               ] }
           ] }
       ] }
@@ -140,7 +141,7 @@ constexpr std::string_view kPopChooseUIJson = R"json({
           "children": [
             { "name": "desc", "layer": "UI",
               "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
-              "components": [ { "type": "Text", "fields": { "text": "", "fontSize": 34, "alignment": 4, "color": "#1B2838", "raycastTarget": false } } ] }
+              "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "", "fontSize": 34, "alignment": 4, "color": "#1B2838", "raycastTarget": false } } ] }
           ] },
         { "name": "BottomPanel", "layer": "UI",
           "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "sizeDelta": [-80, 120], "anchoredPosition": [0, 40] },
@@ -152,7 +153,7 @@ constexpr std::string_view kPopChooseUIJson = R"json({
               "children": [
                 { "name": "Label", "layer": "UI",
                   "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
-                  "components": [ { "type": "Text", "fields": { "text": "Cancel", "fontSize": 36, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] }
+                  "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "Cancel", "fontSize": 36, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] }
               ] },
             { "name": "YesBtn", "layer": "UI",
               "rectTransform": { "sizeDelta": [340, 120] },
@@ -160,25 +161,12 @@ constexpr std::string_view kPopChooseUIJson = R"json({
               "children": [
                 { "name": "Label", "layer": "UI",
                   "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
-                  "components": [ { "type": "Text", "fields": { "text": "OK", "fontSize": 36, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] }
+                  "components": [ { "type": "RtlText", "fields": { "preserveNumbers": true, "text": "OK", "fontSize": 36, "alignment": 4, "color": "#FFFFFF", "raycastTarget": false } } ] }
               ] }
           ] }
       ] }
   ]
 })json";
-
-// The labels that show the user id and the version are localised labels when the
-// localisation module's type is known, plain labels otherwise.
-std::string WithLocalisedText(std::string_view json) {
-    const char* type = engine::ComponentTypes::Find("TextLocalization") ? "TextLocalization" : "Text";
-    std::string text(json);
-    const std::string token = "@LOCALISED_TEXT@";
-    for (size_t at = text.find(token); at != std::string::npos; at = text.find(token, at)) {
-        text.replace(at, token.size(), type);
-        at += std::char_traits<char>::length(type);
-    }
-    return text;
-}
 
 bool IsRegistered(std::string_view path) {
     for (const std::string& p : engine::Resources::BuiltinPaths())
@@ -194,21 +182,28 @@ void AddTemplate(std::string_view path, const std::string& json) {
 
 }  // namespace
 
-std::string_view ReporterTemplateJson() { return kReporterJson; }
-std::string_view SplashLoadingTemplateJson() { return kSplashLoadingJson; }
-std::string_view PopChooseUITemplateJson() { return kPopChooseUIJson; }
+std::string_view ReporterTemplateJson() {
+    return kReporterJson;
+}
+std::string_view SplashLoadingTemplateJson() {
+    return kSplashLoadingJson;
+}
+std::string_view PopChooseUITemplateJson() {
+    return kPopChooseUIJson;
+}
 
 void RegisterBootTypes() {
     engine::RegisterUIComponentTypes();
     Common::Utils::RegisterSceneComponentTypes();
     Game::RegisterUIComponentTypes();
+    Game::RegisterLocalisationComponentTypes();
     engine::ComponentTypes::Register<GameEntry>();
     engine::ComponentTypes::Register<GameScheduler>();
     engine::ComponentTypes::Register<Reporter>();
 
     GameDefine::RegisterUICanvasTemplate();
     AddTemplate(GameEntry::kReporterTemplate, std::string(kReporterJson));
-    AddTemplate(UpdateView::kPath, WithLocalisedText(kSplashLoadingJson));
+    AddTemplate(UpdateView::kPath, std::string(kSplashLoadingJson));
     AddTemplate(HintView::kPath, std::string(kPopChooseUIJson));
 }
 

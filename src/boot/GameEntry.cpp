@@ -25,10 +25,13 @@ constexpr double kMatchHeightRatio = 0.57;
 }  // namespace
 
 void GameEntry::Awake() {
-    engine::Log::Info("GameEntry DeviceUDID->" + DeviceUtil::GetDeviceUDID() + " Country->" + DeviceInfo::GetCountry());
+    engine::Log::Info("GameEntry DeviceUDID->" + DeviceUtil::GetDeviceUDID() + " Country->" +
+                      DeviceInfo::GetCountry());
 }
 
-void GameEntry::Start() { StartCoroutine(Boot()); }
+void GameEntry::Start() {
+    StartCoroutine(Boot());
+}
 
 engine::Routine GameEntry::Boot() {
     // First frame.
@@ -44,14 +47,16 @@ engine::Routine GameEntry::Boot() {
     const bool debug = GameDefine::VersionInfo::IsDebug();
     engine::Log::SetEnabled(debug);
     if (debug) {
-        if (engine::Prefab* reporter = engine::Resources::Load(kReporterTemplate)) engine::Instantiate(*reporter);
+        if (engine::Prefab* reporter = engine::Resources::Load(kReporterTemplate))
+            engine::Instantiate(*reporter);
     }
     SDKManager::Instance()->Track(kTrackEvent, kTrackCheckUpdate);
     LauncherHook& launcher = LauncherHook::Current();
     if (launcher.CheckUpdate) {
         launcher.CheckUpdate();
     } else {
-        engine::Log::Warning("GameEntry: no launcher is installed; the start-up chain ends after the update check");
+        engine::Log::Warning(
+            "GameEntry: no launcher is installed; the start-up chain ends after the update check");
     }
     if (RunTimeDebug* runtimeDebug = RunTimeDebug::Instance()) runtimeDebug->Init();
     co_await engine::NextFrame();
@@ -97,7 +102,8 @@ void GameEntry::AdjustMatchWidthOrHeight(engine::GameObject* uiCanvas) {
         engine::Log::Warning("GameEntry.AdjustMatchWidthOrHeight: the UI canvas has no canvas scaler");
         return;
     }
-    const double ratio = static_cast<double>(engine::Screen::width()) / static_cast<double>(engine::Screen::height());
+    const double ratio =
+        static_cast<double>(engine::Screen::width()) / static_cast<double>(engine::Screen::height());
     scaler->matchWidthOrHeight = ratio >= kMatchHeightRatio ? 1.0f : 0.0f;
 }
 

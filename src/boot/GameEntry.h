@@ -28,7 +28,7 @@ namespace Game {
 class GameEntry : public engine::Behaviour {
     STOREY_COMPONENT(GameEntry)
 
-public:
+  public:
     static constexpr const char* kTrackEvent = "wa,init";
     static constexpr const char* kTrackEnter = R"({"init_id":1,"init_desc":"进入游戏"})";
     static constexpr const char* kTrackCheckUpdate = R"({"init_id":2,"init_desc":"检查更新"})";
@@ -46,11 +46,11 @@ public:
     // else the width (0).
     static void AdjustMatchWidthOrHeight(engine::GameObject* uiCanvas);
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
 
-private:
+  private:
     engine::Routine Boot();
 };
 

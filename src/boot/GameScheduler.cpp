@@ -6,14 +6,11 @@
 #include "boot/define/GameDefine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "localisation/LocalizationManager.h"
 #include "platform/DeviceUtil.h"
 #include "resources/ResManager.h"
 #include "scene/SceneHelper.h"
 #include "sdk/manager/SDKManager.h"
-#if __has_include("localisation/LocalizationManager.h")
-#include "localisation/LocalizationManager.h"
-#define STOREY_HAVE_LOCALISATION 1
-#endif
 
 namespace Game {
 
@@ -24,21 +21,14 @@ bool IsLanguageName(std::string_view name) {
     return std::any_of(table.begin(), table.end(), [name](const auto& row) { return row.second == name; });
 }
 
-void SwitchLocalization(const std::string& language) {
-#ifdef STOREY_HAVE_LOCALISATION
-    LocalizationManager::Instance()->SwitchLanguage(language, nullptr);
-#else
-    engine::Log::Warning("GameScheduler: no localisation module; language " + language + " not switched");
-#endif
-}
-
 }  // namespace
 
 std::string GameScheduler::ChooseLanguage(std::string_view stored) {
     // A stored name that is not one of the language names (a damaged or foreign value)
     // counts as none: switching to it would never complete, and the launcher waits
     // for the switch.
-    if (!stored.empty() && !base::Contains(stored, "Chinese") && IsLanguageName(stored)) return std::string(stored);
+    if (!stored.empty() && !base::Contains(stored, "Chinese") && IsLanguageName(stored))
+        return std::string(stored);
     return GameDefine::FullLanguage();
 }
 
@@ -56,14 +46,23 @@ void GameScheduler::Update() {
 
 void GameScheduler::Reset() {
     ResManager::Instance()->Reset();
-    SwitchLocalization(ChooseLanguage(engine::Prefs::GetString(kLanguageKey)));
+    LocalizationManager::Instance()->SwitchLanguage(ChooseLanguage(engine::Prefs::GetString(kLanguageKey)));
+}
+
+void GameScheduler::ResetForShutdown() {
+    // Only the queue: a text table load begun now could never be shown, and it would
+    // queue work again right after the reset (or, while the engine is being torn down,
+    // bring back managers that are already gone).
+    if (ResManager::HasInstance()) ResManager::Instance()->Reset();
 }
 
 void GameScheduler::OnApplicationQuit() {
     UGlobalSingleton::OnApplicationQuit();
-    Reset();
+    ResetForShutdown();
 }
 
-void GameScheduler::OnDestroy() { Reset(); }
+void GameScheduler::OnDestroy() {
+    ResetForShutdown();
+}
 
 }  // namespace Game

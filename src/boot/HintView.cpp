@@ -1,5 +1,6 @@
 #include "boot/HintView.h"
 
+#include "boot/Labels.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
@@ -38,31 +39,35 @@ void HintView::Answer(const std::function<void()>& action) {
     if (action) action();
 }
 
-void HintView::Show(const std::string& content, std::function<void()> action, std::function<void()> cancelAction) {
+void HintView::Show(const std::string& content, std::function<void()> action,
+                    std::function<void()> cancelAction) {
     std::shared_ptr<HintView> view = CreateView<HintView>();
     if (engine::Text* label = view->txtContent.get()) {
-        label->SetText(content);
+        SetLabelText(label, content);
     } else {
-        engine::Log::Warning("HintView: the prompt template has no content label (" + std::string(kContentPath) + ")");
+        engine::Log::Warning("HintView: the prompt template has no content label (" +
+                             std::string(kContentPath) + ")");
     }
     // The buttons' handlers hold the view until the prompt's object goes.
     if (engine::Button* confirm = view->btnConfirm.get()) {
         SceneHelper::SetButtonClickHandler(
             confirm, [view, action = std::move(action)](std::string) { view->Answer(action); });
     } else {
-        engine::Log::Warning("HintView: the prompt template has no confirm button (" + std::string(kConfirmPath) + ")");
+        engine::Log::Warning("HintView: the prompt template has no confirm button (" +
+                             std::string(kConfirmPath) + ")");
     }
     if (engine::Button* cancel = view->btnCancel.get()) {
         const bool offered = static_cast<bool>(cancelAction);
         if (offered) {
-            SceneHelper::SetButtonClickHandler(
-                cancel, [view, cancelAction = std::move(cancelAction)](std::string) { view->Answer(cancelAction); });
+            SceneHelper::SetButtonClickHandler(cancel, [view, cancelAction = std::move(cancelAction)](
+                                                           std::string) { view->Answer(cancelAction); });
         } else {
             SceneHelper::SetButtonClickHandler(cancel, nullptr);
         }
         cancel->gameObject()->SetActive(offered);
     } else if (cancelAction) {
-        engine::Log::Warning("HintView: the prompt template has no cancel button (" + std::string(kCancelPath) + ")");
+        engine::Log::Warning("HintView: the prompt template has no cancel button (" +
+                             std::string(kCancelPath) + ")");
     }
     view->BaseView::Show();
 }

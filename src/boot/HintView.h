@@ -26,7 +26,7 @@ class Text;
 namespace Game {
 
 class HintView : public BaseView {
-public:
+  public:
     static constexpr const char* kPath = "Splash/PopChooseUI";
     static constexpr const char* kName = "HintView";
     static constexpr const char* kContentPath = "background/HeadPanel/desc";
@@ -43,7 +43,7 @@ public:
     static void Show(const std::string& content, std::function<void()> action,
                      std::function<void()> cancelAction = {});
 
-private:
+  private:
     void Answer(const std::function<void()>& action);
 
     engine::Handle<engine::Text> txtTitle;

@@ -7,7 +7,9 @@
 
 namespace Game {
 
-Reporter::~Reporter() { StopListening(); }
+Reporter::~Reporter() {
+    StopListening();
+}
 
 void Reporter::DeclareFields(engine::FieldList& f) {
     Behaviour::DeclareFields(f);
@@ -16,10 +18,13 @@ void Reporter::DeclareFields(engine::FieldList& f) {
 
 void Reporter::Awake() {
     if (gameObject()->transform()->parent() == nullptr) engine::DontDestroyOnLoad(gameObject());
-    if (listener_ == 0) listener_ = engine::Log::AddListener([this](const engine::LogEntry& entry) { Keep(entry); });
+    if (listener_ == 0)
+        listener_ = engine::Log::AddListener([this](const engine::LogEntry& entry) { Keep(entry); });
 }
 
-void Reporter::OnDestroy() { StopListening(); }
+void Reporter::OnDestroy() {
+    StopListening();
+}
 
 void Reporter::StopListening() {
     if (listener_ == 0) return;
@@ -37,7 +42,8 @@ void Reporter::Keep(const engine::LogEntry& entry) {
 std::vector<std::string> Reporter::Lines() const {
     std::vector<std::string> lines;
     lines.reserve(entries_.size());
-    for (const auto& e : entries_) lines.push_back(std::string("[") + engine::LogLevelName(e.level) + "] " + e.text);
+    for (const auto& e : entries_)
+        lines.push_back(std::string("[") + engine::LogLevelName(e.level) + "] " + e.text);
     return lines;
 }
 

@@ -16,7 +16,7 @@ namespace Game {
 class Reporter : public engine::Behaviour {
     STOREY_COMPONENT(Reporter)
 
-public:
+  public:
     // Entries kept; older ones are dropped first. At least 1.
     int maxLines = 500;
 
@@ -32,11 +32,11 @@ public:
 
     static void DeclareFields(engine::FieldList& f);
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     void Keep(const engine::LogEntry& entry);
     void StopListening();
 

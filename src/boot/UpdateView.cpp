@@ -1,5 +1,6 @@
 #include "boot/UpdateView.h"
 
+#include "boot/Labels.h"
 #include "boot/define/GameDefine.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -50,7 +51,8 @@ void UpdateView::Init() {
     if (engine::Button* opener = openPop.get()) {
         engine::Handle<engine::GameObject> panel(SceneHelper::FindTheChildByGo(root, "TipPanel", true));
         SceneHelper::SetButtonClickHandler(opener, [panel](std::string) { SetActive(panel.get(), true); });
-        SceneHelper::SetButtonClickHandler(closePop.get(), [panel](std::string) { SetActive(panel.get(), false); });
+        SceneHelper::SetButtonClickHandler(closePop.get(),
+                                           [panel](std::string) { SetActive(panel.get(), false); });
     }
 
     SetActive(SceneHelper::FindTheChildByGo(root, "Frame/top/Logo_en", true), true);
@@ -61,7 +63,7 @@ void UpdateView::Init() {
         const std::string userid = engine::Prefs::GetString("userid");
         if (!userid.empty()) {
             if (engine::GameObject* num = Direct(userArea, "num")) {
-                if (auto* label = num->GetComponent<engine::Text>()) label->SetText(userid);
+                SetLabelText(num->GetComponent<engine::Text>(), userid);
             }
             userArea->SetActive(true);
         } else {
@@ -70,11 +72,10 @@ void UpdateView::Init() {
     }
 
     if (engine::GameObject* version = Direct(root, "gameInfo/version/num")) {
-        if (auto* label = version->GetComponent<engine::Text>()) {
-            label->SetText(engine::Application::version() + "." +
-                           std::to_string(GameDefine::VersionInfo::NewVerInt()) + "." +
-                           GameDefine::VersionInfo::ResVer());
-        }
+        SetLabelText(version->GetComponent<engine::Text>(),
+                     engine::Application::version() + "." +
+                         std::to_string(GameDefine::VersionInfo::NewVerInt()) + "." +
+                         GameDefine::VersionInfo::ResVer());
     }
 }
 
@@ -93,31 +94,40 @@ void UpdateView::Close() {
 void UpdateView::WarnMissing(Element element, const char* what) {
     if (warned_ & element) return;
     warned_ |= element;
-    engine::Log::Warning(std::string("UpdateView: the launcher template has no ") + what + "; its setter does nothing");
+    engine::Log::Warning(std::string("UpdateView: the launcher template has no ") + what +
+                         "; its setter does nothing");
 }
 
 void UpdateView::SetAnnouncementText(std::string_view txt) {
-    if (engine::Text* label = txtAnno.get()) label->SetText(txt);
-    else WarnMissing(kAnno, "announcement label");
+    if (engine::Text* label = txtAnno.get())
+        SetLabelText(label, txt);
+    else
+        WarnMissing(kAnno, "announcement label");
 }
 
 void UpdateView::SetStatusText(std::string_view txt) {
-    if (engine::Text* label = txtStat.get()) label->SetText(txt);
-    else WarnMissing(kStat, "status label (TxtHint)");
+    if (engine::Text* label = txtStat.get())
+        SetLabelText(label, txt);
+    else
+        WarnMissing(kStat, "status label (TxtHint)");
 }
 
 void UpdateView::SetProgressText(std::string_view txt) {
-    if (engine::Text* label = txtProg.get()) label->SetText(txt);
-    else WarnMissing(kProg, "progress label (TxtProgress)");
+    if (engine::Text* label = txtProg.get())
+        SetLabelText(label, txt);
+    else
+        WarnMissing(kProg, "progress label (TxtProgress)");
     if (engine::Text* logs = txtLogs.get()) {
-        if (!txt.empty()) logs->SetText(txt);
+        if (!txt.empty()) SetLabelText(logs, txt);
         logs->gameObject()->SetActive(!txt.empty());
     }
 }
 
 void UpdateView::SetProgress(float value) {
-    if (engine::Slider* bar = slider.get()) bar->SetValue(value / 100.0f);
-    else WarnMissing(kBar, "progress bar (SplashBar)");
+    if (engine::Slider* bar = slider.get())
+        bar->SetValue(value / 100.0f);
+    else
+        WarnMissing(kBar, "progress bar (SplashBar)");
 }
 
 engine::GameObject* UpdateView::GetGo(std::string_view name) {
@@ -125,13 +135,11 @@ engine::GameObject* UpdateView::GetGo(std::string_view name) {
 }
 
 std::string UpdateView::StatusText() const {
-    const engine::Text* label = txtStat.get();
-    return label ? label->text() : std::string();
+    return LabelText(txtStat.get());
 }
 
 std::string UpdateView::ProgressText() const {
-    const engine::Text* label = txtProg.get();
-    return label ? label->text() : std::string();
+    return LabelText(txtProg.get());
 }
 
 float UpdateView::Progress() const {

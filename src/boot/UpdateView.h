@@ -29,7 +29,7 @@ class Text;
 namespace Game {
 
 class UpdateView : public BaseView {
-public:
+  public:
     static constexpr const char* kPath = "Splash/SplashLoading";
     static constexpr const char* kName = "Launcher";
 
@@ -62,7 +62,7 @@ public:
     std::string ProgressText() const;
     float Progress() const;  // the bar's value, 0..1
 
-private:
+  private:
     enum Element : uint32_t { kAnno = 1, kStat = 2, kProg = 4, kLogs = 8, kBar = 16 };
     void WarnMissing(Element element, const char* what);
 

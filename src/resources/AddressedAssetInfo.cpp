@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "content/Package.h"
+#include "content/ResourceManager.h"
 #include "engine/core/Log.h"
 #include "resources/AssetClone.h"
 #include "resources/ResManager.h"
@@ -87,7 +88,15 @@ void AddressedAssetInfo::LoadInstantiateAsync() {
 
 void AddressedAssetInfo::LoadAssetInstantiateAsync() { LoadAssetAsync(); }
 
+void AddressedAssetInfo::RememberDone() {
+    doneOp_.reset();
+    if (!handler.IsDone()) return;
+    doneOp_ = content::ResourceManager::OperationOf(handler);
+    if (doneOp_) doneGeneration_ = doneOp_->Generation();
+}
+
 void AddressedAssetInfo::Begin(content::AsyncOperationHandle handle) {
+    ForgetDone();
     // An earlier handle is not released here: it stays registered under the
     // record and goes with the others in Release().
     handler = handle;
@@ -114,6 +123,7 @@ void AddressedAssetInfo::Begin(content::AsyncOperationHandle handle) {
 void AddressedAssetInfo::OnCompleted(const content::AsyncOperationHandle& done) {
     if (!(done == handler)) return;  // an operation this record no longer follows
     auto keep = weak_from_this().lock();  // a callback may drop the manager's references
+    RememberDone();
     ExecuteCallback();
     if (releaseWhenDone && refCount <= 0) {
         releaseWhenDone = false;

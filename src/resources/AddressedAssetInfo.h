@@ -68,7 +68,15 @@ public:
     int32_t refCount = 0;
 
     // The current operation is valid and done.
-    bool IsDone() const { return handler.IsDone(); }
+    bool IsDone() const {
+        // A finished operation is remembered, so asking again needs no look-up; once it
+        // is released (its generation moves on) it is let go of.
+        if (doneOp_) {
+            if (doneOp_->Generation() == doneGeneration_) return true;
+            doneOp_.reset();
+        }
+        return handler.IsDone();
+    }
     // The current operation is valid and still running.
     bool IsLoading() const { return handler.IsValid() && !handler.IsDone(); }
     int32_t RefCount() const { return refCount; }
@@ -117,6 +125,10 @@ private:
     AddressedAssetInfo* prevHeld_ = nullptr;
     AddressedAssetInfo* nextHeld_ = nullptr;
     bool ownsRecords_ = false;
+    mutable std::shared_ptr<content::OperationBase> doneOp_;
+    mutable uint32_t doneGeneration_ = 0;
+    void RememberDone();
+    void ForgetDone() { doneOp_.reset(); }
 };
 
 using AddressedAssetInfoPtr = std::shared_ptr<AddressedAssetInfo>;

@@ -37,7 +37,13 @@ std::string ResManager::ContentCacheDataFolder() {
            std::string(Game::GameDefine::kContentCacheFolderName) + "/";
 }
 
-ResManager::ResManager() = default;
+// Subscribing here (Init subscribes again) makes the atlas subscriber list, a function
+// static, exist before this singleton's holder: statics go in reverse order, so the list
+// is still there when the singleton unsubscribes at exit.
+ResManager::ResManager() {
+    atlasSubscription_ = content::SpriteAtlasManager::AddAtlasRequested(
+        [this](const std::string& name, AtlasAction action) { OnAltasRequested(name, std::move(action)); });
+}
 
 ResManager::~ResManager() {
     if (atlasSubscription_) content::SpriteAtlasManager::RemoveAtlasRequested(atlasSubscription_);
@@ -71,6 +77,7 @@ void ResManager::ForgetHeld(AddressedAssetInfo& record) {
 
 void ResManager::ReleaseRecordHandles(AddressedAssetInfo& record) {
     ForgetHeld(record);
+    record.ForgetDone();
     std::vector<content::AsyncOperationHandle> handles = std::move(record.ownHandles_);
     record.ownHandles_.clear();
     ReleaseValid(handles);
@@ -127,6 +134,7 @@ void ResManager::Request(const std::string& path, const AssetOwner& owner, Addre
     } else {
         record = std::make_shared<AddressedAssetInfo>(path, std::move(callback));
         m_dictAddressedAssetInfo.emplace(path, record);
+        ++pathGeneration_;
     }
     record->LoadType = type;
     CreateReference(record, owner);
@@ -184,7 +192,7 @@ void ResManager::CreateReference(const content::AsyncOperationHandle& handle, co
             return;
         }
     }
-    m_dictObjectAssets[refer].push_back(handle);
+    m_dictOwnerAssets[refer].handles.push_back(handle);
 }
 
 void ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwner& refer) {
@@ -192,23 +200,39 @@ void ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const A
     if (refer.IsRecord()) {
         if (AddressedAssetInfoPtr owner = refer.LockRecord()) owner->ownsRecords_ = true;
     }
-    m_dictReferAssetInfo[refer].push_back(assetInfo);
+    m_dictOwnerAssets[refer].records.push_back(assetInfo);
     assetInfo->IncrRefCount();
 }
 
 bool ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwnerProbe& refer) {
-    auto it = m_dictReferAssetInfo.find(refer);
-    if (it == m_dictReferAssetInfo.end()) return false;
-    it->second.push_back(assetInfo);
+    std::vector<AddressedAssetInfoPtr>* list = nullptr;
+    const bool table = refer.kind == AssetOwnerProbe::Kind::Table;
+    if (table && ownerSlot_.generation == ownerGeneration_ && ownerSlot_.key->Matches(refer)) {
+        list = ownerSlot_.list;
+    } else {
+        auto it = m_dictOwnerAssets.find(refer);
+        if (it == m_dictOwnerAssets.end()) return false;
+        list = &it->second.records;
+        if (table) ownerSlot_ = OwnerSlot{&it->first, ownerGeneration_, list};
+    }
+    list->push_back(assetInfo);
     assetInfo->IncrRefCount();
     return true;
 }
 
-AddressedAssetInfoPtr ResManager::ServableRecord(std::string_view path) const {
-    auto it = m_dictAddressedAssetInfo.find(path);
-    if (it == m_dictAddressedAssetInfo.end()) return nullptr;
-    const AddressedAssetInfoPtr& record = it->second;
-    return record->IsDone() && record->CallBacks.empty() ? record : nullptr;
+const AddressedAssetInfoPtr* ResManager::ServableRecord(std::string_view path) {
+    PathSlot& slot = pathSlots_[(reinterpret_cast<uintptr_t>(path.data()) >> 4) % pathSlots_.size()];
+    const AddressedAssetInfoPtr* record = nullptr;
+    if (slot.generation == pathGeneration_ && slot.text == path.data() && slot.length == path.size() &&
+        (*slot.record)->Path() == path) {
+        record = slot.record;
+    } else {
+        auto it = m_dictAddressedAssetInfo.find(path);
+        if (it == m_dictAddressedAssetInfo.end()) return nullptr;
+        record = &it->second;
+        slot = PathSlot{path.data(), path.size(), pathGeneration_, record};
+    }
+    return (*record)->IsDone() && (*record)->CallBacks.empty() ? record : nullptr;
 }
 
 // ---- direct package loads ----
@@ -358,37 +382,45 @@ void ResManager::AUnload(const AssetOwner& refer) {
     // A record keeps what is registered under it; the owner table is asked only
     // when records were registered under the record too.
     AddressedAssetInfoPtr recordOwner = refer.IsRecord() ? refer.LockRecord() : nullptr;
-    // Each list leaves its map before anything is released: a release may reach
-    // back into the manager (records release their own handles).
+    OwnerAssets assets;
     if (!recordOwner || recordOwner->ownsRecords_) {
         if (recordOwner) recordOwner->ownsRecords_ = false;
-        if (auto it = m_dictReferAssetInfo.find(refer); it != m_dictReferAssetInfo.end()) {
-            std::vector<AddressedAssetInfoPtr> records = std::move(it->second);
-            m_dictReferAssetInfo.erase(it);
-            for (const auto& record : records) {
-                record->DecrRefCount();
-                if (record->RefCount() > 0) continue;
-                auto entry = m_dictAddressedAssetInfo.find(record->Path());
-                // Only this record leaves the table, never a newer one at the same address.
-                if (entry != m_dictAddressedAssetInfo.end() && entry->second == record) m_dictAddressedAssetInfo.erase(entry);
-            }
+        // The owner's entry leaves the table before anything is released: a release
+        // may reach back into the manager (records release their own handles).
+        if (auto it = m_dictOwnerAssets.find(refer); it != m_dictOwnerAssets.end()) {
+            assets = std::move(it->second);
+            m_dictOwnerAssets.erase(it);
+            ++ownerGeneration_;
         }
     }
-    if (recordOwner) {
-        ReleaseRecordHandles(*recordOwner);
-        return;
+    for (const auto& record : assets.records) {
+        record->DecrRefCount();
+        if (record->RefCount() > 0) continue;
+        auto entry = m_dictAddressedAssetInfo.find(record->Path());
+        // Only this record leaves the table, never a newer one at the same address.
+        if (entry != m_dictAddressedAssetInfo.end() && entry->second == record) {
+            m_dictAddressedAssetInfo.erase(entry);
+            ++pathGeneration_;
+        }
     }
-    if (auto it = m_dictObjectAssets.find(refer); it != m_dictObjectAssets.end()) {
-        std::vector<content::AsyncOperationHandle> handles = std::move(it->second);
-        m_dictObjectAssets.erase(it);
-        ReleaseValid(handles);
-    }
+    if (recordOwner) ReleaseRecordHandles(*recordOwner);
+    ReleaseValid(assets.handles);
 }
 
 void ResManager::AUnloadAll() {
-    auto owners = std::move(m_dictObjectAssets);
-    m_dictObjectAssets.clear();
-    for (auto& [owner, handles] : owners) ReleaseValid(handles);
+    // Every owner's handles (their record entries and the records' counts stay).
+    std::vector<content::AsyncOperationHandle> handles;
+    for (auto it = m_dictOwnerAssets.begin(); it != m_dictOwnerAssets.end();) {
+        for (auto& h : it->second.handles) handles.push_back(std::move(h));
+        it->second.handles.clear();
+        if (it->second.records.empty()) {
+            it = m_dictOwnerAssets.erase(it);
+            ++ownerGeneration_;
+        } else {
+            ++it;
+        }
+    }
+    ReleaseValid(handles);
     auto globals = std::move(m_listGlobalAssets);
     m_listGlobalAssets.clear();
     ReleaseValid(globals);
@@ -438,16 +470,16 @@ AddressedAssetInfoPtr ResManager::GetAddressedAssetInfo(const std::string& path)
 }
 
 size_t ResManager::ReferAssetInfoCount(const AssetOwner& refer) const {
-    auto it = m_dictReferAssetInfo.find(refer);
-    return it == m_dictReferAssetInfo.end() ? 0 : it->second.size();
+    auto it = m_dictOwnerAssets.find(refer);
+    return it == m_dictOwnerAssets.end() ? 0 : it->second.records.size();
 }
 
 size_t ResManager::ObjectAssetCount(const AssetOwner& refer) const {
     if (refer.IsRecord()) {
         if (AddressedAssetInfoPtr record = refer.LockRecord()) return record->ownHandles_.size();
     }
-    auto it = m_dictObjectAssets.find(refer);
-    return it == m_dictObjectAssets.end() ? 0 : it->second.size();
+    auto it = m_dictOwnerAssets.find(refer);
+    return it == m_dictOwnerAssets.end() ? 0 : it->second.handles.size();
 }
 
 void ResManager::StartOnRunner(engine::Routine routine) {

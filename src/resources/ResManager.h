@@ -14,9 +14,9 @@
 // It also answers the engine's requests for sprite atlases.
 //
 //     auto* res = ResManager::Instance();
-//     res->LuaAPI_ALoadSync("Assets/Configs/LuaMapFile.txt", this, [](const content::AsyncOperationHandle& h) {...});
-//     res->OnUpdate();                      // the scheduler, once a frame
-//     res->AUnload(this);                   // everything this owner holds
+//     res->LuaAPI_ALoadSync(address, this, [](const content::AsyncOperationHandle& h) { ... });
+//     res->OnUpdate();     // the scheduler, once a frame
+//     res->AUnload(this);  // everything this owner holds
 //
 // Owners (AssetOwner) are any value: nil, strings, numbers, booleans, native
 // objects, script tables, records. Callbacks are native functions or script
@@ -25,6 +25,7 @@
 // Re-entrancy: callbacks run inside requests (a finished record is served at
 // once), inside the pump and from the package's completion events; they may
 // request, unload or reset freely. Main thread only.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -52,7 +53,7 @@
 #include "resources/CustomBundleCache.h"
 
 class ResManager : public Common::Template::Singleton<ResManager> {
-public:
+  public:
     using HandleCallback = AddressedAssetInfo::HandleCallback;
     using ObjectCallback = AddressedAssetInfo::ObjectCallback;
     using AtlasAction = content::SpriteAtlasManager::AtlasAction;
@@ -92,7 +93,8 @@ public:
     // The callback receives a new clone of the asset; registered under StrNoRefer.
     void LuaAPI_AInstantiateObjectSync(const std::string& _path, ObjectCallback _action);
     // The callback receives a new clone of the asset.
-    void LuaAPI_AInstantiateObjectASync(const std::string& _path, const AssetOwner& _refer, ObjectCallback _action);
+    void LuaAPI_AInstantiateObjectASync(const std::string& _path, const AssetOwner& _refer,
+                                        ObjectCallback _action);
     // Forwarders; the first two do nothing for an empty path.
     void ALoadAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action);
     void AInstantiateAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action);
@@ -113,9 +115,9 @@ public:
     engine::Routine AInstantiateSync(std::string _path, ObjectCallback action, AssetOwner refer);
     // Loads, hands a clone to `action` and releases the load at once.
     engine::Routine AInstantiateObjectSync(std::string _path, ObjectCallback action);
-    content::AsyncOperationHandle ALoadSceneAsync(const std::string& _path,
-                                                  content::LoadSceneMode loadMode = content::LoadSceneMode::Single,
-                                                  bool activateOnLoad = true, int priority = 100);
+    content::AsyncOperationHandle ALoadSceneAsync(
+        const std::string& _path, content::LoadSceneMode loadMode = content::LoadSceneMode::Single,
+        bool activateOnLoad = true, int priority = 100);
     content::AsyncOperationHandle UnloadSceneAsync(const content::AsyncOperationHandle& handle,
                                                    bool autoReleaseHandle = true);
 
@@ -129,7 +131,8 @@ public:
     // A new instance (null when no locator knows the key); registered under the key.
     engine::GameObject* AInstantiateSyncEx(const std::string& key, engine::Transform* parent = nullptr,
                                            bool instantiateInWorldSpace = false);
-    content::AsyncOperationHandle LuaAPI_LoadSpriteAltasSync(const std::string& path, const AssetOwner& _refer);
+    content::AsyncOperationHandle LuaAPI_LoadSpriteAltasSync(const std::string& path,
+                                                             const AssetOwner& _refer);
     content::AsyncOperationHandle LuaAPI_LoadMaterialSync(const std::string& path, const AssetOwner& _refer);
     content::AsyncOperationHandle LuaAPI_LoadTextureSync(const std::string& path, const AssetOwner& _refer);
 
@@ -155,7 +158,8 @@ public:
     engine::Object* Load(const std::string& _path);
     engine::Object* Load(const std::string& _path, std::shared_ptr<AssetInfo>& _outAssetInfo);
     void LoadCoroutine(const std::string& _path, ObjectCallback _loaded);
-    void LoadCoroutine(const std::string& _path, ObjectCallback _loaded, std::shared_ptr<AssetInfo>& _outAssetInfo);
+    void LoadCoroutine(const std::string& _path, ObjectCallback _loaded,
+                       std::shared_ptr<AssetInfo>& _outAssetInfo);
     void LoadAsync(const std::string& _path, ObjectCallback _loaded);
     void LoadAsync(const std::string& _path, ObjectCallback _loaded, ProgressCallback _progress);
     void LoadAsync(const std::string& _path, ObjectCallback _loaded, ProgressCallback _progress,
@@ -188,9 +192,11 @@ public:
     size_t GlobalAssetCount() const { return m_listGlobalAssets.size(); }
 
     // ---- for the Lua binding's fast path ----
-    // The record at `path` when a repeat request can be served at once (done, no
-    // callbacks waiting), else null.
-    AddressedAssetInfoPtr ServableRecord(std::string_view path) const;
+    // The table's record at `path` when a repeat request can be served at once (done,
+    // no callbacks waiting), else null. The pointer is good until the table changes.
+    // `path` may be a script string: its address is remembered to skip the lookup
+    // next time (checked against the record's path before use).
+    const AddressedAssetInfoPtr* ServableRecord(std::string_view path);
     // CreateReference(record, owner) for an owner that already holds entries, given
     // as a probe; false (nothing done) when the owner holds nothing yet.
     bool CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwnerProbe& refer);
@@ -201,13 +207,15 @@ public:
     }
     Common::Extend::ICustomBundleCache* CustomDownloader() const { return customDownloader_.get(); }
     // The legacy asset bundles (the asset-bundle manager); none: bundles give nothing.
-    void SetAssetBundleSource(std::shared_ptr<IAssetBundleSource> source) { assetBundleSource_ = std::move(source); }
+    void SetAssetBundleSource(std::shared_ptr<IAssetBundleSource> source) {
+        assetBundleSource_ = std::move(source);
+    }
     IAssetBundleSource* AssetBundleSource() const { return assetBundleSource_.get(); }
 
-protected:
+  protected:
     void Init() override;
 
-private:
+  private:
     friend class AddressedAssetInfo;
     struct PathHash {
         using is_transparent = void;
@@ -229,12 +237,19 @@ private:
     void BuildAssetBundleMap(const content::ResourceLocationMap* source);
 
     std::unordered_map<std::string, std::shared_ptr<AssetInfo>> _dicAssetInfo;
-    OwnerMap<std::vector<content::AsyncOperationHandle>> m_dictObjectAssets;  // (records keep theirs)
+    // What one owner holds, found with one look-up: the records it registered on
+    // (each request one entry) and the handles remembered under it. (A record
+    // keeps the handles registered under it itself.)
+    struct OwnerAssets {
+        std::vector<AddressedAssetInfoPtr> records;
+        std::vector<content::AsyncOperationHandle> handles;
+    };
+    OwnerMap<OwnerAssets> m_dictOwnerAssets;
     std::vector<content::AsyncOperationHandle> m_listGlobalAssets;
     std::optional<AssetBundleMapType> m_assetBundleMap;
     std::map<std::string, uint32_t> m_assetBundleCrcMap;
-    OwnerMap<std::vector<AddressedAssetInfoPtr>> m_dictReferAssetInfo;
-    std::unordered_map<std::string, AddressedAssetInfoPtr, PathHash, std::equal_to<>> m_dictAddressedAssetInfo;
+    std::unordered_map<std::string, AddressedAssetInfoPtr, PathHash, std::equal_to<>>
+        m_dictAddressedAssetInfo;
     std::deque<AddressedAssetInfoPtr> WaitPool;
 
     std::shared_ptr<Common::Extend::ICustomBundleCache> customDownloader_;
@@ -242,6 +257,25 @@ private:
     uint64_t atlasSubscription_ = 0;
     bool pumping_ = false;
     AddressedAssetInfo* heldHead_ = nullptr;
+
+    // The fast path's memory: recent paths (by the address of their text) and the
+    // last table owner. Each is valid while its generation matches: the path table's
+    // changes with every insert and erase, the owner table's with every erase.
+    struct PathSlot {
+        const char* text = nullptr;
+        size_t length = 0;
+        uint64_t generation = 0;
+        const AddressedAssetInfoPtr* record = nullptr;
+    };
+    std::array<PathSlot, 64> pathSlots_{};
+    uint64_t pathGeneration_ = 1;
+    struct OwnerSlot {
+        const AssetOwner* key = nullptr;
+        uint64_t generation = 0;
+        std::vector<AddressedAssetInfoPtr>* list = nullptr;
+    };
+    OwnerSlot ownerSlot_;
+    uint64_t ownerGeneration_ = 1;
 
 public:
     // ---- catalogs, runtime data and downloads (ResManagerCatalogs.cpp) ----
@@ -258,7 +292,8 @@ public:
     //     auto hash = res->CheckCatalog(*url, this);             // remote hash text
     //     auto path = res->AGetCachedCatalogUrl(*url);           // local copy of the catalog
     //     auto load = res->UpdateCatalogs(path.value(), this);   // result: content::LocatorPtr
-    //     content::LocationList keyList;
+    //     auto* map = dynamic_cast<content::ResourceLocationMap*>(load.ResultAs<content::LocatorPtr>()->get());
+    //     content::LocationList keyList;                          // the bundles (custom downloader)
     //     auto keys = res->CullAndConvertValidKeyList(*map, keyList);
     //     auto size = res->GetDownloadSizeAsync(keys, this);     // int64_t bytes
     //     auto download = res->DownloadDependenciesAsync(keys, this);
@@ -298,7 +333,8 @@ public:
     // The download list. Walks every location of the map once, in map order, and
     // keeps each bundle (by name, the first location met decides) that must be
     // fetched: with the custom downloader off, bundles with bytes still to fetch
-    // (every cached version of those is dropped); with it on, bundles the redirect
+    // (every complete cached version of those is dropped; a partial download of
+    // the wanted version is kept for resuming); with it on, bundles the redirect
     // rule sends to the server that the custom downloader does not hold. `keyList`
     // receives those bundle locations; the result holds one carrier location
     // ("Update Res") whose dependencies they are.
@@ -320,9 +356,10 @@ public:
     content::AsyncOperationHandle ClearDependencyCacheAsync(const content::LocationList& keyList);
     // The package's initialisation. Result: content::RuntimeData.
     content::AsyncOperationHandle AutoUpdateInitializeAsync(const AssetOwner& refer, HandleCallback cb = {});
-    // The bundle-name map, built on the first call (or first AssetBundleMap()) and
-    // never again: from `catalogText` when given (a malformed text gives an empty
-    // map and an error line), else from the first registered catalog locator.
+    // The bundle-name map (bundles shipped inside the application, by file name),
+    // built on the first call (or first AssetBundleMap()) and never again: from
+    // `catalogText` when given and not empty (a malformed text gives an empty map
+    // and an error line), else from the first registered catalog locator.
     const AssetBundleMapType& GetAssetBundleMap(std::optional<std::string_view> catalogText = std::nullopt);
 
 private:
@@ -336,7 +373,9 @@ private:
 template <typename T>
 T* ResManager::ALoadSyncEx(const std::string& key) {
     return Common::Extend::ContentLoadEx::LoadAsset<T>(
-        key, [this](const content::AsyncOperationHandle& handle, const std::string& k) { CreateReference(handle, AssetOwner(k)); });
+        key, [this](const content::AsyncOperationHandle& handle, const std::string& k) {
+            CreateReference(handle, AssetOwner(k));
+        });
 }
 
 template <typename T>
@@ -370,9 +409,8 @@ T* ResManager::LoadInstantiate(const std::string& _path) {
 
 template <typename T>
 void ResManager::LoadCoroutineInstantiate(const std::string& _path, std::function<void(T*)> _loaded) {
-    LoadCoroutine(_path, [_loaded = std::move(_loaded)](engine::Object* object) {
-        Instantiate<T>(object, _loaded);
-    });
+    LoadCoroutine(
+        _path, [_loaded = std::move(_loaded)](engine::Object* object) { Instantiate<T>(object, _loaded); });
 }
 
 template <typename T>

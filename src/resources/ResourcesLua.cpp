@@ -269,18 +269,20 @@ enum class FastResult { Served, General, Error };
 
 // The script value of the record's handle: made once per handle and environment.
 void PushRecordHandle(lua_State* L, AddressedAssetInfo& record) {
-    BridgeContext* ctx = BridgeContext::Of(L);
-    if (record.luaHandle.valid() && record.luaHandle.state() == ctx->main() && record.luaHandleOf == record.handler) {
-        record.luaHandle.Push(L);
+    if (record.luaHandle.state() == BridgeContext::Of(L)->main() && record.luaHandleOf == record.handler) {
+        record.luaHandle.Push(L);  // no allocation
         return;
     }
+    // Making the value allocates, and a collection step may run script finalizers
+    // that change the manager: keep the record while it is made.
+    std::shared_ptr<AddressedAssetInfo> keep = record.shared_from_this();
     PushValue(L, record.handler);
     record.luaHandle = LuaRef(L, -1);
     record.luaHandleOf = record.handler;
 }
 
-bool ProbeOwner(lua_State* L, int idx, AssetOwnerProbe& probe) {
-    switch (lua_type(L, idx)) {
+bool ProbeOwner(lua_State* L, int idx, int type, AssetOwnerProbe& probe) {
+    switch (type) {
         case LUA_TTABLE:
             probe.kind = AssetOwnerProbe::Kind::Table;
             probe.identity = lua_topointer(L, idx);
@@ -315,13 +317,19 @@ FastResult ServeFinished(lua_State* L) noexcept {
         size_t len = 0;
         const char* path = lua_tolstring(L, 1, &len);
         ResManager* manager = M();
-        AddressedAssetInfoPtr record = manager->ServableRecord(std::string_view(path, len));
-        if (!record) return FastResult::General;
-        record->LoadType = Type;
-        if (!lua_isnoneornil(L, 2)) {
+        const AddressedAssetInfoPtr* found = manager->ServableRecord(std::string_view(path, len));
+        if (!found) return FastResult::General;
+        // Up to the callback nothing below allocates in Lua (no collection step, so no
+        // script finalizer can change the table) unless it holds the record itself.
+        AddressedAssetInfo& record = **found;
+        AddressedAssetInfoPtr keep;  // set when something below may allocate in Lua
+        record.LoadType = Type;
+        if (const int ownerType = lua_type(L, 2); ownerType != LUA_TNIL && ownerType != LUA_TNONE) {
             AssetOwnerProbe probe;
-            if (!ProbeOwner(L, 2, probe) || !manager->CreateReference(record, probe))
-                manager->CreateReference(record, AssetOwner(LuaValue::FromStack(L, 2)));
+            if (!ProbeOwner(L, 2, ownerType, probe) || !manager->CreateReference(*found, probe)) {
+                keep = *found;
+                manager->CreateReference(keep, AssetOwner(LuaValue::FromStack(L, 2)));
+            }
         }
         if (callbackType != LUA_TFUNCTION) return FastResult::Served;
         // Protected, like every callback: an error is reported and the request goes on.
@@ -329,7 +337,7 @@ FastResult ServeFinished(lua_State* L) noexcept {
         const int top = lua_gettop(L);
         lua_pushcfunction(L, &TracebackHandler);
         lua_pushvalue(L, 3);
-        PushRecordHandle(L, *record);
+        PushRecordHandle(L, record);
         const int status = lua_pcall(L, 1, 0, top + 1);
         if (status != LUA_OK) (void)ReportCallError(L, status);
         lua_settop(L, top);

@@ -9,7 +9,9 @@ namespace Game {
 
 namespace {
 
-bool Usable(const engine::GameObject* go) { return go && !go->IsDestroyPending(); }
+bool Usable(const engine::GameObject* go) {
+    return go && !go->IsDestroyPending();
+}
 
 }  // namespace
 
@@ -46,7 +48,9 @@ engine::GameObject* BaseView::UIObj() {
         if (!go) return nullptr;
         go->SetName(*name);
         engine::Transform* notchFit = Common::Utils::FindTheChild(canvas, GameDefine::kNotchFitName, true);
-        if (!notchFit) engine::Log::Warning("BaseView: the UI canvas has no NotchFit; view " + *name + " sits on the canvas");
+        if (!notchFit)
+            engine::Log::Warning("BaseView: the UI canvas has no NotchFit; view " + *name +
+                                 " sits on the canvas");
         Common::Utils::AddChildToParent(notchFit ? notchFit : canvas->transform(), go->transform(), false);
     }
     m_UIObj = engine::Handle<engine::GameObject>(go);

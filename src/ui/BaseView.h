@@ -25,7 +25,7 @@
 namespace Game {
 
 class BaseView : public std::enable_shared_from_this<BaseView> {
-public:
+  public:
     BaseView() = default;
     virtual ~BaseView() = default;
     BaseView(const BaseView&) = delete;
@@ -33,7 +33,7 @@ public:
 
     // A T made with its parameterless constructor, with its Init() run.
     template <typename T>
-        requires std::is_base_of_v<BaseView, T>
+    requires std::is_base_of_v<BaseView, T>
     static std::shared_ptr<T> CreateView() {
         auto view = std::make_shared<T>();
         view->Init();
@@ -61,10 +61,10 @@ public:
     void RetainForLua();
     static void ReleaseFromLua(BaseView* view);
 
-protected:
+  protected:
     engine::Handle<engine::GameObject> m_UIObj;
 
-private:
+  private:
     // The live descendant of the canvas named Name(), without building one.
     engine::GameObject* FindExisting() const;
 
@@ -75,12 +75,12 @@ private:
 // A view with a name and template path given at construction, for scripts that drive a
 // built-in template of their own (Game.BaseView.New(name, path)).
 class NamedView final : public BaseView {
-public:
+  public:
     NamedView(std::string name, std::string path) : name_(std::move(name)), path_(std::move(path)) {}
     std::optional<std::string> Path() const override { return path_; }
     std::optional<std::string> Name() const override { return name_; }
 
-private:
+  private:
     std::string name_;
     std::string path_;
 };
@@ -92,7 +92,7 @@ namespace Framework::Lua {
 // Views travel to Lua as shared objects: every script value holding one keeps it alive,
 // the last one collected lets it go. Scripts see the class of the static type pushed.
 template <typename T>
-    requires std::is_base_of_v<Game::BaseView, T>
+requires std::is_base_of_v<Game::BaseView, T>
 struct Stack<std::shared_ptr<T>> {
     static bool Is(lua_State* L, int idx) { return Stack<T*>::Is(L, idx); }
     static std::shared_ptr<T> Get(lua_State* L, int idx) {
@@ -111,7 +111,7 @@ struct Stack<std::shared_ptr<T>> {
     }
     static std::string Name(lua_State* L) { return ClassNameOf(L, TraitsOf<T>()); }
 
-private:
+  private:
     static void Release(void* p) { Game::BaseView::ReleaseFromLua(static_cast<T*>(p)); }
 };
 

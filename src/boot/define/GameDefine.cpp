@@ -76,7 +76,9 @@ void ReadEndpoints(DefineState& s) {
     s.pubCdn = urls;
 }
 
-std::string PersistentDataPath() { return engine::Application::persistentDataPath(); }
+std::string PersistentDataPath() {
+    return engine::Application::persistentDataPath();
+}
 
 std::optional<std::string> ReadText(const std::string& path) {
     std::error_code ec;
@@ -117,7 +119,9 @@ std::string EntryOr(std::string_view key, std::string_view fallback) {
     return Field(GameDefine::VersionInfo::CurGateServer(), key).value_or(std::string(fallback));
 }
 
-bool Switch(const std::string& text) { return text == "true"; }
+bool Switch(const std::string& text) {
+    return text == "true";
+}
 
 }  // namespace
 
@@ -133,25 +137,47 @@ const std::vector<std::string>& GameDefine::arrPubCDN() {
     return s.pubCdn;
 }
 
-std::string& GameDefine::ASSETS_CDN_URL() { return State().cdnUrl; }
+std::string& GameDefine::ASSETS_CDN_URL() {
+    return State().cdnUrl;
+}
 
-std::string GameDefine::ASSET_CACHED_PATH() { return PersistentDataPath() + "/" + std::string(kContentCacheFolderName); }
+std::string GameDefine::ASSET_CACHED_PATH() {
+    return PersistentDataPath() + "/" + std::string(kContentCacheFolderName);
+}
 
-std::string GameDefine::ASSET_VERSION_INFO() { return PersistentDataPath() + "/version.txt"; }
+std::string GameDefine::ASSET_VERSION_INFO() {
+    return PersistentDataPath() + "/version.txt";
+}
 
-std::string GameDefine::ASSET_LUA_MAP_FILES() { return PersistentDataPath() + "/LuaMapFile.txt"; }
+std::string GameDefine::ASSET_LUA_MAP_FILES() {
+    return PersistentDataPath() + "/LuaMapFile.txt";
+}
 
 const std::vector<std::pair<std::string, std::string>>& GameDefine::LANGUAGE_AERA_FULL_NAME() {
     static const std::vector<std::pair<std::string, std::string>> table = {
-        {"cn", "ChineseSimplified"}, {"en", "English"},   {"tc", "ChineseTraditional"}, {"jp", "Japanese"},
-        {"it", "Italy"},             {"de", "German"},    {"vn", "Vietnamese"},         {"fr", "French"},
-        {"pt", "Portuguese"},        {"th", "Thai"},      {"sp", "Spanish"},            {"ko", "Korean"},
-        {"tr", "Turkish"},           {"ar", "Arabic"},    {"ru", "Russian"},            {"in", "Indonesia"},
+        {"cn", "ChineseSimplified"},
+        {"en", "English"},
+        {"tc", "ChineseTraditional"},
+        {"jp", "Japanese"},
+        {"it", "Italy"},
+        {"de", "German"},
+        {"vn", "Vietnamese"},
+        {"fr", "French"},
+        {"pt", "Portuguese"},
+        {"th", "Thai"},
+        {"sp", "Spanish"},
+        {"ko", "Korean"},
+        {"tr", "Turkish"},
+        {"ar", "Arabic"},
+        {"ru", "Russian"},
+        {"in", "Indonesia"},
     };
     return table;
 }
 
-const std::vector<std::string>& GameDefine::CDN() { return VersionInfo::IsDebug() ? arrDevCDN() : arrPubCDN(); }
+const std::vector<std::string>& GameDefine::CDN() {
+    return VersionInfo::IsDebug() ? arrDevCDN() : arrPubCDN();
+}
 
 std::string GameDefine::SimpleLanguageFor(std::string_view deviceLanguage) {
     for (const auto& [code, name] : LANGUAGE_AERA_FULL_NAME()) {
@@ -167,9 +193,13 @@ std::string GameDefine::FullLanguageFor(std::string_view deviceLanguage) {
     return "Russian";
 }
 
-std::string GameDefine::SimpleLanguage() { return SimpleLanguageFor(engine::Application::systemLanguageName()); }
+std::string GameDefine::SimpleLanguage() {
+    return SimpleLanguageFor(engine::Application::systemLanguageName());
+}
 
-std::string GameDefine::FullLanguage() { return FullLanguageFor(engine::Application::systemLanguageName()); }
+std::string GameDefine::FullLanguage() {
+    return FullLanguageFor(engine::Application::systemLanguageName());
+}
 
 // ---- UI canvas ----
 
@@ -214,7 +244,9 @@ void GameDefine::RegisterUICanvasTemplate() {
         engine::Log::Error("UICanvas template refused: " + added.error());
 }
 
-engine::Handle<engine::GameObject>& GameDefine::m_UICanvas() { return State().uiCanvas; }
+engine::Handle<engine::GameObject>& GameDefine::m_UICanvas() {
+    return State().uiCanvas;
+}
 
 bool GameDefine::IsHaveUICanvas() {
     engine::GameObject* cached = State().uiCanvas.get();
@@ -245,9 +277,13 @@ engine::GameObject* GameDefine::UICanvas() {
 
 // ---- VersionInfo ----
 
-const std::optional<std::string>& GameDefine::VersionInfo::SrcStr() { return State().srcStr; }
+const std::optional<std::string>& GameDefine::VersionInfo::SrcStr() {
+    return State().srcStr;
+}
 
-std::optional<std::string>& GameDefine::VersionInfo::TarStr() { return State().tarStr; }
+std::optional<std::string>& GameDefine::VersionInfo::TarStr() {
+    return State().tarStr;
+}
 
 GameDefine::VersionInfo::Record GameDefine::VersionInfo::Data() {
     auto& s = State();
@@ -269,26 +305,51 @@ GameDefine::VersionInfo::Record GameDefine::VersionInfo::ServerData() {
     return s.serverData;
 }
 
-std::string GameDefine::VersionInfo::AppVer() { return LocalOr("app_ver", "1.0.0"); }
-std::string GameDefine::VersionInfo::NewVer() { return ServerOr("app_ver", "1.0.0"); }
+std::string GameDefine::VersionInfo::AppVer() {
+    return LocalOr("app_ver", "1.0.0");
+}
+std::string GameDefine::VersionInfo::NewVer() {
+    return ServerOr("app_ver", "1.0.0");
+}
 
 int GameDefine::VersionInfo::ForceUpdate() {
     // A value that is not a whole number counts as missing (0) instead of failing the version check.
     auto value = base::ParseInt(ServerOr("force_update", "0"));
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) return 0;
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return 0;
     return static_cast<int>(*value);
 }
 
-std::string GameDefine::VersionInfo::ResVer() { return ServerThenLocal("res_ver").value_or("1"); }
-bool GameDefine::VersionInfo::ClearCache() { return Switch(ServerOr("del_cache", "true")); }
-bool GameDefine::VersionInfo::CustomDownloader() { return Switch(ServerOr("custom_downloader", "true")); }
-std::optional<std::string> GameDefine::VersionInfo::CurPlatform() { return Field(Data(), "platform"); }
-std::optional<std::string> GameDefine::VersionInfo::Date() { return ServerThenLocal("date"); }
-std::string GameDefine::VersionInfo::Channel() { return LocalOr("channel", "Default"); }
-bool GameDefine::VersionInfo::EnableUpdate() { return Switch(LocalOr("enable_update", "false")); }
-std::string GameDefine::VersionInfo::IOSAppID() { return LocalOr("ios_appid", ""); }
-bool GameDefine::VersionInfo::ShowFps() { return Switch(LocalOr("showFps", "false")); }
-std::string GameDefine::VersionInfo::FrameRate() { return LocalOr("frameRate", "60"); }
+std::string GameDefine::VersionInfo::ResVer() {
+    return ServerThenLocal("res_ver").value_or("1");
+}
+bool GameDefine::VersionInfo::ClearCache() {
+    return Switch(ServerOr("del_cache", "true"));
+}
+bool GameDefine::VersionInfo::CustomDownloader() {
+    return Switch(ServerOr("custom_downloader", "true"));
+}
+std::optional<std::string> GameDefine::VersionInfo::CurPlatform() {
+    return Field(Data(), "platform");
+}
+std::optional<std::string> GameDefine::VersionInfo::Date() {
+    return ServerThenLocal("date");
+}
+std::string GameDefine::VersionInfo::Channel() {
+    return LocalOr("channel", "Default");
+}
+bool GameDefine::VersionInfo::EnableUpdate() {
+    return Switch(LocalOr("enable_update", "false"));
+}
+std::string GameDefine::VersionInfo::IOSAppID() {
+    return LocalOr("ios_appid", "");
+}
+bool GameDefine::VersionInfo::ShowFps() {
+    return Switch(LocalOr("showFps", "false"));
+}
+std::string GameDefine::VersionInfo::FrameRate() {
+    return LocalOr("frameRate", "60");
+}
 
 GameDefine::VersionInfo::Record GameDefine::VersionInfo::PlatformList() {
     auto data = Data();
@@ -303,11 +364,21 @@ GameDefine::VersionInfo::Record GameDefine::VersionInfo::CurGateServer() {
     return list->GetTable(*platform);
 }
 
-std::string GameDefine::VersionInfo::Locale() { return EntryOr("locale", "cn_dev"); }
-std::string GameDefine::VersionInfo::Device() { return EntryOr("device", "iphone"); }
-std::string GameDefine::VersionInfo::Platform() { return EntryOr("platform", "dev"); }
-bool GameDefine::VersionInfo::IsDebug() { return Switch(EntryOr("isDebug", "true")); }
-std::optional<std::string> GameDefine::VersionInfo::WhitePackage() { return Field(Data(), "white_package"); }
+std::string GameDefine::VersionInfo::Locale() {
+    return EntryOr("locale", "cn_dev");
+}
+std::string GameDefine::VersionInfo::Device() {
+    return EntryOr("device", "iphone");
+}
+std::string GameDefine::VersionInfo::Platform() {
+    return EntryOr("platform", "dev");
+}
+bool GameDefine::VersionInfo::IsDebug() {
+    return Switch(EntryOr("isDebug", "true"));
+}
+std::optional<std::string> GameDefine::VersionInfo::WhitePackage() {
+    return Field(Data(), "white_package");
+}
 
 int GameDefine::VersionInfo::VerInt(std::string_view ver) {
     // Computed in 64 bits and clamped, so a long digit run saturates instead of wrapping.
@@ -332,6 +403,8 @@ int GameDefine::VersionInfo::VerInt(std::string_view ver) {
     return static_cast<int>(sum);
 }
 
-bool GameDefine::VersionInfo::IsGoogPlayVersion() { return CurPlatform() == std::optional<std::string>("android_google_play"); }
+bool GameDefine::VersionInfo::IsGoogPlayVersion() {
+    return CurPlatform() == std::optional<std::string>("android_google_play");
+}
 
 }  // namespace Game

@@ -38,7 +38,7 @@ class LuaTableText;
 namespace Game {
 
 class GameDefine {
-public:
+  public:
     // Lookup endpoints for debug builds and for release builds (one entry each by default).
     static const std::vector<std::string>& arrDevCDN();
     static const std::vector<std::string>& arrPubCDN();
@@ -95,7 +95,7 @@ public:
 };
 
 class GameDefine::VersionInfo {
-public:
+  public:
     using Record = std::shared_ptr<Common::Utils::LuaTableText>;
 
     // The local record's text once read, and the server record's text (set by the launcher).

@@ -43,9 +43,13 @@ void StreamingAssets::Init() {
     engine::Log::Info("StreamingAssets reader ready->" + Root());
 }
 
-bool StreamingAssets::IsInitialized() { return State().initialized; }
+bool StreamingAssets::IsInitialized() {
+    return State().initialized;
+}
 
-std::string StreamingAssets::Root() { return engine::Application::streamingAssetsPath(); }
+std::string StreamingAssets::Root() {
+    return engine::Application::streamingAssetsPath();
+}
 
 bool StreamingAssets::Exists(std::string_view relative) {
     auto path = Resolve(relative);

@@ -17,7 +17,7 @@
 namespace Game {
 
 class StreamingAssets {
-public:
+  public:
     static void Init();
     static bool IsInitialized();
     // The folder (forward slashes, no trailing slash).
