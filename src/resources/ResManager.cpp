@@ -25,6 +25,19 @@ private:
     bool& flag_;
 };
 
+// True when a bundle location names a file inside the application (the runtime path).
+bool IsShipped(const content::IResourceLocation& location) {
+    const std::string& id = location.InternalId();
+    if (base::StartsWith(id, "{" + std::string(content::kRuntimePathToken) + "}/")) return true;
+    content::Package* package = content::Package::Current();
+    if (!package) return false;
+    const std::string resolved = package->ResolveInternalId(id);
+    // A token nobody has registered yet (the content server address) is no local folder.
+    if (content::Package::IsRemote(resolved) || resolved.find('{') != std::string::npos) return false;
+    auto path = package->CheckLocalPath(resolved);
+    return path && base::IsInside(package->RuntimePath(), path.value());
+}
+
 void ReleaseValid(const std::vector<content::AsyncOperationHandle>& handles) {
     for (const auto& h : handles)
         if (h.IsValid()) h.Release();
@@ -354,6 +367,9 @@ void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source)
             std::string name = content::BundleKeyWithoutHash(entry.key, options ? options->Hash : std::string());
             // The name is joined to the runtime path by the redirect rule: plain file names only.
             if (!base::IsPlainFileName(name)) continue;
+            // The map tells the redirect rule which bundles ship inside the application;
+            // a catalog also lists bundles that only the content server holds.
+            if (!IsShipped(*location)) continue;
             (*m_assetBundleMap)[std::move(name)] = location;
         }
     }
