@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "content/ResourceLocator.h"
 #include "content/server/ContentServer.h"
 #include "engine/web/WebClient.h"
+#include "lua/EngineBindings.h"
+#include "lua/LuaManager.h"
+#include "lua/bridge/LuaBridge.h"
+#include "resources/ResourcesLua.h"
 #include "engine/web/testing/TestHttpServer.h"
 #include "resources/tests/ResourcesFixture.h"
 
@@ -543,3 +548,98 @@ TEST_F(CatalogsTest, AMalformedBuiltInCatalogGivesAnEmptyMapAndAnErrorLine) {
     // It stays so: the package's catalog is not consulted later.
     EXPECT_TRUE(res->AssetBundleMap().empty());
 }
+
+// ---- from a script ----
+
+namespace {
+
+constexpr const char* kPrelude = R"lua(
+local Test = ...
+function Test.Step(frames) coroutine.yield(math.tointeger(frames or 1)) end
+function Test.WaitUntil(predicate, frames)
+    for _ = 1, frames or 5000 do
+        if predicate() then return true end
+        coroutine.yield(1)
+    end
+    return predicate()
+end
+)lua";
+
+class CatalogsLuaTest : public CatalogsTest {
+protected:
+    void SetUp() override {
+        CatalogsTest::SetUp();
+        if (HasFatalFailure()) return;
+        UseCustomDownloader(false);
+        ContentLoadEx::Init();
+        ContentLoadEx::ResetTransformFunc();
+        Game::GameDefine::ASSETS_CDN_URL() = cdn;
+        auto& services = LuaManager::Services();
+        services.binders = {&Framework::Lua::BindEngine, &Framework::Lua::BindResources};
+        host = LuaManager::Instance();
+        host->InitLuaEnv();
+        ASSERT_NE(host->LuaEnv(), nullptr);
+        Framework::Lua::LuaEnv& env = *host->LuaEnv();
+        env.Namespace("Test")
+            .Function("Cdn", [this] { return cdn; })
+            .Function("CatalogHash", [this] { return built.catalogHash; })
+            .Function("CacheFolder", [this] { return cacheFolder; })
+            .Function("BuiltInCatalogText",
+                      [this] { return base::ReadFile(package->RuntimePath() / "catalog.json").value(); })
+            .Function("BundleSize", [this](std::string name) { return Bundle(name) ? Bundle(name)->size : -1; })
+            .Function("BundleHash",
+                      [this](std::string name) { return Bundle(name) ? Bundle(name)->hash : std::string(); })
+            .Function("IsCached", [this](std::string name) {
+                const auto* b = Bundle(name);
+                return b && package->BundleCache().IsVersionCached(name, b->hash);
+            });
+    }
+
+    // Runs tests/lua/<name> as a coroutine; each yield lets that many frames pass.
+    void RunScript(const std::string& name) {
+        auto text = base::ReadFile(fs::path(STOREY_TEST_DATA_DIR) / "tests" / "lua" / name);
+        ASSERT_TRUE(text) << text.error();
+        Framework::Lua::LuaEnv& env = *host->LuaEnv();
+        lua_State* L = env.state();
+        auto testTable = env.Globals().Get<Framework::Lua::LuaTable>("Test");
+        ASSERT_TRUE(testTable && !testTable->empty());
+        ASSERT_EQ(luaL_loadbufferx(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude", "t"), LUA_OK);
+        testTable->Push(L);
+        ASSERT_EQ(lua_pcall(L, 1, 0, 0), LUA_OK) << lua_tostring(L, -1);
+
+        lua_State* co = lua_newthread(L);
+        Framework::Lua::LuaRef thread(L, -1);
+        lua_pop(L, 1);
+        const std::string chunk = "@" + name;
+        ASSERT_EQ(luaL_loadbufferx(co, text->data(), text->size(), chunk.c_str(), "t"), LUA_OK) << lua_tostring(co, -1);
+        for (int guard = 0; guard < 100000; ++guard) {
+            int status;
+            {
+                Framework::Lua::CallScope scope(env.context());
+                status = lua_resume(co, L, 0);
+            }
+            if (status == LUA_YIELD) {
+                const int frames = lua_isinteger(co, 1) ? static_cast<int>(lua_tointeger(co, 1)) : 1;
+                lua_settop(co, 0);
+                for (int i = 0; i < frames; ++i) {
+                    engineInstance->Step();
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+                continue;
+            }
+            if (status != LUA_OK) {
+                luaL_traceback(L, co, lua_tostring(co, -1), 0);
+                ADD_FAILURE() << lua_tostring(L, -1);
+                lua_pop(L, 1);
+            }
+            return;
+        }
+        ADD_FAILURE() << name << " did not finish";
+    }
+
+    LuaManager* host = nullptr;
+};
+
+}  // namespace
+
+TEST_F(CatalogsLuaTest, TheLaunchersWalkFromAScript) { RunScript("catalogs.lua"); }
