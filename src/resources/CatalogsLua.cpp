@@ -43,9 +43,13 @@ using HandleCb = ResManager::HandleCallback;
 using OptionalCb = std::optional<HandleCb>;
 using Locations = std::vector<LocationPtr>;
 
-ResManager* M() { return ResManager::Instance(); }
+ResManager* M() {
+    return ResManager::Instance();
+}
 
-HandleCb Callback(OptionalCb cb) { return cb ? std::move(*cb) : HandleCb{}; }
+HandleCb Callback(OptionalCb cb) {
+    return cb ? std::move(*cb) : HandleCb{};
+}
 
 // A script's key list: addresses (strings) and resource locations, in order.
 ResManager::KeyList ToKeys(const std::vector<LuaValue>& values) {
@@ -57,7 +61,8 @@ ResManager::KeyList ToKeys(const std::vector<LuaValue>& values) {
         } else if (const LocationPtr* location = values[i].AsObject<LocationPtr>(); location && *location) {
             keys.emplace_back(*location);
         } else {
-            throw std::invalid_argument("key " + std::to_string(i + 1) + " is neither an address nor a resource location");
+            throw std::invalid_argument("key " + std::to_string(i + 1) +
+                                        " is neither an address nor a resource location");
         }
     }
     return keys;
@@ -144,8 +149,11 @@ void BindOperations(LuaEnv& env) {
                                : ResManager::PublishContentServerAddress();
                 })
         .Static("ALoadRuntimeData",
-                [](LuaValue refer, OptionalCb cb) { return M()->ALoadRuntimeData(std::move(refer), Callback(std::move(cb))); })
-        .Static("AGetRemoteCatalogUrl", [](const content::RuntimeData& data) { return M()->AGetRemoteCatalogUrl(data); })
+                [](LuaValue refer, OptionalCb cb) {
+                    return M()->ALoadRuntimeData(std::move(refer), Callback(std::move(cb)));
+                })
+        .Static("AGetRemoteCatalogUrl",
+                [](const content::RuntimeData& data) { return M()->AGetRemoteCatalogUrl(data); })
         // The path, or nil and the reason.
         .Static("AGetCachedCatalogUrl",
                 [](std::string url) -> std::tuple<std::optional<std::string>, std::optional<std::string>> {
@@ -165,7 +173,8 @@ void BindOperations(LuaEnv& env) {
         .Static("CullAndConvertValidKeyList",
                 [](const LocatorPtr& locations) -> std::tuple<Locations, Locations> {
                     content::LocationList keyList;
-                    ResManager::KeyList keys = M()->CullAndConvertValidKeyList(AsLocationMap(locations), keyList);
+                    ResManager::KeyList keys =
+                        M()->CullAndConvertValidKeyList(AsLocationMap(locations), keyList);
                     return {FromKeys(keys), std::move(keyList)};
                 })
         .Static("GetDownloadSizeAsync",
@@ -174,13 +183,17 @@ void BindOperations(LuaEnv& env) {
                 })
         .Static("DownloadDependenciesAsync",
                 [](std::vector<LuaValue> keys, LuaValue refer, OptionalCb cb) {
-                    return M()->DownloadDependenciesAsync(ToKeys(keys), std::move(refer), Callback(std::move(cb)));
+                    return M()->DownloadDependenciesAsync(ToKeys(keys), std::move(refer),
+                                                          Callback(std::move(cb)));
                 })
         .Static("ClearDependencyCacheAsync",
-                [](std::vector<LuaValue> keyList) { return M()->ClearDependencyCacheAsync(ToLocations(keyList)); })
+                [](std::vector<LuaValue> keyList) {
+                    return M()->ClearDependencyCacheAsync(ToLocations(keyList));
+                })
         .Static("ClearDependencyCacheAsync",
                 [](std::vector<LuaValue> keys, LuaValue refer, OptionalCb cb) {
-                    return M()->ClearDependencyCacheAsync(ToKeys(keys), std::move(refer), Callback(std::move(cb)));
+                    return M()->ClearDependencyCacheAsync(ToKeys(keys), std::move(refer),
+                                                          Callback(std::move(cb)));
                 })
         .Static("AutoUpdateInitializeAsync",
                 [](LuaValue refer, OptionalCb cb) {

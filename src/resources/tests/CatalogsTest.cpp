@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,11 +16,11 @@
 #include "content/ResourceLocator.h"
 #include "content/server/ContentServer.h"
 #include "engine/web/WebClient.h"
+#include "engine/web/testing/TestHttpServer.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "lua/bridge/LuaBridge.h"
 #include "resources/ResourcesLua.h"
-#include "engine/web/testing/TestHttpServer.h"
 #include "resources/tests/ResourcesFixture.h"
 
 using namespace restest;
@@ -41,7 +41,7 @@ std::string Hex(int n) {
 }
 
 LocationPtr BundleAt(const std::string& key, const std::string& id, const std::string& bundleName,
-                   const std::string& hash, int64_t size, uint32_t crc = 0) {
+                     const std::string& hash, int64_t size, uint32_t crc = 0) {
     auto location = std::make_shared<ResourceLocationBase>(key, id, content::kAssetBundleProvider,
                                                            content::types::AssetBundle);
     AssetBundleRequestOptions options;
@@ -55,8 +55,8 @@ LocationPtr BundleAt(const std::string& key, const std::string& id, const std::s
 
 // "<name>_<hash>.bundle" on the content server.
 LocationPtr Remote(const std::string& name, const std::string& hash, int64_t size, uint32_t crc = 0) {
-    return BundleAt(name + "_" + hash + ".bundle", "{Game.GameDefine.ASSETS_CDN_URL}/" + name + ".bundle", name, hash,
-                  size, crc);
+    return BundleAt(name + "_" + hash + ".bundle", "{Game.GameDefine.ASSETS_CDN_URL}/" + name + ".bundle",
+                    name, hash, size, crc);
 }
 
 std::vector<std::string> KeysOf(const LocationList& list) {
@@ -66,7 +66,7 @@ std::vector<std::string> KeysOf(const LocationList& list) {
 }
 
 class FakeCustomCache : public Common::Extend::ICustomBundleCache {
-public:
+  public:
     std::set<std::pair<std::string, std::string>> held;  // url, hash
     bool IsUrlCached(const std::string& url, const std::string& hash, uint32_t) override {
         return held.count({url, hash}) > 0;
@@ -77,7 +77,7 @@ public:
 };
 
 class CatalogsTest : public ResourcesTest {
-protected:
+  protected:
     void SetUp() override {
         ResourcesTest::SetUp();
         if (HasFatalFailure()) return;
@@ -131,7 +131,8 @@ protected:
     bool Wait(const AsyncOperationHandle& h) {
         return StepUntil([&] { return h.IsDone(); });
     }
-    std::shared_ptr<content::ResourceLocationMap> Map(const std::vector<std::pair<std::string, LocationPtr>>& entries) {
+    std::shared_ptr<content::ResourceLocationMap> Map(
+        const std::vector<std::pair<std::string, LocationPtr>>& entries) {
         auto map = std::make_shared<content::ResourceLocationMap>("Downloaded");
         for (const auto& [key, location] : entries) map->Add(key, location);
         return map;
@@ -150,7 +151,8 @@ protected:
 
 TEST_F(CatalogsTest, RuntimeDataLoadsUnderItsOwnerAndReachesTheCallback) {
     std::vector<AsyncOperationHandle> seen;
-    AsyncOperationHandle h = res->ALoadRuntimeData(owner, [&](const AsyncOperationHandle& done) { seen.push_back(done); });
+    AsyncOperationHandle h =
+        res->ALoadRuntimeData(owner, [&](const AsyncOperationHandle& done) { seen.push_back(done); });
     ASSERT_TRUE(Wait(h));
     ASSERT_EQ(h.Status(), AsyncOperationStatus::Succeeded) << h.OperationException();
     const auto* data = h.ResultAs<content::RuntimeData>();
@@ -167,7 +169,8 @@ TEST_F(CatalogsTest, RuntimeDataLoadsUnderItsOwnerAndReachesTheCallback) {
     // A package without settings.json: the operation fails, the callback still runs.
     fs::remove(package->RuntimePath() / "settings.json");
     seen.clear();
-    AsyncOperationHandle failed = res->ALoadRuntimeData(owner, [&](const AsyncOperationHandle& done) { seen.push_back(done); });
+    AsyncOperationHandle failed =
+        res->ALoadRuntimeData(owner, [&](const AsyncOperationHandle& done) { seen.push_back(done); });
     ASSERT_TRUE(Wait(failed));
     Step();
     EXPECT_EQ(failed.Status(), AsyncOperationStatus::Failed);
@@ -179,8 +182,8 @@ TEST_F(CatalogsTest, RemoteCatalogUrlSwapsEveryHashSuffixAndResolvesTheServerTok
     auto data = [](std::vector<std::string> ids) {
         content::RuntimeData d;
         for (auto& id : ids)
-            d.CatalogLocations.push_back(std::make_shared<ResourceLocationBase>(id, id, content::kTextDataProvider,
-                                                                                content::types::String));
+            d.CatalogLocations.push_back(std::make_shared<ResourceLocationBase>(
+                id, id, content::kTextDataProvider, content::types::String));
         return d;
     };
     // Before the address is published the token stays.
@@ -258,11 +261,11 @@ TEST_F(CatalogsTest, CheckCatalogReadsTheHashFileBesideTheCatalog) {
 
     // Nothing there: a failed status, and the callback still gets the handle.
     int calls = 0;
-    AsyncOperationHandle missing = res->CheckCatalog(http.Url("/none/catalog.json"), owner,
-                                                     [&](const AsyncOperationHandle& d) {
-                                                         ++calls;
-                                                         EXPECT_EQ(d.Status(), AsyncOperationStatus::Failed);
-                                                     });
+    AsyncOperationHandle missing =
+        res->CheckCatalog(http.Url("/none/catalog.json"), owner, [&](const AsyncOperationHandle& d) {
+            ++calls;
+            EXPECT_EQ(d.Status(), AsyncOperationStatus::Failed);
+        });
     ASSERT_TRUE(Wait(missing));
     Step();
     EXPECT_EQ(missing.Status(), AsyncOperationStatus::Failed);
@@ -296,7 +299,8 @@ TEST_F(CatalogsTest, UpdateCatalogsSwapsTheLocatorsOnlyOnceTheNewCatalogHasLoade
     ASSERT_TRUE(base::WriteFileAtomic(damaged, "{\"version\": 1, \"locations\": [ {\"primaryKey\""));
     for (const std::string& path : {base::Generic(damaged), cacheFolder + "/absent.json"}) {
         int calls = 0;
-        AsyncOperationHandle bad = res->UpdateCatalogs(path, owner, [&](const AsyncOperationHandle&) { ++calls; });
+        AsyncOperationHandle bad =
+            res->UpdateCatalogs(path, owner, [&](const AsyncOperationHandle&) { ++calls; });
         ASSERT_TRUE(Wait(bad));
         Step();
         EXPECT_EQ(bad.Status(), AsyncOperationStatus::Failed) << path;
@@ -327,25 +331,27 @@ TEST_F(CatalogsTest, DownloadListWithThePackagesDownloader) {
     auto a = Remote("a", ha1, 100);
     auto b = Remote("b", hb2, 70);
     auto e = Remote("e", Hex(20), 5);
-    auto local = BundleAt("local_" + Hex(6) + ".bundle", "{content.RuntimePath}/local.bundle", "local", Hex(6), 30);
+    auto local =
+        BundleAt("local_" + Hex(6) + ".bundle", "{content.RuntimePath}/local.bundle", "local", Hex(6), 30);
     auto zip = BundleAt("d_" + Hex(7) + ".zip", "{Game.GameDefine.ASSETS_CDN_URL}/d.zip", "d", Hex(7), 30);
-    auto climbs = BundleAt("../evil_" + Hex(8) + ".bundle", "{Game.GameDefine.ASSETS_CDN_URL}/evil.bundle", "evil",
-                         Hex(8), 30);
-    auto badName = BundleAt("f_" + Hex(9) + ".bundle", "{Game.GameDefine.ASSETS_CDN_URL}/f.bundle", "../f", Hex(9), 30);
+    auto climbs = BundleAt("../evil_" + Hex(8) + ".bundle", "{Game.GameDefine.ASSETS_CDN_URL}/evil.bundle",
+                           "evil", Hex(8), 30);
+    auto badName =
+        BundleAt("f_" + Hex(9) + ".bundle", "{Game.GameDefine.ASSETS_CDN_URL}/f.bundle", "../f", Hex(9), 30);
     auto badHash = BundleAt("g_zz.bundle", "{Game.GameDefine.ASSETS_CDN_URL}/g.bundle", "g", "zz", 30);
     auto asset = std::make_shared<ResourceLocationBase>("Assets/Scripts/Main.txt", "Assets/Scripts/Main.txt",
-                                                        content::kBundledAssetProvider, content::types::TextAsset,
-                                                        LocationList{a});
+                                                        content::kBundledAssetProvider,
+                                                        content::types::TextAsset, LocationList{a});
     auto map = Map({
-        {"Assets/Scripts/Main.txt", asset},       // not a bundle location
-        {"label_shared", c3},                     // c met first: cached, so c stays out...
-        {c4->PrimaryKey(), c4},                   // ...even though this version is not cached
-        {a->PrimaryKey(), a},                     // to fetch; its older version is dropped
-        {"label_a", a},                           // the same bundle again: listed once
-        {b->PrimaryKey(), b},                     // cached: nothing to fetch, cache kept
-        {local->PrimaryKey(), local},             // inside the application
-        {zip->PrimaryKey(), zip},                 // not a ".bundle" key
-        {climbs->PrimaryKey(), climbs},           // unusable names and hashes
+        {"Assets/Scripts/Main.txt", asset},  // not a bundle location
+        {"label_shared", c3},                // c met first: cached, so c stays out...
+        {c4->PrimaryKey(), c4},              // ...even though this version is not cached
+        {a->PrimaryKey(), a},                // to fetch; its older version is dropped
+        {"label_a", a},                      // the same bundle again: listed once
+        {b->PrimaryKey(), b},                // cached: nothing to fetch, cache kept
+        {local->PrimaryKey(), local},        // inside the application
+        {zip->PrimaryKey(), zip},            // not a ".bundle" key
+        {climbs->PrimaryKey(), climbs},      // unusable names and hashes
         {badName->PrimaryKey(), badName},
         {badHash->PrimaryKey(), badHash},
         {e->PrimaryKey(), e},
@@ -401,7 +407,8 @@ TEST_F(CatalogsTest, DownloadListWithTheCustomDownloader) {
     custom->held.insert({cdn + "/y.bundle", Hex(2)});  // another version of y
     Cache("y", Hex(9));
 
-    auto shipped = Remote("scripts", scripts->hash, scripts->size, scripts->crc);  // same CRC as the built-in copy
+    auto shipped =
+        Remote("scripts", scripts->hash, scripts->size, scripts->crc);  // same CRC as the built-in copy
     auto remoteOnly = Remote("audio", audio->hash, audio->size, audio->crc);
     auto held = Remote("x", Hex(1), 10);
     auto otherVersion = Remote("y", Hex(3), 10);
@@ -411,7 +418,8 @@ TEST_F(CatalogsTest, DownloadListWithTheCustomDownloader) {
                     {otherVersion->PrimaryKey(), otherVersion}});
     LocationList keyList;
     ResManager::KeyList keys = res->CullAndConvertValidKeyList(*map, keyList);
-    EXPECT_EQ(KeysOf(keyList), (std::vector<std::string>{remoteOnly->PrimaryKey(), otherVersion->PrimaryKey()}));
+    EXPECT_EQ(KeysOf(keyList),
+              (std::vector<std::string>{remoteOnly->PrimaryKey(), otherVersion->PrimaryKey()}));
     EXPECT_EQ(std::get<LocationPtr>(keys[0])->Dependencies(), keyList);
     // The custom path leaves the package's cache alone.
     EXPECT_TRUE(package->BundleCache().IsVersionCached("y", Hex(9)));
@@ -422,7 +430,8 @@ TEST_F(CatalogsTest, SizeDownloadAndCacheClearingOverTheBuiltInCatalog) {
     LauncherSetUp();
     const auto* audio = Bundle("audio");
     ASSERT_NE(audio, nullptr);
-    auto* builtin = dynamic_cast<const content::ResourceLocationMap*>(package->ResourceLocators().at(0).get());
+    auto* builtin =
+        dynamic_cast<const content::ResourceLocationMap*>(package->ResourceLocators().at(0).get());
     ASSERT_NE(builtin, nullptr);
 
     // Only the bundle that is not shipped is to fetch.
@@ -477,7 +486,8 @@ TEST_F(CatalogsTest, SizeDownloadAndCacheClearingOverTheBuiltInCatalog) {
 
 TEST_F(CatalogsTest, InitializationThroughTheManager) {
     int calls = 0;
-    AsyncOperationHandle h = res->AutoUpdateInitializeAsync(owner, [&](const AsyncOperationHandle&) { ++calls; });
+    AsyncOperationHandle h =
+        res->AutoUpdateInitializeAsync(owner, [&](const AsyncOperationHandle&) { ++calls; });
     ASSERT_TRUE(Wait(h));
     Step();
     EXPECT_EQ(h.Status(), AsyncOperationStatus::Succeeded);
@@ -517,15 +527,17 @@ TEST_F(CatalogsTest, BundleMapIsBuiltOnceWhateverComesLater) {
     // Built from the first registered locator: a later text changes nothing.
     package->ClearResourceLocators();
     auto shipped = [](const std::string& name, const std::string& hash, uint32_t crc) {
-        return BundleAt(name + "_" + hash + ".bundle", "{content.RuntimePath}/" + name + ".bundle", name, hash, 1, crc);
+        return BundleAt(name + "_" + hash + ".bundle", "{content.RuntimePath}/" + name + ".bundle", name,
+                        hash, 1, crc);
     };
     auto first = Map({
         {"ui_" + Hex(1) + ".bundle", shipped("ui", Hex(1), 11)},
-        {"ui_" + Hex(2) + ".bundle", shipped("ui", Hex(2), 22)},             // same name: the later one wins
-        {"nohash_.bundle", BundleAt("nohash_.bundle", "nohash_.bundle", "nohash", "", 1)},  // no hash: nothing removed
-        {"sub/dir_" + Hex(3) + ".bundle", shipped("dir", Hex(3), 1)},        // not a plain name: left out
-        {"Assets/a.txt", shipped("a", Hex(4), 1)},                           // not a bundle key
-        {"far_" + Hex(5) + ".bundle", Remote("far", Hex(5), 1)},             // only on the content server
+        {"ui_" + Hex(2) + ".bundle", shipped("ui", Hex(2), 22)},  // same name: the later one wins
+        {"nohash_.bundle",
+         BundleAt("nohash_.bundle", "nohash_.bundle", "nohash", "", 1)},  // no hash: nothing removed
+        {"sub/dir_" + Hex(3) + ".bundle", shipped("dir", Hex(3), 1)},     // not a plain name: left out
+        {"Assets/a.txt", shipped("a", Hex(4), 1)},                        // not a bundle key
+        {"far_" + Hex(5) + ".bundle", Remote("far", Hex(5), 1)},          // only on the content server
     });
     package->AddResourceLocator(first);
     const auto& map = res->AssetBundleMap();
@@ -566,7 +578,7 @@ end
 )lua";
 
 class CatalogsLuaTest : public CatalogsTest {
-protected:
+  protected:
     void SetUp() override {
         CatalogsTest::SetUp();
         if (HasFatalFailure()) return;
@@ -586,7 +598,8 @@ protected:
             .Function("CacheFolder", [this] { return cacheFolder; })
             .Function("BuiltInCatalogText",
                       [this] { return base::ReadFile(package->RuntimePath() / "catalog.json").value(); })
-            .Function("BundleSize", [this](std::string name) { return Bundle(name) ? Bundle(name)->size : -1; })
+            .Function("BundleSize",
+                      [this](std::string name) { return Bundle(name) ? Bundle(name)->size : -1; })
             .Function("BundleHash",
                       [this](std::string name) { return Bundle(name) ? Bundle(name)->hash : std::string(); })
             .Function("IsCached", [this](std::string name) {
@@ -603,7 +616,8 @@ protected:
         lua_State* L = env.state();
         auto testTable = env.Globals().Get<Framework::Lua::LuaTable>("Test");
         ASSERT_TRUE(testTable && !testTable->empty());
-        ASSERT_EQ(luaL_loadbufferx(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude", "t"), LUA_OK);
+        ASSERT_EQ(luaL_loadbufferx(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude", "t"),
+                  LUA_OK);
         testTable->Push(L);
         ASSERT_EQ(lua_pcall(L, 1, 0, 0), LUA_OK) << lua_tostring(L, -1);
 
@@ -611,7 +625,8 @@ protected:
         Framework::Lua::LuaRef thread(L, -1);
         lua_pop(L, 1);
         const std::string chunk = "@" + name;
-        ASSERT_EQ(luaL_loadbufferx(co, text->data(), text->size(), chunk.c_str(), "t"), LUA_OK) << lua_tostring(co, -1);
+        ASSERT_EQ(luaL_loadbufferx(co, text->data(), text->size(), chunk.c_str(), "t"), LUA_OK)
+            << lua_tostring(co, -1);
         for (int guard = 0; guard < 100000; ++guard) {
             int status;
             {
@@ -642,4 +657,6 @@ protected:
 
 }  // namespace
 
-TEST_F(CatalogsLuaTest, TheLaunchersWalkFromAScript) { RunScript("catalogs.lua"); }
+TEST_F(CatalogsLuaTest, TheLaunchersWalkFromAScript) {
+    RunScript("catalogs.lua");
+}
