@@ -94,6 +94,16 @@ const content::ResourceLocationMap& AsLocationMap(const LocatorPtr& locator) {
 }
 
 void BindValues(LuaEnv& env) {
+    using S = content::DownloadStatus;
+    env.Class<S>("Content.DownloadStatus")
+        .Property("TotalBytes", [](const S& d) { return d.TotalBytes; })
+        .Property("DownloadedBytes", [](const S& d) { return d.DownloadedBytes; })
+        .Property("IsDone", [](const S& d) { return d.IsDone; })
+        .Property("Percent", [](const S& d) { return d.Percent(); });
+    // The bytes of a download, next to the handle's other members.
+    env.Class<AsyncOperationHandle>("Content.AsyncOperationHandle")
+        .Method("GetDownloadStatus", [](const AsyncOperationHandle& h) { return h.GetDownloadStatus(); });
+
     using O = content::AssetBundleRequestOptions;
     env.Class<O>("Content.AssetBundleRequestOptions")
         .Property("Hash", [](const O& o) { return o.Hash; })

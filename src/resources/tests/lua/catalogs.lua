@@ -58,8 +58,10 @@ eq(keys[1].Dependencies[1].PrimaryKey, keyList[1].PrimaryKey, "the carrier's dep
 
 eq(settle(ResManager.GetDownloadSizeAsync(keys, owner), "size"), Test.BundleSize("audio"), "bytes to fetch")
 local download = ResManager.DownloadDependenciesAsync(keys, owner)
+eq(download:GetDownloadStatus().TotalBytes, Test.BundleSize("audio"), "total known before the first byte")
 eq(settle(download, "download"), true, "download result")
 assert(Test.IsCached("audio"), "the bundle is in the cache")
+eq(download:GetDownloadStatus().DownloadedBytes, Test.BundleSize("audio"), "bytes received")
 
 -- Nothing left to fetch.
 local again, nothing = ResManager.CullAndConvertValidKeyList(map)
