@@ -276,7 +276,8 @@ public:
     // The download list. Walks every location of the map once, in map order, and
     // keeps each bundle (by name, the first location met decides) that must be
     // fetched: with the custom downloader off, bundles with bytes still to fetch
-    // (every cached version of those is dropped); with it on, bundles the redirect
+    // (every complete cached version of those is dropped; a partial download of
+    // the wanted version is kept for resuming); with it on, bundles the redirect
     // rule sends to the server that the custom downloader does not hold. `keyList`
     // receives those bundle locations; the result holds one carrier location
     // ("Update Res") whose dependencies they are.

@@ -174,7 +174,11 @@ ResManager::KeyList ResManager::CullAndConvertValidKeyList(
             if (!seen.insert(name).second) continue;
             if (!customDownloader) {
                 if (package->ComputeDownloadSize(*location) < 1) continue;  // the wanted version is cached
-                bundleCache.ClearAllCachedVersions(options->BundleName);
+                // Every complete cached version goes (they are all stale now). Taken from the
+                // cache's index, so only bundles that have one touch the disk, and a partial
+                // download of the wanted version stays to be resumed.
+                for (const std::string& hash : bundleCache.GetCachedVersions(options->BundleName))
+                    bundleCache.ClearCachedVersion(options->BundleName, hash);
                 keyList.push_back(location);
                 continue;
             }

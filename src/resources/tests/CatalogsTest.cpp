@@ -325,6 +325,10 @@ TEST_F(CatalogsTest, DownloadListWithThePackagesDownloader) {
     Cache("a", ha0);  // an older version of a
     Cache("b", hb2);
     Cache("b", hb5);
+    // A download of the wanted version of a that was cut off: kept for resuming.
+    const fs::path partial = package->BundleCache().PartialFilePath("a", ha1).value();
+    fs::create_directories(partial.parent_path());
+    ASSERT_TRUE(base::WriteFileAtomic(partial, "half"));
 
     auto c3 = Remote("c", hc3, 40);
     auto c4 = Remote("c", hc4, 40);
@@ -373,7 +377,8 @@ TEST_F(CatalogsTest, DownloadListWithThePackagesDownloader) {
 
     content::BundleCache& cache = package->BundleCache();
     EXPECT_FALSE(cache.IsVersionCached("a", ha0));
-    EXPECT_FALSE(fs::exists(package->CacheFolder() / "a"));
+    EXPECT_FALSE(fs::exists(package->CacheFolder() / "a" / ha0));
+    EXPECT_TRUE(fs::exists(partial));
     EXPECT_TRUE(cache.IsVersionCached("c", hc3));
     EXPECT_TRUE(cache.IsVersionCached("b", hb2));
     EXPECT_TRUE(cache.IsVersionCached("b", hb5));
