@@ -359,6 +359,9 @@ const ResManager::AssetBundleMapType& ResManager::AssetBundleMap() {
 void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source) {
     m_assetBundleMap.emplace();
     if (!source) return;
+    size_t bundles = 0;
+    for (const auto& entry : source->Locations()) bundles += base::EndsWith(entry.key, ".bundle") ? 1 : 0;
+    m_assetBundleMap->reserve(bundles);
     for (const auto& entry : source->Locations()) {
         if (!base::EndsWith(entry.key, ".bundle")) continue;
         for (const auto& location : entry.locations) {

@@ -154,7 +154,10 @@ ResManager::KeyList ResManager::CullAndConvertValidKeyList(
     content::BundleCache& bundleCache = package->BundleCache();
     // Every answer below comes from memory (the package's cache index, the
     // bundle-name map, the custom downloader's list): no disk access per bundle.
+    size_t count = 0;
+    for (const auto& entry : locations) count += entry.locations.size();
     std::unordered_set<std::string> seen;
+    seen.reserve(count);
     std::string name;
     for (const auto& entry : locations) {
         for (const auto& location : entry.locations) {
