@@ -5,13 +5,17 @@
 #include "data/BinarySerialize.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
+#include "net/NetLua.h"
 #include "platform/PlatformBindings.h"
-#include "sdk/manager/SdkBindings.h"
 #include "resources/ResourcesLua.h"
+#include "scene/SceneLua.h"
+#include "sdk/manager/SdkBindings.h"
+#include "ui/UILua.h"
 
 namespace storey_app {
 
@@ -23,6 +27,9 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+        &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
+        &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
+        &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
     };
 }
@@ -55,6 +62,11 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
         eo.scenesPath = options.sampleDir / "Scenes";
         eo.resourcesPath = options.sampleDir / "Resources";
     }
+
+    // Component types that templates and scenes name.
+    engine::RegisterUIComponentTypes();
+    Common::Utils::RegisterSceneComponentTypes();
+    Game::RegisterUIComponentTypes();
 
     auto framework = std::make_unique<AppFramework>(Key{});
     framework->engine_ = std::make_unique<engine::Engine>(eo);

@@ -1,25 +1,37 @@
-// Web client and payload cipher benchmarks, each against a baseline doing the
-// same work in the same run:
-//   Download100MB/*       our client into a file   vs  the curl command line into a file
-//   Concurrent64/*        64 small GETs polled once per simulated frame: our client vs plain curl multi
+// Web client, HTTPManager and payload cipher benchmarks, each against a
+// baseline doing the same work in the same run:
+//   Download100MB/*       our client into a file, HTTPManager::DownloadFile polled
+//                         once per engine frame  vs  the curl command line into a file
+//   Concurrent64/*        64 small GETs polled once per simulated frame: our client,
+//                         HTTPManager::Get on engine frames  vs  plain curl multi
 //   AesRoundTrip/*        AES encrypt+Base64, decode+decrypt: ours vs raw OpenSSL EVP + EVP_EncodeBlock
+//   ParamsRoundTrip/*     HTTPManager::EncodeParams + DecodeResult<record>  vs  the same by hand:
+//                         JSON text, raw EVP + EVP_EncodeBlock, "+" -> "%2B"; EVP_DecodeBlock,
+//                         raw EVP, rapidjson parse
 // Ratios go into bench/README.md.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <openssl/evp.h>
+#include <rapidjson/document.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "base/Strings.h"
 #include "engine/web/WebClient.h"
 #include "engine/web/WebRequest.h"
 #include "engine/web/testing/TestHttpServer.h"
+#include "common/CoroutineController.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "net/AES.h"
+#include "net/HTTPManager.h"
 
 extern char** environ;
 
@@ -144,10 +156,69 @@ void Download100MB_CurlCommandLine(benchmark::State& state) {
 }
 BENCHMARK(Download100MB_CurlCommandLine)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+constexpr auto kFrame = 1ms;
+
+// An engine whose frame polls `client`, with a fresh HTTPManager sending on it.
+// The console log is off (as in a release build, where the engine log is off).
+class FrameRig {
+public:
+    explicit FrameRig(engine::WebClient& client) : client_(client) {
+        engine::Log::SetConsoleEnabled(false);
+        engine::EngineOptions options;
+        options.loadSettingsFiles = false;
+        engine_ = std::make_unique<engine::Engine>(options);
+        poll_ = engine_->AddFrameHook(engine::FramePhase::EarlyUpdate, [this] { client_.Poll(); });
+        HTTPManager::DestroyInstance();
+        HTTPManager::Instance()->SetClient(&client_);
+        HTTPManager::Instance()->SetDebugLog(false);
+    }
+    ~FrameRig() {
+        HTTPManager::DestroyInstance();
+        poll_.Reset();
+        engine_.reset();
+        engine::Log::SetConsoleEnabled(true);
+    }
+    // One frame, then the rest of a 1 ms frame when `done` does not hold yet.
+    template <typename Done>
+    void RunUntil(Done done) {
+        while (true) {
+            engine_->Step(1.0f / 60.0f);
+            if (done()) return;
+            std::this_thread::sleep_for(kFrame);
+        }
+    }
+
+private:
+    engine::WebClient& client_;
+    std::unique_ptr<engine::Engine> engine_;
+    engine::FrameHook poll_;
+};
+
+void Download100MB_HTTPManager(benchmark::State& state) {
+    auto& ds = DownloadServer::Get();
+    engine::WebClient client(LocalOptions());
+    FrameRig rig(client);
+    const std::string target = (std::filesystem::path(engine::Application::persistentDataPath()) / "big.bin").string();
+    double peakMb = 0;
+    for (auto _ : state) {
+        RssSampler sampler;
+        std::shared_ptr<engine::WebRequest> finished;
+        HTTPManager::Instance()->DownloadFile(ds.server.Url("/big.bin"), target,
+                                              [&](std::shared_ptr<engine::WebRequest> r) { finished = std::move(r); });
+        rig.RunUntil([&] { return finished != nullptr; });
+        peakMb = std::max(peakMb, sampler.Stop());
+        if (finished->result() != engine::WebResult::Success || finished->downloadedBytes() != kDownloadSize) {
+            state.SkipWithError("download failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kDownloadSize));
+    state.counters["peak_rss_growth_MB"] = peakMb;
+}
+BENCHMARK(Download100MB_HTTPManager)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
 // ---------------------------------------------------------------------------
 // 64 concurrent small GETs, polled once per simulated frame
-
-constexpr auto kFrame = 1ms;
 
 void Concurrent64_StoreyClient(benchmark::State& state) {
     auto& ds = DownloadServer::Get();
@@ -171,6 +242,28 @@ void Concurrent64_StoreyClient(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 64);
 }
 BENCHMARK(Concurrent64_StoreyClient)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void Concurrent64_HTTPManager(benchmark::State& state) {
+    auto& ds = DownloadServer::Get();
+    engine::WebClient client(LocalOptions());
+    FrameRig rig(client);
+    std::vector<std::string> urls;
+    for (int i = 0; i < 64; ++i) urls.push_back(ds.server.Url("/small" + std::to_string(i)));
+    for (auto _ : state) {
+        size_t done = 0;
+        bool bad = false;
+        for (const auto& url : urls) {
+            HTTPManager::Instance()->Get(url, std::nullopt, [&](std::shared_ptr<engine::WebRequest> r) {
+                bad = bad || r->text().size() != 512;
+                ++done;
+            });
+        }
+        rig.RunUntil([&] { return done == urls.size(); });
+        if (bad) state.SkipWithError("bad reply");
+    }
+    state.SetItemsProcessed(state.iterations() * 64);
+}
+BENCHMARK(Concurrent64_HTTPManager)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 size_t CollectBody(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -276,6 +369,108 @@ void AesRoundTrip_RawEvp(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * plain.size()));
 }
 BENCHMARK(AesRoundTrip_RawEvp)->Arg(1 << 10)->Arg(1 << 20);
+
+// ---------------------------------------------------------------------------
+// Parameter block out, enciphered JSON reply back
+
+struct PayloadRecord {
+    std::string payload;
+    std::string kind;
+    static void DeclareJsonFields(Common::Utils::JsonFields<PayloadRecord>& f) {
+        f.Add("payload", &PayloadRecord::payload).Add("kind", &PayloadRecord::kind);
+    }
+};
+
+// The parameter table of the round trip, and a finished request whose body is
+// the reply a server would send for it: the same JSON, enciphered, in Base64.
+struct ParamsFixture {
+    explicit ParamsFixture(size_t size) {
+        params.Set("payload", Payload(size));
+        params.Set("kind", "bench");
+        auto block = HTTPManager::Instance()->EncodeParams(params);
+        const std::string path = "/reply" + std::to_string(size);
+        DownloadServer::Get().server.ServeBytes(path, base::ReplaceAll(*block, "%2B", "+"));
+        engine::WebClient client(LocalOptions());
+        reply = engine::WebRequest::Get(DownloadServer::Get().server.Url(path));
+        (void)reply->Send(client);
+        reply->Wait(10s);
+        client.Poll();
+    }
+    HTTPManager::Table params;
+    std::shared_ptr<engine::WebRequest> reply;
+};
+
+void ParamsRoundTrip_HTTPManager(benchmark::State& state) {
+    engine::WebClient client(LocalOptions());
+    FrameRig rig(client);
+    auto* http = HTTPManager::Instance();
+    ParamsFixture fixture(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto block = http->EncodeParams(fixture.params);
+        auto record = http->DecodeResult<PayloadRecord>(fixture.reply);
+        if (!block || !record || !*record || (*record)->payload.size() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("round trip failed");
+        benchmark::DoNotOptimize(block);
+        benchmark::DoNotOptimize(record);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(ParamsRoundTrip_HTTPManager)->Arg(1 << 10)->Arg(1 << 20);
+
+void ParamsRoundTrip_RawEvp(benchmark::State& state) {
+    engine::WebClient client(LocalOptions());
+    FrameRig rig(client);
+    ParamsFixture fixture(static_cast<size_t>(state.range(0)));
+    const unsigned char* key = reinterpret_cast<const unsigned char*>("r7wq2#ht9z!b6xe0=pu4nc&j8s*lm5va");
+    const unsigned char* iv = reinterpret_cast<const unsigned char*>("pintarok27490138");
+    for (auto _ : state) {
+        // Out: JSON text (the payload needs no escaping), encipher, Base64, "+" -> "%2B".
+        std::string json = "{";
+        bool first = true;
+        for (const auto& [k, v] : fixture.params) {
+            if (!first) json += ',';
+            first = false;
+            json += '"' + k + "\":\"" + v + '"';
+        }
+        json += '}';
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        EVP_EncryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv);
+        std::vector<unsigned char> cipher(json.size() + 16);
+        int n = 0, tail = 0;
+        EVP_EncryptUpdate(ctx, cipher.data(), &n, reinterpret_cast<const unsigned char*>(json.data()), static_cast<int>(json.size()));
+        EVP_EncryptFinal_ex(ctx, cipher.data() + n, &tail);
+        EVP_CIPHER_CTX_free(ctx);
+        cipher.resize(static_cast<size_t>(n + tail));
+        std::string b64((cipher.size() + 2) / 3 * 4 + 1, '\0');
+        b64.resize(static_cast<size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()), cipher.data(),
+                                                       static_cast<int>(cipher.size()))));
+        std::string block = base::ReplaceAll(b64, "+", "%2B");
+        benchmark::DoNotOptimize(block);
+
+        // Back: the reply body, Base64 decode, decipher, parse.
+        const std::string body = fixture.reply->text();
+        std::vector<unsigned char> decoded(body.size() / 4 * 3);
+        int decodedLen = EVP_DecodeBlock(decoded.data(), reinterpret_cast<const unsigned char*>(body.data()), static_cast<int>(body.size()));
+        size_t pad = (body.size() >= 1 && body.back() == '=') + (body.size() >= 2 && body[body.size() - 2] == '=');
+        decoded.resize(static_cast<size_t>(decodedLen) - pad);
+        ctx = EVP_CIPHER_CTX_new();
+        EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, key, iv);
+        std::string plain(decoded.size() + 16, '\0');
+        EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &n, decoded.data(), static_cast<int>(decoded.size()));
+        int ok = EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + n, &tail);
+        EVP_CIPHER_CTX_free(ctx);
+        plain.resize(static_cast<size_t>(n + tail));
+        rapidjson::Document doc;
+        doc.Parse(plain.data(), plain.size());
+        PayloadRecord record;
+        if (ok && doc.IsObject() && doc.HasMember("payload") && doc["payload"].IsString())
+            record.payload.assign(doc["payload"].GetString(), doc["payload"].GetStringLength());
+        if (record.payload.size() != static_cast<size_t>(state.range(0))) state.SkipWithError("round trip failed");
+        benchmark::DoNotOptimize(record);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(ParamsRoundTrip_RawEvp)->Arg(1 << 10)->Arg(1 << 20);
 
 }  // namespace
 

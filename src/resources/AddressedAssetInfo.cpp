@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "content/Package.h"
+#include "content/ResourceManager.h"
 #include "engine/core/Log.h"
 #include "resources/AssetClone.h"
 #include "resources/ResManager.h"
@@ -34,7 +35,12 @@ AddressedAssetInfo::AddressedAssetInfo(std::string path, CallBack cb, AssetOwner
     CallBacks.push_back(std::move(cb));
 }
 
-AddressedAssetInfo::~AddressedAssetInfo() = default;
+AddressedAssetInfo::~AddressedAssetInfo() {
+    // Nothing else can release what is registered under a record that goes away.
+    if (heldBy_) heldBy_->ForgetHeld(*this);
+    for (const auto& h : ownHandles_)
+        if (h.IsValid()) h.Release();
+}
 
 void AddressedAssetInfo::IncrRefCount() {
     ++refCount;
@@ -82,7 +88,15 @@ void AddressedAssetInfo::LoadInstantiateAsync() {
 
 void AddressedAssetInfo::LoadAssetInstantiateAsync() { LoadAssetAsync(); }
 
+void AddressedAssetInfo::RememberDone() {
+    doneOp_.reset();
+    if (!handler.IsDone()) return;
+    doneOp_ = content::ResourceManager::OperationOf(handler);
+    if (doneOp_) doneGeneration_ = doneOp_->Generation();
+}
+
 void AddressedAssetInfo::Begin(content::AsyncOperationHandle handle) {
+    ForgetDone();
     // An earlier handle is not released here: it stays registered under the
     // record and goes with the others in Release().
     handler = handle;
@@ -94,15 +108,22 @@ void AddressedAssetInfo::Begin(content::AsyncOperationHandle handle) {
         OnCompleted(handler);
         return;
     }
-    std::weak_ptr<AddressedAssetInfo> weak = weak_from_this();
-    handler.Completed([weak](const content::AsyncOperationHandle& done) {
-        if (auto self = weak.lock()) self->OnCompleted(done);
-    });
+    // The subscription keeps the record until its load completes, so a record
+    // whose owners all left meanwhile is still served and then released.
+    // (Records are made with std::make_shared; one that is not is followed weakly.)
+    if (auto self = weak_from_this().lock()) {
+        handler.Completed([self](const content::AsyncOperationHandle& done) { self->OnCompleted(done); });
+    } else {
+        handler.Completed([weak = weak_from_this()](const content::AsyncOperationHandle& done) {
+            if (auto me = weak.lock()) me->OnCompleted(done);
+        });
+    }
 }
 
 void AddressedAssetInfo::OnCompleted(const content::AsyncOperationHandle& done) {
     if (!(done == handler)) return;  // an operation this record no longer follows
-    auto keep = shared_from_this();  // a callback may drop the manager's references
+    auto keep = weak_from_this().lock();  // a callback may drop the manager's references
+    RememberDone();
     ExecuteCallback();
     if (releaseWhenDone && refCount <= 0) {
         releaseWhenDone = false;

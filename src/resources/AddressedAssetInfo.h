@@ -9,7 +9,10 @@
 // last owner lets go.
 //
 // Its own operation handles are registered with the manager under the record
-// itself as owner (AssetOwner(record)), so Release() is AUnload(record).
+// itself as owner (AssetOwner(record)), so Release() is AUnload(record). The
+// manager keeps what is registered under a record in the record, so releasing
+// a record never searches the manager's tables; a record that goes away
+// releases whatever is still registered under it.
 //
 // Each waiting callback is served in the form of the request that added it:
 // a handle callback receives the operation handle (the asset, or the one
@@ -26,7 +29,10 @@
 
 #include "content/AsyncOperation.h"
 #include "engine/core/Object.h"
+#include "lua/bridge/LuaRef.h"
 #include "resources/AssetOwner.h"
+
+class ResManager;
 
 enum class AddressedAssetLoadType : int32_t {
     LoadAsset = 0,             // load the asset; callbacks get the handle
@@ -62,7 +68,15 @@ public:
     int32_t refCount = 0;
 
     // The current operation is valid and done.
-    bool IsDone() const { return handler.IsDone(); }
+    bool IsDone() const {
+        // A finished operation is remembered, so asking again needs no look-up; once it
+        // is released (its generation moves on) it is let go of.
+        if (doneOp_) {
+            if (doneOp_->Generation() == doneGeneration_) return true;
+            doneOp_.reset();
+        }
+        return handler.IsDone();
+    }
     // The current operation is valid and still running.
     bool IsLoading() const { return handler.IsValid() && !handler.IsDone(); }
     int32_t RefCount() const { return refCount; }
@@ -84,7 +98,15 @@ public:
     // The count reached 0 before the load finished: release after serving.
     bool releaseWhenDone = false;
 
+    // Handles registered under this record (kept by the manager, see ResManager).
+    const std::vector<content::AsyncOperationHandle>& OwnHandles() const { return ownHandles_; }
+
+    // The binding's cached script value of `handler` (one per record and environment).
+    Framework::Lua::LuaRef luaHandle;
+    content::AsyncOperationHandle luaHandleOf;
+
 private:
+    friend class ResManager;
     void LoadAssetAsync();
     void LoadInstantiateAsync();
     void LoadAssetInstantiateAsync();
@@ -94,6 +116,19 @@ private:
     uint64_t id_;
     std::string path_;
     AssetOwner refer_;
+
+    // Kept by the manager: handles registered under the record, its place in the
+    // manager's list of records holding handles, and whether records are registered
+    // under it (then AUnload(record) also looks in the owner table).
+    std::vector<content::AsyncOperationHandle> ownHandles_;
+    ResManager* heldBy_ = nullptr;
+    AddressedAssetInfo* prevHeld_ = nullptr;
+    AddressedAssetInfo* nextHeld_ = nullptr;
+    bool ownsRecords_ = false;
+    mutable std::shared_ptr<content::OperationBase> doneOp_;
+    mutable uint32_t doneGeneration_ = 0;
+    void RememberDone();
+    void ForgetDone() { doneOp_.reset(); }
 };
 
 using AddressedAssetInfoPtr = std::shared_ptr<AddressedAssetInfo>;

@@ -7,14 +7,29 @@ AssetOwner::AssetOwner(Framework::Lua::LuaValue value) {
     if (const auto* record = value.AsObject<AddressedAssetInfoPtr>()) {
         if (*record) {
             record_ = (*record)->Id();
+            recordRef_ = *record;
             return;
         }
     }
+    if (value.IsTable()) ref_ = value.AsTable();
     value_ = std::move(value);
 }
 
 AssetOwner::AssetOwner(const AddressedAssetInfo* record) {
-    if (record) record_ = record->Id();
+    if (!record) return;
+    record_ = record->Id();
+    recordRef_ = std::const_pointer_cast<AddressedAssetInfo>(record->weak_from_this().lock());
+}
+
+bool AssetOwner::Matches(const AssetOwnerProbe& probe) const {
+    if (record_ != 0) return false;
+    switch (probe.kind) {
+        case AssetOwnerProbe::Kind::Table:
+            return ref_.identity() == probe.identity && ref_.state() == probe.main && probe.main != nullptr;
+        case AssetOwnerProbe::Kind::String: return value_.IsString() && value_.AsString() == probe.text;
+        case AssetOwnerProbe::Kind::Integer: return value_.IsInteger() && value_.AsInteger() == probe.integer;
+    }
+    return false;
 }
 
 AssetOwner AssetOwner::ForRecord(uint64_t recordId) {

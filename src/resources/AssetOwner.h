@@ -15,13 +15,28 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "lua/bridge/LuaValue.h"
 
 class AddressedAssetInfo;
+
+// An owner looked up in place, without making an AssetOwner: a table, string or
+// integer on a Lua stack (the binding's fast path). Hashes and compares like
+// the AssetOwner of the same value.
+struct AssetOwnerProbe {
+    enum class Kind { Table, String, Integer };
+    Kind kind = Kind::String;
+    const void* identity = nullptr;  // Table: lua_topointer
+    lua_State* main = nullptr;       // Table: the environment's main state
+    std::string_view text;           // String
+    int64_t integer = 0;             // Integer
+    size_t hash = 0;
+};
 
 class AssetOwner {
 public:
@@ -46,6 +61,8 @@ public:
     explicit operator bool() const { return !IsNil(); }
     bool IsRecord() const { return record_ != 0; }
     uint64_t RecordId() const { return record_; }
+    // The record itself while it lives (null for other owners and for ForRecord).
+    std::shared_ptr<AddressedAssetInfo> LockRecord() const { return recordRef_.lock(); }
     // The script value (nil for a record owner).
     const Framework::Lua::LuaValue& Value() const { return value_; }
 
@@ -53,15 +70,27 @@ public:
         if (a.record_ != 0 || b.record_ != 0) return a.record_ == b.record_;
         return a.value_ == b.value_;
     }
+    bool Matches(const AssetOwnerProbe& probe) const;
     size_t Hash() const;
     // For logs: the value's text, or "AddressedAssetInfo#<id>".
     std::string ToString() const;
 
 private:
     Framework::Lua::LuaValue value_;
+    Framework::Lua::LuaRef ref_;  // tables: the reference, for probes (identity and environment)
+    std::weak_ptr<AddressedAssetInfo> recordRef_;
     uint64_t record_ = 0;
 };
 
 struct AssetOwnerHash {
+    using is_transparent = void;
     size_t operator()(const AssetOwner& owner) const { return owner.Hash(); }
+    size_t operator()(const AssetOwnerProbe& probe) const { return probe.hash; }
+};
+
+struct AssetOwnerEqual {
+    using is_transparent = void;
+    bool operator()(const AssetOwner& a, const AssetOwner& b) const { return a == b; }
+    bool operator()(const AssetOwner& a, const AssetOwnerProbe& b) const { return a.Matches(b); }
+    bool operator()(const AssetOwnerProbe& a, const AssetOwner& b) const { return b.Matches(a); }
 };

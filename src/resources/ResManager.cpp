@@ -54,6 +54,40 @@ ResManager::ResManager() = default;
 
 ResManager::~ResManager() {
     if (atlasSubscription_) content::SpriteAtlasManager::RemoveAtlasRequested(atlasSubscription_);
+    // Records may outlive the manager (a script holds one): they stop pointing at it.
+    for (AddressedAssetInfo* r = heldHead_; r;) {
+        AddressedAssetInfo* next = r->nextHeld_;
+        r->heldBy_ = nullptr;
+        r->prevHeld_ = r->nextHeld_ = nullptr;
+        r = next;
+    }
+    heldHead_ = nullptr;
+}
+
+void ResManager::LinkHeld(AddressedAssetInfo& record) {
+    if (record.heldBy_ == this) return;
+    record.heldBy_ = this;
+    record.prevHeld_ = nullptr;
+    record.nextHeld_ = heldHead_;
+    if (heldHead_) heldHead_->prevHeld_ = &record;
+    heldHead_ = &record;
+}
+
+void ResManager::ForgetHeld(AddressedAssetInfo& record) {
+    if (record.heldBy_ != this) return;
+    if (record.prevHeld_) record.prevHeld_->nextHeld_ = record.nextHeld_;
+    else heldHead_ = record.nextHeld_;
+    if (record.nextHeld_) record.nextHeld_->prevHeld_ = record.prevHeld_;
+    record.prevHeld_ = record.nextHeld_ = nullptr;
+    record.heldBy_ = nullptr;
+}
+
+void ResManager::ReleaseRecordHandles(AddressedAssetInfo& record) {
+    ForgetHeld(record);
+    record.ForgetDone();
+    std::vector<content::AsyncOperationHandle> handles = std::move(record.ownHandles_);
+    record.ownHandles_.clear();
+    ReleaseValid(handles);
 }
 
 void ResManager::Init() {
@@ -107,6 +141,7 @@ void ResManager::Request(const std::string& path, const AssetOwner& owner, Addre
     } else {
         record = std::make_shared<AddressedAssetInfo>(path, std::move(callback));
         m_dictAddressedAssetInfo.emplace(path, record);
+        ++pathGeneration_;
     }
     record->LoadType = type;
     CreateReference(record, owner);
@@ -157,13 +192,54 @@ void ResManager::CreateReference(const content::AsyncOperationHandle& handle, co
         m_listGlobalAssets.push_back(handle);
         return;
     }
-    m_dictObjectAssets[refer].push_back(handle);
+    if (refer.IsRecord()) {
+        if (AddressedAssetInfoPtr record = refer.LockRecord()) {
+            record->ownHandles_.push_back(handle);
+            LinkHeld(*record);
+            return;
+        }
+    }
+    m_dictOwnerAssets[refer].handles.push_back(handle);
 }
 
 void ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwner& refer) {
     if (!assetInfo || refer.IsNil()) return;
-    m_dictReferAssetInfo[refer].push_back(assetInfo);
+    if (refer.IsRecord()) {
+        if (AddressedAssetInfoPtr owner = refer.LockRecord()) owner->ownsRecords_ = true;
+    }
+    m_dictOwnerAssets[refer].records.push_back(assetInfo);
     assetInfo->IncrRefCount();
+}
+
+bool ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwnerProbe& refer) {
+    std::vector<AddressedAssetInfoPtr>* list = nullptr;
+    const bool table = refer.kind == AssetOwnerProbe::Kind::Table;
+    if (table && ownerSlot_.generation == ownerGeneration_ && ownerSlot_.key->Matches(refer)) {
+        list = ownerSlot_.list;
+    } else {
+        auto it = m_dictOwnerAssets.find(refer);
+        if (it == m_dictOwnerAssets.end()) return false;
+        list = &it->second.records;
+        if (table) ownerSlot_ = OwnerSlot{&it->first, ownerGeneration_, list};
+    }
+    list->push_back(assetInfo);
+    assetInfo->IncrRefCount();
+    return true;
+}
+
+const AddressedAssetInfoPtr* ResManager::ServableRecord(std::string_view path) {
+    PathSlot& slot = pathSlots_[(reinterpret_cast<uintptr_t>(path.data()) >> 4) % pathSlots_.size()];
+    const AddressedAssetInfoPtr* record = nullptr;
+    if (slot.generation == pathGeneration_ && slot.text == path.data() && slot.length == path.size() &&
+        (*slot.record)->Path() == path) {
+        record = slot.record;
+    } else {
+        auto it = m_dictAddressedAssetInfo.find(path);
+        if (it == m_dictAddressedAssetInfo.end()) return nullptr;
+        record = &it->second;
+        slot = PathSlot{path.data(), path.size(), pathGeneration_, record};
+    }
+    return (*record)->IsDone() && (*record)->CallBacks.empty() ? record : nullptr;
 }
 
 // ---- direct package loads ----
@@ -310,33 +386,56 @@ engine::Routine ResManager::PreloadSpriteAltas(std::string _altasName) {
 void ResManager::Release(const content::AsyncOperationHandle& handle) { handle.Release(); }
 
 void ResManager::AUnload(const AssetOwner& refer) {
-    // Each list leaves its map before anything is released: a release may reach
-    // back into the manager (records release their own handles).
-    if (auto it = m_dictReferAssetInfo.find(refer); it != m_dictReferAssetInfo.end()) {
-        std::vector<AddressedAssetInfoPtr> records = std::move(it->second);
-        m_dictReferAssetInfo.erase(it);
-        for (const auto& record : records) {
-            record->DecrRefCount();
-            auto entry = m_dictAddressedAssetInfo.find(record->Path());
-            // Only this record leaves the table, never a newer one at the same address.
-            if (entry != m_dictAddressedAssetInfo.end() && entry->second == record && record->RefCount() <= 0)
-                m_dictAddressedAssetInfo.erase(entry);
+    // A record keeps what is registered under it; the owner table is asked only
+    // when records were registered under the record too.
+    AddressedAssetInfoPtr recordOwner = refer.IsRecord() ? refer.LockRecord() : nullptr;
+    OwnerAssets assets;
+    if (!recordOwner || recordOwner->ownsRecords_) {
+        if (recordOwner) recordOwner->ownsRecords_ = false;
+        // The owner's entry leaves the table before anything is released: a release
+        // may reach back into the manager (records release their own handles).
+        if (auto it = m_dictOwnerAssets.find(refer); it != m_dictOwnerAssets.end()) {
+            assets = std::move(it->second);
+            m_dictOwnerAssets.erase(it);
+            ++ownerGeneration_;
         }
     }
-    if (auto it = m_dictObjectAssets.find(refer); it != m_dictObjectAssets.end()) {
-        std::vector<content::AsyncOperationHandle> handles = std::move(it->second);
-        m_dictObjectAssets.erase(it);
-        ReleaseValid(handles);
+    for (const auto& record : assets.records) {
+        record->DecrRefCount();
+        if (record->RefCount() > 0) continue;
+        auto entry = m_dictAddressedAssetInfo.find(record->Path());
+        // Only this record leaves the table, never a newer one at the same address.
+        if (entry != m_dictAddressedAssetInfo.end() && entry->second == record) {
+            m_dictAddressedAssetInfo.erase(entry);
+            ++pathGeneration_;
+        }
     }
+    if (recordOwner) ReleaseRecordHandles(*recordOwner);
+    ReleaseValid(assets.handles);
 }
 
 void ResManager::AUnloadAll() {
-    auto owners = std::move(m_dictObjectAssets);
-    m_dictObjectAssets.clear();
-    for (auto& [owner, handles] : owners) ReleaseValid(handles);
+    // Every owner's handles (their record entries and the records' counts stay).
+    std::vector<content::AsyncOperationHandle> handles;
+    for (auto it = m_dictOwnerAssets.begin(); it != m_dictOwnerAssets.end();) {
+        for (auto& h : it->second.handles) handles.push_back(std::move(h));
+        it->second.handles.clear();
+        if (it->second.records.empty()) {
+            it = m_dictOwnerAssets.erase(it);
+            ++ownerGeneration_;
+        } else {
+            ++it;
+        }
+    }
+    ReleaseValid(handles);
     auto globals = std::move(m_listGlobalAssets);
     m_listGlobalAssets.clear();
     ReleaseValid(globals);
+    // The records' own handles.
+    std::vector<AddressedAssetInfoPtr> held;
+    for (AddressedAssetInfo* r = heldHead_; r; r = r->nextHeld_)
+        if (auto record = r->weak_from_this().lock()) held.push_back(std::move(record));
+    for (const auto& record : held) ReleaseRecordHandles(*record);
 }
 
 void ResManager::AUnloadUnused() { engine::Resources::UnloadUnusedAssets(); }
@@ -384,13 +483,16 @@ AddressedAssetInfoPtr ResManager::GetAddressedAssetInfo(const std::string& path)
 }
 
 size_t ResManager::ReferAssetInfoCount(const AssetOwner& refer) const {
-    auto it = m_dictReferAssetInfo.find(refer);
-    return it == m_dictReferAssetInfo.end() ? 0 : it->second.size();
+    auto it = m_dictOwnerAssets.find(refer);
+    return it == m_dictOwnerAssets.end() ? 0 : it->second.records.size();
 }
 
 size_t ResManager::ObjectAssetCount(const AssetOwner& refer) const {
-    auto it = m_dictObjectAssets.find(refer);
-    return it == m_dictObjectAssets.end() ? 0 : it->second.size();
+    if (refer.IsRecord()) {
+        if (AddressedAssetInfoPtr record = refer.LockRecord()) return record->ownHandles_.size();
+    }
+    auto it = m_dictOwnerAssets.find(refer);
+    return it == m_dictOwnerAssets.end() ? 0 : it->second.handles.size();
 }
 
 void ResManager::StartOnRunner(engine::Routine routine) {

@@ -25,6 +25,7 @@
 // Re-entrancy: callbacks run inside requests (a finished record is served at
 // once), inside the pump and from the package's completion events; they may
 // request, unload or reset freely. Main thread only.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -187,6 +188,16 @@ public:
     size_t ObjectAssetCount(const AssetOwner& refer) const;
     size_t GlobalAssetCount() const { return m_listGlobalAssets.size(); }
 
+    // ---- for the Lua binding's fast path ----
+    // The table's record at `path` when a repeat request can be served at once (done,
+    // no callbacks waiting), else null. The pointer is good until the table changes.
+    // `path` may be a script string: its address is remembered to skip the lookup
+    // next time (checked against the record's path before use).
+    const AddressedAssetInfoPtr* ServableRecord(std::string_view path);
+    // CreateReference(record, owner) for an owner that already holds entries, given
+    // as a probe; false (nothing done) when the owner holds nothing yet.
+    bool CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwnerProbe& refer);
+
     // ---- slots filled by other modules ----
     void SetCustomDownloader(std::shared_ptr<Common::Extend::ICustomBundleCache> downloader) {
         customDownloader_ = std::move(downloader);
@@ -200,6 +211,19 @@ protected:
     void Init() override;
 
 private:
+    friend class AddressedAssetInfo;
+    struct PathHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    template <typename V>
+    using OwnerMap = std::unordered_map<AssetOwner, V, AssetOwnerHash, AssetOwnerEqual>;
+
+    // Records holding handles (registered under them), for AUnloadAll.
+    void LinkHeld(AddressedAssetInfo& record);
+    void ForgetHeld(AddressedAssetInfo& record);
+    void ReleaseRecordHandles(AddressedAssetInfo& record);
+
     // One queued shared request: find or make the record, register the owner,
     // serve at once when done, otherwise queue it (once).
     void Request(const std::string& path, const AssetOwner& owner, AddressedAssetLoadType type,
@@ -208,18 +232,44 @@ private:
     void BuildAssetBundleMap(const content::ResourceLocationMap* source);
 
     std::unordered_map<std::string, std::shared_ptr<AssetInfo>> _dicAssetInfo;
-    std::unordered_map<AssetOwner, std::vector<content::AsyncOperationHandle>, AssetOwnerHash> m_dictObjectAssets;
+    // What one owner holds, found with one look-up: the records it registered on
+    // (each request one entry) and the handles remembered under it. (A record
+    // keeps the handles registered under it itself.)
+    struct OwnerAssets {
+        std::vector<AddressedAssetInfoPtr> records;
+        std::vector<content::AsyncOperationHandle> handles;
+    };
+    OwnerMap<OwnerAssets> m_dictOwnerAssets;
     std::vector<content::AsyncOperationHandle> m_listGlobalAssets;
     std::optional<AssetBundleMapType> m_assetBundleMap;
     std::map<std::string, uint32_t> m_assetBundleCrcMap;
-    std::unordered_map<AssetOwner, std::vector<AddressedAssetInfoPtr>, AssetOwnerHash> m_dictReferAssetInfo;
-    std::unordered_map<std::string, AddressedAssetInfoPtr> m_dictAddressedAssetInfo;
+    std::unordered_map<std::string, AddressedAssetInfoPtr, PathHash, std::equal_to<>> m_dictAddressedAssetInfo;
     std::deque<AddressedAssetInfoPtr> WaitPool;
 
     std::shared_ptr<Common::Extend::ICustomBundleCache> customDownloader_;
     std::shared_ptr<IAssetBundleSource> assetBundleSource_;
     uint64_t atlasSubscription_ = 0;
     bool pumping_ = false;
+    AddressedAssetInfo* heldHead_ = nullptr;
+
+    // The fast path's memory: recent paths (by the address of their text) and the
+    // last table owner. Each is valid while its generation matches: the path table's
+    // changes with every insert and erase, the owner table's with every erase.
+    struct PathSlot {
+        const char* text = nullptr;
+        size_t length = 0;
+        uint64_t generation = 0;
+        const AddressedAssetInfoPtr* record = nullptr;
+    };
+    std::array<PathSlot, 64> pathSlots_{};
+    uint64_t pathGeneration_ = 1;
+    struct OwnerSlot {
+        const AssetOwner* key = nullptr;
+        uint64_t generation = 0;
+        std::vector<AddressedAssetInfoPtr>* list = nullptr;
+    };
+    OwnerSlot ownerSlot_;
+    uint64_t ownerGeneration_ = 1;
 
 public:
     // ---- catalogs, runtime data and downloads (ResManagerCatalogs.cpp) ----

@@ -250,6 +250,130 @@ void BindManager(LuaEnv& env) {
         .Static("LoadInstantiate", [](std::string path) { return M()->LoadInstantiate(path); });
 }
 
+// ---- the fast path of a repeat request ----------------------------------------
+//
+// A request for a record that is already done is served at once: the owner is
+// registered and the callback called. From a script that is the common case
+// (views asking for what is loaded), so LuaAPI_ALoadSync / LuaAPI_AInstantiateSync
+// take it without converting their arguments: the path is looked up as it is on
+// the stack, an owner that already holds entries is found in place, and the
+// callback gets the record's handle as one cached script value. Anything else
+// goes to the general binding (kept as the function's upvalue).
+
+enum class FastResult { Served, General, Error };
+
+// The script value of the record's handle: made once per handle and environment.
+void PushRecordHandle(lua_State* L, AddressedAssetInfo& record) {
+    if (record.luaHandle.state() == BridgeContext::Of(L)->main() && record.luaHandleOf == record.handler) {
+        record.luaHandle.Push(L);  // no allocation
+        return;
+    }
+    // Making the value allocates, and a collection step may run script finalizers
+    // that change the manager: keep the record while it is made.
+    std::shared_ptr<AddressedAssetInfo> keep = record.shared_from_this();
+    PushValue(L, record.handler);
+    record.luaHandle = LuaRef(L, -1);
+    record.luaHandleOf = record.handler;
+}
+
+bool ProbeOwner(lua_State* L, int idx, int type, AssetOwnerProbe& probe) {
+    switch (type) {
+        case LUA_TTABLE:
+            probe.kind = AssetOwnerProbe::Kind::Table;
+            probe.identity = lua_topointer(L, idx);
+            probe.main = BridgeContext::Of(L)->main();
+            probe.hash = std::hash<const void*>{}(probe.identity);
+            return true;
+        case LUA_TSTRING: {
+            size_t len = 0;
+            const char* text = lua_tolstring(L, idx, &len);
+            probe.kind = AssetOwnerProbe::Kind::String;
+            probe.text = std::string_view(text, len);
+            probe.hash = std::hash<std::string_view>{}(probe.text);
+            return true;
+        }
+        case LUA_TNUMBER:
+            if (!lua_isinteger(L, idx)) return false;
+            probe.kind = AssetOwnerProbe::Kind::Integer;
+            probe.integer = lua_tointeger(L, idx);
+            probe.hash = std::hash<int64_t>{}(probe.integer);
+            return true;
+        default: return false;
+    }
+}
+
+template <AddressedAssetLoadType Type>
+FastResult ServeFinished(lua_State* L) noexcept {
+    try {
+        if (lua_type(L, 1) != LUA_TSTRING) return FastResult::General;
+        const int callbackType = lua_type(L, 3);
+        if (callbackType != LUA_TFUNCTION && callbackType != LUA_TNIL && callbackType != LUA_TNONE)
+            return FastResult::General;
+        size_t len = 0;
+        const char* path = lua_tolstring(L, 1, &len);
+        ResManager* manager = M();
+        const AddressedAssetInfoPtr* found = manager->ServableRecord(std::string_view(path, len));
+        if (!found) return FastResult::General;
+        // Up to the callback nothing below allocates in Lua (no collection step, so no
+        // script finalizer can change the table) unless it holds the record itself.
+        AddressedAssetInfo& record = **found;
+        AddressedAssetInfoPtr keep;  // set when something below may allocate in Lua
+        record.LoadType = Type;
+        if (const int ownerType = lua_type(L, 2); ownerType != LUA_TNIL && ownerType != LUA_TNONE) {
+            AssetOwnerProbe probe;
+            if (!ProbeOwner(L, 2, ownerType, probe) || !manager->CreateReference(*found, probe)) {
+                keep = *found;
+                manager->CreateReference(keep, AssetOwner(LuaValue::FromStack(L, 2)));
+            }
+        }
+        if (callbackType != LUA_TFUNCTION) return FastResult::Served;
+        // Protected, like every callback: an error is reported and the request goes on.
+        CallScope scope(BridgeContext::Of(L));
+        const int top = lua_gettop(L);
+        lua_pushcfunction(L, &TracebackHandler);
+        lua_pushvalue(L, 3);
+        PushRecordHandle(L, record);
+        const int status = lua_pcall(L, 1, 0, top + 1);
+        if (status != LUA_OK) (void)ReportCallError(L, status);
+        lua_settop(L, top);
+        return FastResult::Served;
+    } catch (const std::exception& e) {
+        lua_pushstring(L, e.what());
+        return FastResult::Error;
+    } catch (...) {
+        lua_pushliteral(L, "ResManager: request failed");
+        return FastResult::Error;
+    }
+}
+
+// No C++ object lives in this frame: the general binding may raise a Lua error through it.
+template <AddressedAssetLoadType Type>
+int FastRequest(lua_State* L) {
+    switch (ServeFinished<Type>(L)) {
+        case FastResult::Served: return 0;
+        case FastResult::Error: return RaiseError(L);
+        case FastResult::General: break;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Puts the fast path in front of the general binding of ResManager.<name>.
+void InstallFastPath(LuaEnv& env, const char* name, lua_CFunction fast) {
+    lua_State* L = env.state();
+    const int top = lua_gettop(L);
+    if (PushPath(L, "ResManager")) {
+        lua_getfield(L, -1, name);
+        if (lua_isfunction(L, -1)) {
+            lua_pushcclosure(L, fast, 1);
+            lua_setfield(L, -2, name);
+        }
+    }
+    lua_settop(L, top);
+}
+
 void BindContentLoadEx(LuaEnv& env) {
     env.Namespace("Common.Extend.ContentLoadEx")
         .Function("Init", [] { Common::Extend::ContentLoadEx::Init(); })
@@ -286,6 +410,8 @@ void BindResources(LuaEnv& env) {
     BindContentValues(env);
     BindRecords(env);
     BindManager(env);
+    InstallFastPath(env, "LuaAPI_ALoadSync", &FastRequest<AddressedAssetLoadType::LoadAsset>);
+    InstallFastPath(env, "LuaAPI_AInstantiateSync", &FastRequest<AddressedAssetLoadType::LoadInstantiate>);
     BindCatalogs(env);
     BindContentLoadEx(env);
 }

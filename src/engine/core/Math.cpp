@@ -258,6 +258,63 @@ Matrix4x4 Matrix4x4::Inverse() const {
     return out;
 }
 
+namespace math {
+float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed,
+                 float deltaTime) {
+    // A step of no time changes nothing (and must not divide by it below).
+    if (!(deltaTime > 0.0f)) return current;
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    float change = current - target;
+    const float originalTarget = target;
+    const float maxChange = maxSpeed * smoothTime;
+    change = Clamp(change, -maxChange, maxChange);
+    target = current - change;
+    const float temp = (currentVelocity + omega * change) * deltaTime;
+    currentVelocity = (currentVelocity - omega * temp) * decay;
+    float output = target + (change + temp) * decay;
+    // Never past the target: land on it and stop.
+    if ((originalTarget - current > 0.0f) == (output > originalTarget)) {
+        output = originalTarget;
+        currentVelocity = (output - originalTarget) / deltaTime;
+    }
+    return output;
+}
+}  // namespace math
+
+Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVelocity, float smoothTime,
+                            float maxSpeed, float deltaTime) {
+    return {math::SmoothDamp(current.x, target.x, currentVelocity.x, smoothTime, maxSpeed, deltaTime),
+            math::SmoothDamp(current.y, target.y, currentVelocity.y, smoothTime, maxSpeed, deltaTime)};
+}
+
+Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
+                            float maxSpeed, float deltaTime) {
+    if (!(deltaTime > 0.0f)) return current;
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    const float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    Vector3 change = current - target;
+    const Vector3 originalTarget = target;
+    const float maxChange = maxSpeed * smoothTime;
+    const float sqrLen = change.SqrMagnitude();
+    if (sqrLen > maxChange * maxChange) change = change / std::sqrt(sqrLen) * maxChange;
+    target = current - change;
+    const Vector3 temp = (currentVelocity + change * omega) * deltaTime;
+    currentVelocity = (currentVelocity - temp * omega) * decay;
+    Vector3 output = target + (change + temp) * decay;
+    const Vector3 toOriginal = originalTarget - current;
+    const Vector3 outToOriginal = output - originalTarget;
+    if (Dot(toOriginal, outToOriginal) > 0.0f) {
+        output = originalTarget;
+        currentVelocity = (output - originalTarget) / deltaTime;
+    }
+    return output;
+}
+
 std::string ToString(Vector2 v) { return fmt::format("({:.2f}, {:.2f})", v.x, v.y); }
 std::string ToString(Vector3 v) { return fmt::format("({:.2f}, {:.2f}, {:.2f})", v.x, v.y, v.z); }
 std::string ToString(Quaternion q) { return fmt::format("({:.5f}, {:.5f}, {:.5f}, {:.5f})", q.x, q.y, q.z, q.w); }

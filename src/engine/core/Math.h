@@ -28,6 +28,39 @@ inline float MoveTowards(float current, float target, float maxDelta) {
     if (std::fabs(target - current) <= maxDelta) return target;
     return current + (target > current ? maxDelta : -maxDelta);
 }
+
+// The engine's clamp: below `min` gives `min`, else above `max` gives `max`. Unlike
+// std::clamp it is defined for inverted bounds (min > max): every value at or above
+// `min` then gives `max`, every value below it gives `min`. Layout and scrolling code
+// relies on that when content is smaller than its view.
+inline float EngineClamp(float value, float min, float max) {
+    if (value < min) return min;
+    if (value > max) return max;
+    return value;
+}
+inline int EngineClamp(int value, int min, int max) {
+    if (value < min) return min;
+    if (value > max) return max;
+    return value;
+}
+// Where `value` lies between a and b, clamped to [0, 1]; 0 when a == b.
+inline float InverseLerp(float a, float b, float value) {
+    if (a == b) return 0.0f;
+    return Clamp01((value - a) / (b - a));
+}
+// 1 for zero and positive values, -1 for negative ones (the engine's sign).
+inline float Sign(float f) { return f >= 0.0f ? 1.0f : -1.0f; }
+inline int RoundToInt(float f) { return static_cast<int>(std::nearbyint(f)); }
+inline int FloorToInt(float f) { return static_cast<int>(std::floor(f)); }
+inline int CeilToInt(float f) { return static_cast<int>(std::ceil(f)); }
+
+// The engine's critically damped spring step: moves `current` towards `target`,
+// reaching it in roughly `smoothTime` seconds, never faster than `maxSpeed`.
+// `currentVelocity` carries the speed from call to call. The step never overshoots
+// the target (it lands on it and the velocity becomes 0). A step of 0 seconds
+// returns `current` and leaves the velocity alone.
+float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime,
+                 float maxSpeed, float deltaTime);
 }  // namespace math
 
 struct Vector2 {
@@ -54,6 +87,22 @@ struct Vector2 {
         t = math::Clamp01(t);
         return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
     }
+    static Vector2 LerpUnclamped(Vector2 a, Vector2 b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+    static Vector2 Min(Vector2 a, Vector2 b) { return {std::min(a.x, b.x), std::min(a.y, b.y)}; }
+    static Vector2 Max(Vector2 a, Vector2 b) { return {std::max(a.x, b.x), std::max(a.y, b.y)}; }
+    // `current` moved toward `target` by at most `maxDistance`, never past it.
+    static Vector2 MoveTowards(Vector2 current, Vector2 target, float maxDistance) {
+        Vector2 d{target.x - current.x, target.y - current.y};
+        float m = d.Magnitude();
+        if (m <= maxDistance || m == 0.0f) return target;
+        return {current.x + d.x / m * maxDistance, current.y + d.y / m * maxDistance};
+    }
+    // Component by component: index 0 is x, 1 is y.
+    float operator[](int axis) const { return axis == 0 ? x : y; }
+    float& operator[](int axis) { return axis == 0 ? x : y; }
+    // The vector smoothed towards `target`, each axis with math::SmoothDamp.
+    static Vector2 SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVelocity, float smoothTime,
+                              float maxSpeed, float deltaTime);
     // Signed angle in degrees from `from` to `to`, counter-clockwise positive.
     static float SignedAngle(Vector2 from, Vector2 to) {
         return std::atan2(from.x * to.y - from.y * to.x, Dot(from, to)) * math::kRad2Deg;
@@ -110,6 +159,14 @@ struct Vector3 {
         if (m <= maxDistance || m == 0.0f) return target;
         return current + d / m * maxDistance;
     }
+    static Vector3 Min(Vector3 a, Vector3 b) { return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)}; }
+    static Vector3 Max(Vector3 a, Vector3 b) { return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}; }
+    // Component by component: index 0 is x, 1 is y, 2 is z.
+    float operator[](int axis) const { return axis == 0 ? x : axis == 1 ? y : z; }
+    float& operator[](int axis) { return axis == 0 ? x : axis == 1 ? y : z; }
+    // Each axis smoothed with math::SmoothDamp, with a speed limit on the whole vector.
+    static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
+                              float maxSpeed, float deltaTime);
     // Unsigned angle in degrees between two directions.
     static float Angle(Vector3 from, Vector3 to) {
         float d = std::sqrt(from.SqrMagnitude() * to.SqrMagnitude());
@@ -215,9 +272,90 @@ struct Rect {
     constexpr bool Overlaps(const Rect& o) const {
         return o.xMax() > x && o.x < xMax() && o.yMax() > y && o.y < yMax();
     }
+    // The common part of two rectangles; an empty rectangle (zero size) when they do not meet.
+    static Rect Intersection(const Rect& a, const Rect& b) {
+        const float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+        const float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+        if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+        return MinMax(x0, y0, x1, y1);
+    }
+    // A point given in [0, 1] across the rectangle, and back.
+    constexpr Vector2 NormalizedToPoint(Vector2 n) const { return {x + width * n.x, y + height * n.y}; }
+    Vector2 PointToNormalized(Vector2 p) const {
+        return {math::InverseLerp(x, xMax(), p.x), math::InverseLerp(y, yMax(), p.y)};
+    }
     friend constexpr bool operator==(const Rect& a, const Rect& b) {
         return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
     }
+};
+
+// A colour of four bytes (0..255 per channel), as vertices and textures keep it.
+struct Color32 {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+    constexpr Color32() = default;
+    constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_ = 255) : r(r_), g(g_), b(b_), a(a_) {}
+    // Channels clamped to [0, 1] and rounded to the nearest byte.
+    static Color32 FromColor(Color c) {
+        auto byte = [](float v) { return static_cast<uint8_t>(std::lround(math::Clamp01(v) * 255.0f)); };
+        return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+    }
+    constexpr Color ToColor() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
+    friend constexpr bool operator==(Color32 x, Color32 y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+};
+
+// Channel-wise product of two colours (a tint applied to a colour).
+constexpr Color operator*(Color x, Color y) { return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a}; }
+
+// A half line: origin and a unit direction.
+struct Ray {
+    Vector3 origin;
+    Vector3 direction{0, 0, 1};
+    constexpr Ray() = default;
+    Ray(Vector3 o, Vector3 d) : origin(o), direction(d.Normalized()) {}
+    constexpr Vector3 GetPoint(float distance) const { return origin + direction * distance; }
+};
+
+// A plane through `point` with unit `normal`.
+struct Plane {
+    Vector3 normal{0, 0, 1};
+    float distance = 0;  // from the origin along the normal: dot(normal, p) + distance = 0 on the plane
+    constexpr Plane() = default;
+    Plane(Vector3 inNormal, Vector3 inPoint) : normal(inNormal.Normalized()), distance(-Vector3::Dot(normal, inPoint)) {}
+    // The distance along the ray to the plane; false when the ray is parallel to it or the
+    // plane lies behind the origin (`enter` is then the signed distance, or 0 when parallel).
+    bool Raycast(const Ray& ray, float& enter) const {
+        const float vdot = Vector3::Dot(ray.direction, normal);
+        const float ndot = -Vector3::Dot(ray.origin, normal) - distance;
+        if (std::fabs(vdot) < 1e-12f) {
+            enter = 0;
+            return false;
+        }
+        enter = ndot / vdot;
+        return enter > 0.0f;
+    }
+};
+
+// An axis-aligned box: centre and half-size.
+struct Bounds {
+    Vector3 center;
+    Vector3 extents;
+    constexpr Bounds() = default;
+    constexpr Bounds(Vector3 c, Vector3 size) : center(c), extents(size * 0.5f) {}
+    constexpr Vector3 size() const { return extents * 2.0f; }
+    void SetSize(Vector3 s) { extents = s * 0.5f; }
+    constexpr Vector3 min() const { return center - extents; }
+    constexpr Vector3 max() const { return center + extents; }
+    void SetMinMax(Vector3 mn, Vector3 mx) {
+        extents = (mx - mn) * 0.5f;
+        center = mn + extents;
+    }
+    // Grows the box to hold `point`.
+    void Encapsulate(Vector3 point) { SetMinMax(Vector3::Min(min(), point), Vector3::Max(max(), point)); }
+    constexpr bool Contains(Vector3 p) const {
+        return p.x >= center.x - extents.x && p.x <= center.x + extents.x && p.y >= center.y - extents.y &&
+               p.y <= center.y + extents.y && p.z >= center.z - extents.z && p.z <= center.z + extents.z;
+    }
+    friend constexpr bool operator==(const Bounds& a, const Bounds& b) { return a.center == b.center && a.extents == b.extents; }
 };
 
 // Row-major 4x4 matrix acting on column vectors (p' = M * p).

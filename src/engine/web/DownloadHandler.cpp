@@ -112,6 +112,7 @@ void DownloadHandlerFile::Discard(const fs::path& file) {
 
 base::Status DownloadHandlerFile::Begin(const WebResponseHead& head) {
     written_ = 0;
+    flushed_ = 0;
     skipBody_ = false;
     touched_ = false;
     const bool ok2xx = head.code >= 200 && head.code < 300;
@@ -159,6 +160,14 @@ base::Status DownloadHandlerFile::Receive(std::string_view bytes) {
         left -= static_cast<size_t>(n);
     }
     written_ += bytes.size();
+    if (mode_ == Mode::ReplaceOnSuccess && written_ - flushed_ >= kWritebackChunk) {
+        // Start writing the bytes so far to disk now (without waiting), so the
+        // flush before the rename has little left to do: the disk works while
+        // the network does.
+        (void)::sync_file_range(fd_, static_cast<off_t>(flushed_), static_cast<off_t>(written_ - flushed_),
+                                SYNC_FILE_RANGE_WRITE);
+        flushed_ = written_;
+    }
     return base::Ok();
 }
 

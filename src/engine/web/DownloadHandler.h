@@ -142,6 +142,8 @@ private:
     bool skipBody_ = false;
     int fd_ = -1;
     uint64_t written_ = 0;
+    uint64_t flushed_ = 0;  // ReplaceOnSuccess: bytes already handed to the disk
+    static constexpr uint64_t kWritebackChunk = 8ull << 20;
 };
 
 }  // namespace engine

@@ -202,6 +202,12 @@ void WebRequest::FinishUnsent(WebResult result, std::string error) {
     RunCompletion();
 }
 
+bool WebRequest::FailUnsent(std::string error) {
+    if (sent_ || done_) return false;
+    FinishUnsent(WebResult::ConnectionError, std::move(error));
+    return true;
+}
+
 void WebRequest::Abort() {
     if (done_) return;
     if (!transfer_) {

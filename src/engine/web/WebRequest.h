@@ -99,6 +99,12 @@ public:
     base::Status Send();                   // on WebClient::Default()
     base::Status Send(WebClient& client);  // same as client.Send(shared_from_this())
 
+    // Ends a request that was never sent as done with a network error and
+    // `error`, for callers that refuse a request before it goes out (a bad
+    // target, a refused header). Its completion callback runs at once. Returns
+    // false, changing nothing, when the request was already sent or is done.
+    bool FailUnsent(std::string error);
+
     // Stops the transfer. The request is done, with a network error
     // "Request aborted", once the transfer thread has let go of it (next Poll()
     // or Wait()); a request never sent is done at once. No-op when done.

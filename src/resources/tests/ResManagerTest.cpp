@@ -220,10 +220,10 @@ TEST_F(ResManagerTest, ARecordWhoseLastOwnerLeavesDuringItsLoadIsReleasedOnceSer
     res->AUnload("o");
     EXPECT_EQ(res->GetAddressedAssetInfo(kText), nullptr);
     EXPECT_EQ(record->RefCount(), 0);
+    record.reset();  // nobody holds the record any more but its running load
     ASSERT_TRUE(StepUntil([&] { return !served.order.empty(); }));
     EXPECT_EQ(served.statuses[0], AsyncOperationStatus::Succeeded) << "the waiter is still served";
     EXPECT_FALSE(served.handles[0].IsValid()) << "and the load is released right after";
-    EXPECT_EQ(res->ObjectAssetCount(AssetOwner(record.get())), 0u);
     Step();
     EXPECT_EQ(LiveOperations(), baseline);
 }
@@ -347,12 +347,15 @@ TEST_F(ResManagerTest, OwnersAreComparedAsScriptValues) {
 TEST_F(ResManagerTest, RecordsAreOwnersByIdNotByAddress) {
     auto a = std::make_shared<AddressedAssetInfo>("x", AddressedAssetInfo::HandleCallback{});
     const uint64_t firstId = a->Id();
-    res->CreateReference(AsyncOperationHandle{}, AssetOwner(a.get()));
-    a.reset();
+    AsyncOperationHandle held = package->LoadAssetAsync(std::string(kText));
+    res->CreateReference(held, AssetOwner(a.get()));
+    EXPECT_EQ(res->ObjectAssetCount(AssetOwner(a.get())), 1u);
+    a.reset();  // nothing else could release what was registered under it
+    EXPECT_FALSE(held.IsValid());
     auto b = std::make_shared<AddressedAssetInfo>("x", AddressedAssetInfo::HandleCallback{});  // may reuse the memory
     EXPECT_NE(b->Id(), firstId);
     EXPECT_EQ(res->ObjectAssetCount(AssetOwner(b.get())), 0u);
-    EXPECT_EQ(res->ObjectAssetCount(AssetOwner::ForRecord(firstId)), 1u);
+    EXPECT_FALSE(AssetOwner(b.get()) == AssetOwner::ForRecord(firstId));
 }
 
 TEST_F(ResManagerTest, DecrRefCountAtZeroReleasesADoneRecordAgainHarmlessly) {

@@ -27,13 +27,21 @@ eq(served[2][2].Result, handle.Result, "the same asset for both")
 
 -- A finished record serves a new request before the call returns.
 local now = false
-ResManager.LuaAPI_ALoadSync(text, view, function() now = true end)
+ResManager.LuaAPI_ALoadSync(text, view, function(h) now = h end)
 assert(now, "served within the call")
 eq(record.RefCount, 3, "owners after the third request")
+local again
+ResManager.LuaAPI_ALoadSync(text, view, function(h) again = h end)
+eq(again, now, "repeat requests get the same handle value")
+ResManager.LuaAPI_ALoadSync(text, view, function() error("late callback failed on purpose") end)
+assert(Test.LogContains("late callback failed on purpose"), "a failing callback of a finished record is reported")
+eq(record.RefCount, 5, "and its owner still registered")
+local ok, err = pcall(ResManager.LuaAPI_ALoadSync, {}, view, nil)
+assert(not ok and err:find("bad argument #1 to 'ResManager.LuaAPI_ALoadSync'", 1, true), tostring(err))
 
 -- The table itself is the owner: another table with the same fields is not.
 ResManager.AUnload({})
-eq(record.RefCount, 3, "an unrelated table releases nothing")
+eq(record.RefCount, 5, "an unrelated table releases nothing")
 ResManager.AUnload(view)
 assert(handle:IsValid(), "still held by the text owner")
 ResManager.AUnload("Assets/Res/Text/" .. "English.txt")  -- a string built elsewhere is the same owner

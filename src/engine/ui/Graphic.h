@@ -1,0 +1,148 @@
+#pragma once
+// Graphics: the drawn parts of a UI (images, texts, plain rectangles) and the mesh
+// effects that change their meshes.
+//
+// A graphic builds its mesh lazily: SetVerticesDirty() (colour, size, sprite or text
+// changes call it; so does a rectangle of a new size) marks it, and the next mesh()
+// runs Rebuild(): the graphic's own fill step (OnPopulateMesh), then the ModifyMesh
+// of every enabled mesh effect on the same object, in component order.
+//
+// Hit testing (Raycast) accepts a point inside the rectangle (shrunk by
+// raycastPadding) when no CanvasGroup above blocks raycasts and no mask above clips
+// the point away. Pointer events go to the topmost such graphic with raycastTarget set.
+#include <memory>
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/Assets.h"
+#include "engine/ui/Mesh.h"
+#include "engine/ui/UIBehaviour.h"
+
+namespace engine {
+
+class Canvas;
+class Camera;
+
+class Graphic : public UIBehaviour {
+  public:
+    // The colour of the vertices.
+    Color color() const { return color_; }
+    void SetColor(Color c);
+    bool raycastTarget = true;
+    // Shrinks the hit area: x left, y bottom, z right, w top (negative values grow it).
+    Vector4 raycastPadding;
+
+    // The graphic's own material, or the default UI material when it has none.
+    std::shared_ptr<Material> material() const { return material_ ? material_ : defaultMaterial(); }
+    // The material set on the graphic (null when it uses the default).
+    const std::shared_ptr<Material>& assignedMaterial() const { return material_; }
+    void SetMaterial(std::shared_ptr<Material> material);
+    virtual std::shared_ptr<Material> defaultMaterial() const { return defaultGraphicMaterial(); }
+    // The shared default material (shader "UI/Default").
+    static std::shared_ptr<Material> defaultGraphicMaterial();
+    // The texture the graphic draws with (none for plain colour).
+    virtual std::shared_ptr<Texture2D> mainTexture() const { return nullptr; }
+
+    RectTransform* rectTransform() const { return gameObject()->rectTransform(); }
+    // The nearest enabled canvas above (or on) this object; null when the graphic is on none.
+    Canvas* canvas() const;
+    // Position in its root canvas's drawing order, -1 when not drawn.
+    int depth() const;
+
+    // The tint a selectable's colour transition or a fade applies on top of the colour.
+    Color tint() const { return tint_; }
+    // Colour transitions are instant headless (the duration is accepted and ignored).
+    void CrossFadeColor(Color target, float duration, bool ignoreTimeScale, bool useAlpha,
+                        bool useRGB = true);
+    void CrossFadeAlpha(float alpha, float duration, bool ignoreTimeScale);
+
+    void SetVerticesDirty() { verticesDirty_ = true; }
+    void SetMaterialDirty() { materialDirty_ = true; }
+    void SetLayoutDirty() {}
+    void SetAllDirty() {
+        SetVerticesDirty();
+        SetMaterialDirty();
+    }
+    bool verticesDirty() const { return verticesDirty_; }
+    // The mesh, rebuilt first when it is dirty or the rectangle changed size.
+    const UIMesh& mesh();
+    // Builds the mesh now.
+    void Rebuild();
+    // How many times the mesh was built (for tests and tools).
+    int rebuildCount() const { return rebuildCount_; }
+
+    virtual bool Raycast(Vector2 screenPoint, const Camera* eventCamera) const;
+    // The rectangle, snapped to whole pixels when the canvas is pixel perfect.
+    Rect GetPixelAdjustedRect() const;
+    virtual void SetNativeSize() {}
+
+    const char* TypeName() const override { return "Graphic"; }
+    static void DeclareFields(FieldList& f);
+
+  protected:
+    Graphic() = default;
+    // The fill step: the default is one quad covering the rectangle in the colour.
+    virtual void OnPopulateMesh(VertexHelper& vh);
+    void OnEnable() override { SetAllDirty(); }
+    void OnDisable() override { SetAllDirty(); }
+
+    Color color_ = Color::White();
+    std::shared_ptr<Material> material_;
+
+  private:
+    Color tint_ = Color::White();
+    bool verticesDirty_ = true;
+    bool materialDirty_ = true;
+    int rebuildCount_ = 0;
+    Rect builtRect_;
+    UIMesh mesh_;
+};
+
+// A graphic that masks (RectMask2D, Mask) above it clip.
+class MaskableGraphic : public Graphic {
+  public:
+    bool maskable = true;
+    // The part of the screen the masks above leave visible, in screen pixels; false
+    // when no mask applies (the whole screen is visible).
+    bool ScreenClipRect(Rect& clip) const;
+    const char* TypeName() const override { return "MaskableGraphic"; }
+    static void DeclareFields(FieldList& f);
+
+  protected:
+    MaskableGraphic() = default;
+};
+
+// A plain coloured rectangle (the engine's "RawImage" without a texture is the same).
+class RawImage : public MaskableGraphic {
+    STOREY_COMPONENT(RawImage)
+
+  public:
+    std::shared_ptr<Texture2D> texture;
+    Rect uvRect{0, 0, 1, 1};
+    std::shared_ptr<Texture2D> mainTexture() const override { return texture; }
+    static void DeclareFields(FieldList& f);
+
+  protected:
+    void OnPopulateMesh(VertexHelper& vh) override;
+};
+
+// Something that changes a graphic's mesh each time it is rebuilt.
+class IMeshModifier {
+  public:
+    virtual ~IMeshModifier() = default;
+    virtual void ModifyMesh(VertexHelper& vh) = 0;
+};
+
+// The base of mesh effects: a behaviour next to a graphic whose mesh it changes.
+// Enabling or disabling it marks the graphic's mesh dirty.
+class BaseMeshEffect : public UIBehaviour, public IMeshModifier {
+  public:
+    Graphic* graphic() const { return GetComponent<Graphic>(); }
+    const char* TypeName() const override { return "BaseMeshEffect"; }
+
+  protected:
+    BaseMeshEffect() = default;
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+}  // namespace engine

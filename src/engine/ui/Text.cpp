@@ -1,0 +1,407 @@
+#include "engine/ui/Text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+// ---- font metric ---------------------------------------------------------------------------
+
+bool FontMetrics::IsWide(char32_t c) {
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+           (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+float FontMetrics::Advance(char32_t c, float fontSize) {
+    if (c == '\t') return fontSize * 2.0f;
+    return IsWide(c) ? fontSize : fontSize * 0.5f;
+}
+
+// ---- text parsing ----------------------------------------------------------------------------
+
+namespace {
+
+// Decodes UTF-8; a malformed sequence gives U+FFFD and skips one byte.
+std::u32string DecodeUtf8(std::string_view s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            const auto cb = static_cast<unsigned char>(s[i + k]);
+            if ((cb >> 6) != 2) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cb & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+struct StyledChar {
+    char32_t c;
+    float size;  // absolute size, or < 0 for the text's own size
+    Color color;
+};
+
+std::string ToNarrow(const std::u32string& s) {
+    std::string out;
+    for (char32_t c : s) AppendUtf8(out, c);
+    return out;
+}
+
+// Recognises a rich-text tag starting at `i` (a '<'); returns its length, 0 when the text
+// there is not a tag. Updates the size and colour stacks.
+size_t ParseTag(const std::u32string& s, size_t i, std::vector<float>& sizes, std::vector<Color>& colors,
+                Color base, bool& isQuad) {
+    isQuad = false;
+    const size_t close = s.find(U'>', i);
+    if (close == std::u32string::npos) return 0;
+    std::string tag = ToNarrow(s.substr(i + 1, close - i - 1));
+    const size_t len = close - i + 1;
+    auto value = [&](std::string_view prefix) -> std::string {
+        std::string v = tag.substr(prefix.size());
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+            v = v.substr(1, v.size() - 2);
+        return v;
+    };
+    if (tag == "b" || tag == "/b" || tag == "i" || tag == "/i" || tag == "/material") return len;
+    if (tag.rfind("material=", 0) == 0) return len;
+    if (tag.rfind("quad", 0) == 0 && (tag.size() == 4 || tag[4] == ' ')) {
+        isQuad = true;
+        return len;
+    }
+    if (tag == "/size") {
+        if (!sizes.empty()) sizes.pop_back();
+        return len;
+    }
+    if (tag == "/color") {
+        if (!colors.empty()) colors.pop_back();
+        return len;
+    }
+    if (tag.rfind("size=", 0) == 0) {
+        const std::string v = value("size=");
+        float size = 0;
+        const auto r = std::from_chars(v.data(), v.data() + v.size(), size);
+        if (r.ec != std::errc() || r.ptr != v.data() + v.size() || size <= 0) return 0;
+        sizes.push_back(size);
+        return len;
+    }
+    if (tag.rfind("color=", 0) == 0) {
+        Color c;
+        if (!Color::TryParseHtml(value("color="), c)) return 0;
+        (void)base;
+        colors.push_back(c);
+        return len;
+    }
+    return 0;
+}
+
+std::vector<StyledChar> Style(std::string_view text, bool richText, Color base) {
+    const std::u32string s = DecodeUtf8(text);
+    std::vector<StyledChar> out;
+    out.reserve(s.size());
+    std::vector<float> sizes;
+    std::vector<Color> colors;
+    for (size_t i = 0; i < s.size();) {
+        if (richText && s[i] == U'<') {
+            bool quad = false;
+            if (const size_t len = ParseTag(s, i, sizes, colors, base, quad)) {
+                i += len;
+                continue;
+            }
+        }
+        out.push_back(
+            {s[i], sizes.empty() ? -1.0f : sizes.back(), colors.empty() ? base : colors.back() * base});
+        ++i;
+    }
+    return out;
+}
+
+struct LaidLine {
+    size_t begin = 0, end = 0;  // characters [begin, end) of the styled text
+    float width = 0;
+    float height = 0;
+};
+
+float SizeOf(const StyledChar& c, float fontSize) {
+    return c.size > 0 ? c.size : fontSize;
+}
+
+std::vector<LaidLine> BreakLines(const std::vector<StyledChar>& chars, float fontSize, float lineSpacing,
+                                 float maxWidth) {
+    std::vector<LaidLine> lines;
+    LaidLine line;
+    line.begin = 0;
+    float x = 0;
+    size_t lastSpace = std::numeric_limits<size_t>::max();
+    auto finish = [&](size_t end, size_t next) {
+        line.end = end;
+        float w = 0, h = 0;
+        size_t last = end;
+        while (last > line.begin && (chars[last - 1].c == U' ')) --last;  // trailing blanks take no width
+        for (size_t k = line.begin; k < end; ++k) {
+            const float size = SizeOf(chars[k], fontSize);
+            if (k < last) w += FontMetrics::Advance(chars[k].c, size);
+            h = std::max(h, FontMetrics::LineHeight(size, lineSpacing));
+        }
+        if (h == 0) h = FontMetrics::LineHeight(fontSize, lineSpacing);
+        line.width = w;
+        line.height = h;
+        lines.push_back(line);
+        line = LaidLine{};
+        line.begin = next;
+        x = 0;
+        lastSpace = std::numeric_limits<size_t>::max();
+    };
+    for (size_t k = 0; k < chars.size(); ++k) {
+        const char32_t c = chars[k].c;
+        if (c == U'\n') {
+            finish(k, k + 1);
+            continue;
+        }
+        const float adv = FontMetrics::Advance(c, SizeOf(chars[k], fontSize));
+        if (c != U' ' && x + adv > maxWidth + 1e-3f && k > line.begin) {
+            if (lastSpace != std::numeric_limits<size_t>::max() && lastSpace >= line.begin) {
+                // Break after the last blank; what follows it starts the next line.
+                const size_t next = lastSpace + 1;
+                finish(lastSpace, next);
+                for (size_t j = next; j < k; ++j)
+                    x += FontMetrics::Advance(chars[j].c, SizeOf(chars[j], fontSize));
+            } else {
+                finish(k, k);
+            }
+        }
+        if (c == U' ') lastSpace = k;
+        x += adv;
+    }
+    finish(chars.size(), chars.size());
+    return lines;
+}
+
+TextLayout Place(const std::vector<StyledChar>& chars, const TextSettings& s, float fontSize, bool truncate) {
+    TextLayout out;
+    out.fontSize = static_cast<int>(fontSize);
+    const float maxWidth = s.horizontalOverflow == HorizontalWrapMode::Wrap
+                               ? s.rect.width
+                               : std::numeric_limits<float>::infinity();
+    std::vector<LaidLine> lines = BreakLines(chars, fontSize, s.lineSpacing, maxWidth);
+    if (truncate && s.verticalOverflow == VerticalWrapMode::Truncate) {
+        float h = 0;
+        size_t keep = 0;
+        for (const auto& l : lines) {
+            if (h + l.height > s.rect.height + 1e-3f) break;
+            h += l.height;
+            ++keep;
+        }
+        lines.resize(keep);
+    }
+    float total = 0;
+    for (const auto& l : lines) {
+        total += l.height;
+        out.width = std::max(out.width, l.width);
+    }
+    out.height = total;
+    const int a = static_cast<int>(s.alignment);
+    const int col = a % 3, row = a / 3;
+    float top = row == 0   ? s.rect.yMax()
+                : row == 1 ? s.rect.yMax() - (s.rect.height - total) * 0.5f
+                           : s.rect.yMin() + total;
+    for (const auto& l : lines) {
+        const float x0 = col == 0   ? s.rect.xMin()
+                         : col == 1 ? s.rect.xMin() + (s.rect.width - l.width) * 0.5f
+                                    : s.rect.xMax() - l.width;
+        out.lines.push_back({l.width, l.height, top});
+        const float bottom = top - l.height;
+        float x = x0;
+        for (size_t k = l.begin; k < l.end; ++k) {
+            const float size = SizeOf(chars[k], fontSize);
+            const float adv = FontMetrics::Advance(chars[k].c, size);
+            if (chars[k].c != U' ' && chars[k].c != U'\t')
+                out.glyphs.push_back({chars[k].c, {x, bottom, adv, size}, chars[k].color});
+            x += adv;
+        }
+        top = bottom;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string StripRichText(std::string_view text) {
+    std::string out;
+    for (const StyledChar& c : Style(text, true, Color::White())) AppendUtf8(out, c.c);
+    return out;
+}
+
+TextLayout LayoutText(const TextSettings& s) {
+    const std::vector<StyledChar> chars = Style(s.text, s.richText, s.color);
+    if (!s.bestFit) return Place(chars, s, s.fontSize, true);
+    // The largest size between min and max whose lines all fit.
+    const int lo = std::max(1, std::min(s.minSize, s.maxSize)), hi = std::max(s.minSize, s.maxSize);
+    for (int size = hi; size > lo; --size) {
+        TextLayout l = Place(chars, s, static_cast<float>(size), false);
+        const bool fitsH = l.width <= s.rect.width + 1e-3f;
+        if (l.height <= s.rect.height + 1e-3f && fitsH)
+            return Place(chars, s, static_cast<float>(size), true);
+    }
+    return Place(chars, s, static_cast<float>(lo), true);
+}
+
+// ---- Text ------------------------------------------------------------------------------------
+
+void Text::SetText(std::string_view text) {
+    if (text == text_) return;
+    text_ = text;
+    SetVerticesDirty();
+}
+void Text::SetFontSize(int size) {
+    if (size == fontSize_) return;
+    fontSize_ = size;
+    SetVerticesDirty();
+}
+void Text::SetLineSpacing(float s) {
+    if (s == lineSpacing_) return;
+    lineSpacing_ = s;
+    SetVerticesDirty();
+}
+void Text::SetSupportRichText(bool v) {
+    if (v == richText_) return;
+    richText_ = v;
+    SetVerticesDirty();
+}
+void Text::SetAlignment(TextAnchor a) {
+    if (a == alignment_) return;
+    alignment_ = a;
+    SetVerticesDirty();
+}
+void Text::SetHorizontalOverflow(HorizontalWrapMode m) {
+    if (m == hOverflow_) return;
+    hOverflow_ = m;
+    SetVerticesDirty();
+}
+void Text::SetVerticalOverflow(VerticalWrapMode m) {
+    if (m == vOverflow_) return;
+    vOverflow_ = m;
+    SetVerticesDirty();
+}
+void Text::SetResizeTextForBestFit(bool v) {
+    if (v == bestFit_) return;
+    bestFit_ = v;
+    SetVerticesDirty();
+}
+
+std::string Text::displayedText() const {
+    return richText_ ? StripRichText(text_) : text_;
+}
+
+TextSettings Text::Settings() const {
+    TextSettings s;
+    s.text = text_;
+    s.fontSize = static_cast<float>(fontSize_);
+    s.lineSpacing = lineSpacing_;
+    s.richText = richText_;
+    s.alignment = alignment_;
+    s.horizontalOverflow = hOverflow_;
+    s.verticalOverflow = vOverflow_;
+    s.bestFit = bestFit_;
+    s.minSize = resizeTextMinSize;
+    s.maxSize = resizeTextMaxSize;
+    s.color = color_;
+    const RectTransform* rt = rectTransform();
+    s.rect = rt ? rt->rect() : Rect{};
+    return s;
+}
+
+TextLayout Text::Layout() const {
+    return LayoutText(Settings());
+}
+
+float Text::preferredWidth() const {
+    TextSettings s = Settings();
+    s.horizontalOverflow = HorizontalWrapMode::Overflow;
+    s.verticalOverflow = VerticalWrapMode::Overflow;
+    s.bestFit = false;
+    return LayoutText(s).width;
+}
+
+float Text::preferredHeight() const {
+    TextSettings s = Settings();
+    s.verticalOverflow = VerticalWrapMode::Overflow;
+    s.bestFit = false;
+    return LayoutText(s).height;
+}
+
+void Text::OnPopulateMesh(VertexHelper& vh) {
+    vh.Clear();
+    const TextLayout layout = Layout();
+    for (const auto& g : layout.glyphs) {
+        const Color32 c = Color32::FromColor(g.color);
+        const int start = vh.currentVertCount();
+        vh.AddVert({g.box.xMin(), g.box.yMin(), 0}, c, {0, 0});
+        vh.AddVert({g.box.xMin(), g.box.yMax(), 0}, c, {0, 1});
+        vh.AddVert({g.box.xMax(), g.box.yMax(), 0}, c, {1, 1});
+        vh.AddVert({g.box.xMax(), g.box.yMin(), 0}, c, {1, 0});
+        vh.AddTriangle(start, start + 1, start + 2);
+        vh.AddTriangle(start + 2, start + 3, start);
+    }
+}
+
+void Text::DeclareFields(FieldList& f) {
+    MaskableGraphic::DeclareFields(f);
+    f.AddProperty("font", &Text::font, &Text::SetFont);
+    f.AddProperty("fontSize", &Text::fontSize, &Text::SetFontSize);
+    f.AddProperty("fontStyle", &Text::fontStyle, &Text::SetFontStyle);
+    f.AddProperty("lineSpacing", &Text::lineSpacing, &Text::SetLineSpacing);
+    f.AddProperty("supportRichText", &Text::supportRichText, &Text::SetSupportRichText);
+    f.AddProperty("alignment", &Text::alignment, &Text::SetAlignment);
+    f.Add("alignByGeometry", &Text::alignByGeometry);
+    f.AddProperty("horizontalOverflow", &Text::horizontalOverflow, &Text::SetHorizontalOverflow);
+    f.AddProperty("verticalOverflow", &Text::verticalOverflow, &Text::SetVerticalOverflow);
+    f.AddProperty("resizeTextForBestFit", &Text::resizeTextForBestFit, &Text::SetResizeTextForBestFit);
+    f.Add("resizeTextMinSize", &Text::resizeTextMinSize);
+    f.Add("resizeTextMaxSize", &Text::resizeTextMaxSize);
+    f.AddProperty("text", &Text::text, &Text::SetText);
+}
+
+}  // namespace engine

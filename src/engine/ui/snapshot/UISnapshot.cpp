@@ -1,0 +1,241 @@
+#include "engine/ui/snapshot/UISnapshot.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "base/Files.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Screen.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Masks.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UISystem.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace engine {
+
+Color32 UISnapshotImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+}
+
+namespace {
+
+struct Vec4f {
+    float r, g, b, a;
+};
+
+// A float canvas with the origin at the bottom-left pixel (screen convention).
+class Raster {
+  public:
+    Raster(int w, int h, Color bg)
+        : w_(w), h_(h), px_(static_cast<size_t>(w) * static_cast<size_t>(h), {bg.r, bg.g, bg.b, bg.a}) {}
+
+    void Blend(int x, int y, const Vec4f& c) {
+        if (x < 0 || y < 0 || x >= w_ || y >= h_ || c.a <= 0) return;
+        Vec4f& d = px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
+        const float a = std::min(c.a, 1.0f);
+        d.r = c.r * a + d.r * (1 - a);
+        d.g = c.g * a + d.g * (1 - a);
+        d.b = c.b * a + d.b * (1 - a);
+        d.a = a + d.a * (1 - a);
+    }
+
+    // Fills a triangle (screen pixels) with colours interpolated from its corners,
+    // sampling pixel centres inside `clip` (half-open).
+    void Triangle(Vector2 p0, Vector2 p1, Vector2 p2, Vec4f c0, Vec4f c1, Vec4f c2, const Rect& clip) {
+        float area = Edge(p0, p1, p2);
+        if (std::fabs(area) < 1e-12f) return;
+        if (area < 0) {  // make it counter-clockwise (interior on the left of each edge)
+            std::swap(p1, p2);
+            std::swap(c1, c2);
+            area = -area;
+        }
+        const float minX = std::max({std::min({p0.x, p1.x, p2.x}), clip.xMin(), 0.0f});
+        const float maxX = std::min({std::max({p0.x, p1.x, p2.x}), clip.xMax(), static_cast<float>(w_)});
+        const float minY = std::max({std::min({p0.y, p1.y, p2.y}), clip.yMin(), 0.0f});
+        const float maxY = std::min({std::max({p0.y, p1.y, p2.y}), clip.yMax(), static_cast<float>(h_)});
+        const int x0 = static_cast<int>(std::floor(minX)), x1 = static_cast<int>(std::ceil(maxX));
+        const int y0 = static_cast<int>(std::floor(minY)), y1 = static_cast<int>(std::ceil(maxY));
+        const bool tl0 = TopLeft(p1, p2), tl1 = TopLeft(p2, p0), tl2 = TopLeft(p0, p1);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) {
+                const Vector2 p{static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f};
+                if (!(p.x >= clip.xMin() && p.x < clip.xMax() && p.y >= clip.yMin() && p.y < clip.yMax()))
+                    continue;
+                const float w0 = Edge(p1, p2, p), w1 = Edge(p2, p0, p), w2 = Edge(p0, p1, p);
+                if (!Inside(w0, tl0) || !Inside(w1, tl1) || !Inside(w2, tl2)) continue;
+                const float b0 = w0 / area, b1 = w1 / area, b2 = w2 / area;
+                Blend(x, y,
+                      {c0.r * b0 + c1.r * b1 + c2.r * b2, c0.g * b0 + c1.g * b1 + c2.g * b2,
+                       c0.b * b0 + c1.b * b1 + c2.b * b2, c0.a * b0 + c1.a * b1 + c2.a * b2});
+            }
+        }
+    }
+
+    // A one-pixel outline of the pixels whose centres lie in `r`, clipped to `clip`.
+    void Outline(const Rect& r, const Vec4f& c, const Rect& clip) {
+        const int x0 = static_cast<int>(std::ceil(r.xMin() - 0.5f)),
+                  x1 = static_cast<int>(std::ceil(r.xMax() - 0.5f)) - 1;
+        const int y0 = static_cast<int>(std::ceil(r.yMin() - 0.5f)),
+                  y1 = static_cast<int>(std::ceil(r.yMax() - 0.5f)) - 1;
+        if (x1 < x0 || y1 < y0) return;
+        auto put = [&](int x, int y) {
+            const float cx = static_cast<float>(x) + 0.5f, cy = static_cast<float>(y) + 0.5f;
+            if (cx >= clip.xMin() && cx < clip.xMax() && cy >= clip.yMin() && cy < clip.yMax())
+                Blend(x, y, c);
+        };
+        for (int x = x0; x <= x1; ++x) {
+            put(x, y0);
+            if (y1 != y0) put(x, y1);
+        }
+        for (int y = y0 + 1; y < y1; ++y) {
+            put(x0, y);
+            if (x1 != x0) put(x1, y);
+        }
+    }
+
+    UISnapshotImage ToImage() const {
+        UISnapshotImage img;
+        img.width = w_;
+        img.height = h_;
+        img.pixels.resize(px_.size());
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const Vec4f& s =
+                    px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
+                img.pixels[static_cast<size_t>(h_ - 1 - y) * static_cast<size_t>(w_) +
+                           static_cast<size_t>(x)] = Color32::FromColor({s.r, s.g, s.b, s.a});
+            }
+        return img;
+    }
+
+  private:
+    static float Edge(Vector2 a, Vector2 b, Vector2 p) {
+        return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    }
+    // With the interior on the left, a top edge runs right to left and a left edge runs downwards.
+    static bool TopLeft(Vector2 a, Vector2 b) { return (a.y == b.y && b.x < a.x) || b.y < a.y; }
+    static bool Inside(float w, bool topLeft) { return w > 0 || (w == 0 && topLeft); }
+
+    int w_, h_;
+    std::vector<Vec4f> px_;
+};
+
+Vec4f ToVec(Color c) {
+    return {c.r, c.g, c.b, c.a};
+}
+
+}  // namespace
+
+UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
+    const int screenW = std::max(Screen::width(), 1), screenH = std::max(Screen::height(), 1);
+    const int w = options.width > 0 ? options.width : screenW;
+    const int h = options.height > 0 ? options.height : screenH;
+    const float sx = static_cast<float>(w) / static_cast<float>(screenW);
+    const float sy = static_cast<float>(h) / static_cast<float>(screenH);
+    Raster raster(w, h, options.background);
+    const Rect full{0, 0, static_cast<float>(w), static_cast<float>(h)};
+    auto toPixels = [&](Vector2 screen) { return Vector2{screen.x * sx, screen.y * sy}; };
+    auto scaleRect = [&](const Rect& r) { return Rect(r.x * sx, r.y * sy, r.width * sx, r.height * sy); };
+
+    UISystem* ui = UISystem::Get();
+    if (ui && Engine::Current()) {
+        Canvas::ForceUpdateCanvases();
+        for (Canvas* canvas : ui->RootCanvases()) {
+            for (Graphic* g : canvas->DrawOrder()) {
+                if (const Mask* m = g->GetComponent<Mask>(); m && m->MaskEnabled() && !m->showMaskGraphic)
+                    continue;
+                const Canvas* own = g->canvas();
+                const Camera* cam = own ? own->eventCamera() : nullptr;
+                Rect clip = full;
+                if (auto* mg = dynamic_cast<MaskableGraphic*>(g)) {
+                    Rect c;
+                    if (mg->ScreenClipRect(c)) clip = Rect::Intersection(full, scaleRect(c));
+                }
+                if (clip.width <= 0 || clip.height <= 0) continue;
+                const float groupAlpha = CanvasGroup::AlphaFor(g->gameObject());
+                const Color tint = g->tint();
+                const Color factor{tint.r, tint.g, tint.b, tint.a * groupAlpha};
+                const Matrix4x4 toWorld = g->transform()->localToWorldMatrix();
+                auto project = [&](Vector3 local) {
+                    const Vector3 world = toWorld.MultiplyPoint3x4(local);
+                    return toPixels(cam ? cam->WorldToScreenPoint(world).xy() : world.xy());
+                };
+                auto* text = dynamic_cast<Text*>(g);
+                if (text) {
+                    // The text's box, as the screen rectangle around its projected corners.
+                    const Rect r = g->rectTransform() ? g->rectTransform()->rect() : Rect{};
+                    const Vector2 c0 = project({r.xMin(), r.yMin(), 0}),
+                                  c1 = project({r.xMin(), r.yMax(), 0});
+                    const Vector2 c2 = project({r.xMax(), r.yMax(), 0}),
+                                  c3 = project({r.xMax(), r.yMin(), 0});
+                    const Vector2 mn = Vector2::Min(Vector2::Min(c0, c1), Vector2::Min(c2, c3));
+                    const Vector2 mx = Vector2::Max(Vector2::Max(c0, c1), Vector2::Max(c2, c3));
+                    raster.Outline(Rect::MinMax(mn.x, mn.y, mx.x, mx.y), ToVec(g->color() * factor), clip);
+                    if (!options.glyphBoxes) continue;
+                }
+                const UIMesh& mesh = g->mesh();
+                for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+                    Vector2 p[3];
+                    Vec4f c[3];
+                    bool valid = true;
+                    for (int k = 0; k < 3; ++k)
+                        if (static_cast<size_t>(mesh.indices[i + static_cast<size_t>(k)]) >=
+                            mesh.vertices.size())
+                            valid = false;
+                    if (!valid) continue;
+                    for (int k = 0; k < 3; ++k) {
+                        const UIVertex& v =
+                            mesh.vertices[static_cast<size_t>(mesh.indices[i + static_cast<size_t>(k)])];
+                        p[k] = project(v.position);
+                        c[k] = ToVec(v.color.ToColor() * factor);
+                    }
+                    raster.Triangle(p[0], p[1], p[2], c[0], c[1], c[2], clip);
+                }
+            }
+        }
+    }
+    if (options.outlineSafeArea)
+        raster.Outline(scaleRect(Screen::safeArea()), ToVec(options.safeAreaColor), full);
+    return raster.ToImage();
+}
+
+base::Result<std::string> EncodePng(const UISnapshotImage& image) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
+        return base::Fail("EncodePng: the image is empty or its pixel count does not match its size");
+    std::string out;
+    auto write = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    static_assert(sizeof(Color32) == 4, "RGBA bytes");
+    if (!stbi_write_png_to_func(write, &out, image.width, image.height, 4, image.pixels.data(),
+                                image.width * 4))
+        return base::Fail("EncodePng: the PNG encoder failed");
+    return out;
+}
+
+base::Status SaveUISnapshot(const std::filesystem::path& path, const UISnapshotOptions& options) {
+    auto png = EncodePng(RenderUISnapshot(options));
+    if (!png) return base::Fail(png.error());
+    return base::WriteFileAtomic(path, *png);
+}
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+// A picture of the current frame's UI, for debugging headless runs
+// (`storey run --snapshot FILE.png`) and for tests.
+//
+// Every root canvas is drawn in drawing order onto a background: each graphic's mesh
+// is filled with its vertex colours (times the graphic's tint and the alpha of the
+// canvas groups above it), alpha-blended, and clipped to the masks above it. Texts
+// are drawn as the outline of their rectangle in the text colour, with a solid box
+// per character when glyph boxes are on. The screen's safe area is outlined last.
+// Textures are not sampled: an image shows as its colour over its shape.
+//
+// Pixels are sampled at their centres (a shape covers the pixels whose centres lie
+// inside it, edges shared by two triangles are filled once), so a rectangle from
+// x = 10 to x = 20 covers exactly the pixel columns 10 to 19. Screen y grows upwards;
+// the picture's row 0 is the top of the screen.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/Result.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+struct UISnapshotOptions {
+    // 0: the screen's size. Other sizes scale the screen to fit.
+    int width = 0;
+    int height = 0;
+    Color background{0, 0, 0, 1};
+    bool outlineSafeArea = true;
+    Color safeAreaColor{1, 0, 1, 1};
+    bool glyphBoxes = true;
+};
+
+struct UISnapshotImage {
+    int width = 0;
+    int height = 0;
+    std::vector<Color32> pixels;     // row by row, top row first
+    Color32 At(int x, int y) const;  // x from the left, y from the top
+};
+
+// Draws the UI as it is now (canvases are fitted and laid out first).
+UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options = {});
+// The picture as PNG bytes (8-bit RGBA).
+base::Result<std::string> EncodePng(const UISnapshotImage& image);
+// Renders and writes a PNG file (atomically: the old file or the new one, never half).
+base::Status SaveUISnapshot(const std::filesystem::path& path, const UISnapshotOptions& options = {});
+
+}  // namespace engine

@@ -1,0 +1,87 @@
+#pragma once
+// Shared set-up of the UI toolkit tests: a fresh engine with an 800 x 600 screen, an
+// overlay canvas with a raycaster, an event system, and helpers that build rectangles
+// and drive the pointer frame by frame.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UISystem.h"
+
+namespace uitest {
+
+class UITest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Log::SetConsoleEnabled(false);
+        engine::RegisterUIComponentTypes();
+        engine_ = std::make_unique<engine::Engine>();
+        engine::Time::SetFixedDeltaTime(1000.0f);
+        engine::Screen::SetResolution(800, 600);
+    }
+    void TearDown() override {
+        engine_.reset();
+        engine::Log::SetConsoleEnabled(true);
+    }
+
+    void Step(int frames = 1, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < frames; ++i) engine_->Step(dt);
+    }
+
+    // An overlay canvas (one unit per pixel) with a raycaster.
+    engine::Canvas* MakeCanvas(const std::string& name = "Canvas") {
+        auto* go = engine::GameObject::Create(name, nullptr, engine::GameObject::TransformKind::Rect);
+        auto* canvas = go->AddComponent<engine::Canvas>();
+        go->AddComponent<engine::GraphicRaycaster>();
+        return canvas;
+    }
+    engine::EventSystem* MakeEventSystem() {
+        auto* go = engine::GameObject::Create("EventSystem");
+        auto* es = go->AddComponent<engine::EventSystem>();
+        go->AddComponent<engine::StandaloneInputModule>();
+        return es;
+    }
+    // A rectangle anchored at its parent's lower-left corner: `r` is its rectangle in
+    // the parent's space measured from that corner (pivot at its centre).
+    static engine::GameObject* MakeRect(const std::string& name, engine::Transform* parent, engine::Rect r) {
+        auto* go = engine::GameObject::Create(name, parent, engine::GameObject::TransformKind::Rect);
+        auto* rt = go->rectTransform();
+        rt->SetAnchorMin({0, 0});
+        rt->SetAnchorMax({0, 0});
+        rt->SetPivot({0.5f, 0.5f});
+        rt->SetSizeDelta({r.width, r.height});
+        rt->SetAnchoredPosition({r.x + r.width / 2, r.y + r.height / 2});
+        return go;
+    }
+    static engine::Image* MakeImage(const std::string& name, engine::Transform* parent, engine::Rect r,
+                                    engine::Color color = engine::Color::White()) {
+        auto* img = MakeRect(name, parent, r)->AddComponent<engine::Image>();
+        img->SetColor(color);
+        return img;
+    }
+
+    // One frame each: press, the moves, release.
+    void TouchPath(const std::vector<engine::Vector2>& points, int finger = 0) {
+        engine::InputInjector::TouchBegan(finger, points.front());
+        Step();
+        for (size_t i = 1; i + 1 < points.size(); ++i) {
+            engine::InputInjector::TouchMoved(finger, points[i]);
+            Step();
+        }
+        engine::InputInjector::TouchEnded(finger, points.back());
+        Step();
+    }
+    void Tap(engine::Vector2 p, int finger = 0) { TouchPath({p, p}, finger); }
+
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+}  // namespace uitest

@@ -1,0 +1,24 @@
+#pragma once
+// Game::Camera::CameraFollow, as far as the UI needs it: the zoom limits of the follow
+// camera on the main camera. The follow camera's behaviour (following, zoom, orbit)
+// is built on this class by the camera module.
+#include "engine/core/Component.h"
+
+namespace Game::Camera {
+
+class CameraFollow : public engine::Behaviour {
+    STOREY_COMPONENT(CameraFollow)
+
+  public:
+    // Smallest and largest distance the camera settles at.
+    float scaleMinLimit = 10.0f;
+    float scaleMaxLimit = 40.0f;
+
+    static void DeclareFields(engine::FieldList& f) {
+        Behaviour::DeclareFields(f);
+        f.Add("scaleMinLimit", &CameraFollow::scaleMinLimit);
+        f.Add("scaleMaxLimit", &CameraFollow::scaleMaxLimit);
+    }
+};
+
+}  // namespace Game::Camera
