@@ -286,7 +286,8 @@ public:
     //     auto hash = res->CheckCatalog(*url, this);             // remote hash text
     //     auto path = res->AGetCachedCatalogUrl(*url);           // local copy of the catalog
     //     auto load = res->UpdateCatalogs(path.value(), this);   // result: content::LocatorPtr
-    //     content::LocationList keyList;
+    //     auto* map = dynamic_cast<content::ResourceLocationMap*>(load.ResultAs<content::LocatorPtr>()->get());
+    //     content::LocationList keyList;                          // the bundles (custom downloader)
     //     auto keys = res->CullAndConvertValidKeyList(*map, keyList);
     //     auto size = res->GetDownloadSizeAsync(keys, this);     // int64_t bytes
     //     auto download = res->DownloadDependenciesAsync(keys, this);
@@ -349,9 +350,10 @@ public:
     content::AsyncOperationHandle ClearDependencyCacheAsync(const content::LocationList& keyList);
     // The package's initialisation. Result: content::RuntimeData.
     content::AsyncOperationHandle AutoUpdateInitializeAsync(const AssetOwner& refer, HandleCallback cb = {});
-    // The bundle-name map, built on the first call (or first AssetBundleMap()) and
-    // never again: from `catalogText` when given (a malformed text gives an empty
-    // map and an error line), else from the first registered catalog locator.
+    // The bundle-name map (bundles shipped inside the application, by file name),
+    // built on the first call (or first AssetBundleMap()) and never again: from
+    // `catalogText` when given and not empty (a malformed text gives an empty map
+    // and an error line), else from the first registered catalog locator.
     const AssetBundleMapType& GetAssetBundleMap(std::optional<std::string_view> catalogText = std::nullopt);
 
 private:
