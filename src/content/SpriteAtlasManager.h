@@ -5,7 +5,8 @@
 // with the atlas, now or later. Main thread only.
 //
 //     auto id = content::SpriteAtlasManager::AddAtlasRequested(
-//         [](const std::string& tag, content::SpriteAtlasManager::AtlasAction action) { action(Load(tag)); });
+//         [](const std::string& tag, content::SpriteAtlasManager::AtlasAction action) { action(Load(tag));
+//         });
 //     content::SpriteAtlasManager::RequestAtlas("Common", [](content::SpriteAtlas* atlas) { ... });
 //     content::SpriteAtlasManager::RemoveAtlasRequested(id);
 #include <cstdint>
@@ -17,7 +18,7 @@
 namespace content {
 
 class SpriteAtlasManager {
-public:
+  public:
     using AtlasAction = std::function<void(SpriteAtlas*)>;
     using AtlasRequested = std::function<void(const std::string& tag, AtlasAction action)>;
 
