@@ -14,9 +14,9 @@
 // It also answers the engine's requests for sprite atlases.
 //
 //     auto* res = ResManager::Instance();
-//     res->LuaAPI_ALoadSync("Assets/Configs/LuaMapFile.txt", this, [](const content::AsyncOperationHandle& h)
-//     {...}); res->OnUpdate();                      // the scheduler, once a frame res->AUnload(this); //
-//     everything this owner holds
+//     res->LuaAPI_ALoadSync(address, this, [](const content::AsyncOperationHandle& h) { ... });
+//     res->OnUpdate();     // the scheduler, once a frame
+//     res->AUnload(this);  // everything this owner holds
 //
 // Owners (AssetOwner) are any value: nil, strings, numbers, booleans, native
 // objects, script tables, records. Callbacks are native functions or script
