@@ -36,7 +36,13 @@ std::string ResManager::ContentCacheDataFolder() {
            std::string(Game::GameDefine::kContentCacheFolderName) + "/";
 }
 
-ResManager::ResManager() = default;
+// Subscribing here (Init subscribes again) makes the atlas subscriber list, a function
+// static, exist before this singleton's holder: statics go in reverse order, so the list
+// is still there when the singleton unsubscribes at exit.
+ResManager::ResManager() {
+    atlasSubscription_ = content::SpriteAtlasManager::AddAtlasRequested(
+        [this](const std::string& name, AtlasAction action) { OnAltasRequested(name, std::move(action)); });
+}
 
 ResManager::~ResManager() {
     if (atlasSubscription_) content::SpriteAtlasManager::RemoveAtlasRequested(atlasSubscription_);
