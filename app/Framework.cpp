@@ -2,11 +2,13 @@
 
 #include <system_error>
 
+#include "boot/BootLua.h"
 #include "data/BinarySerialize.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
 #include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
+#include "localisation/LocalisationLua.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "net/AES.h"
@@ -27,10 +29,12 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+        &::Framework::Lua::BindLocalization,  // localisation: LocalizationManager, Game.TextLocalization(3D), Engine.RtlText(3D)
         &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
         &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
         &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
+        &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
     };
 }
 

@@ -6,10 +6,15 @@
 
 #include "base/Files.h"
 #include "base/Strings.h"
+#include "boot/define/StreamingAssets.h"
+#include "common/SceneTree.h"
 #include "data/LuaTableText.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/ui/UISystem.h"
 
 namespace Game {
 
@@ -32,6 +37,7 @@ struct DefineState {
     std::optional<std::string> tarStr;
     GameDefine::VersionInfo::Record data;
     GameDefine::VersionInfo::Record serverData;
+    engine::Handle<engine::GameObject> uiCanvas;
 };
 
 DefineState& State() {
@@ -70,7 +76,9 @@ void ReadEndpoints(DefineState& s) {
     s.pubCdn = urls;
 }
 
-std::string PersistentDataPath() { return engine::Application::persistentDataPath(); }
+std::string PersistentDataPath() {
+    return engine::Application::persistentDataPath();
+}
 
 std::optional<std::string> ReadText(const std::string& path) {
     std::error_code ec;
@@ -111,7 +119,9 @@ std::string EntryOr(std::string_view key, std::string_view fallback) {
     return Field(GameDefine::VersionInfo::CurGateServer(), key).value_or(std::string(fallback));
 }
 
-bool Switch(const std::string& text) { return text == "true"; }
+bool Switch(const std::string& text) {
+    return text == "true";
+}
 
 }  // namespace
 
@@ -127,25 +137,47 @@ const std::vector<std::string>& GameDefine::arrPubCDN() {
     return s.pubCdn;
 }
 
-std::string& GameDefine::ASSETS_CDN_URL() { return State().cdnUrl; }
+std::string& GameDefine::ASSETS_CDN_URL() {
+    return State().cdnUrl;
+}
 
-std::string GameDefine::ASSET_CACHED_PATH() { return PersistentDataPath() + "/" + std::string(kContentCacheFolderName); }
+std::string GameDefine::ASSET_CACHED_PATH() {
+    return PersistentDataPath() + "/" + std::string(kContentCacheFolderName);
+}
 
-std::string GameDefine::ASSET_VERSION_INFO() { return PersistentDataPath() + "/version.txt"; }
+std::string GameDefine::ASSET_VERSION_INFO() {
+    return PersistentDataPath() + "/version.txt";
+}
 
-std::string GameDefine::ASSET_LUA_MAP_FILES() { return PersistentDataPath() + "/LuaMapFile.txt"; }
+std::string GameDefine::ASSET_LUA_MAP_FILES() {
+    return PersistentDataPath() + "/LuaMapFile.txt";
+}
 
 const std::vector<std::pair<std::string, std::string>>& GameDefine::LANGUAGE_AERA_FULL_NAME() {
     static const std::vector<std::pair<std::string, std::string>> table = {
-        {"cn", "ChineseSimplified"}, {"en", "English"},   {"tc", "ChineseTraditional"}, {"jp", "Japanese"},
-        {"it", "Italy"},             {"de", "German"},    {"vn", "Vietnamese"},         {"fr", "French"},
-        {"pt", "Portuguese"},        {"th", "Thai"},      {"sp", "Spanish"},            {"ko", "Korean"},
-        {"tr", "Turkish"},           {"ar", "Arabic"},    {"ru", "Russian"},            {"in", "Indonesia"},
+        {"cn", "ChineseSimplified"},
+        {"en", "English"},
+        {"tc", "ChineseTraditional"},
+        {"jp", "Japanese"},
+        {"it", "Italy"},
+        {"de", "German"},
+        {"vn", "Vietnamese"},
+        {"fr", "French"},
+        {"pt", "Portuguese"},
+        {"th", "Thai"},
+        {"sp", "Spanish"},
+        {"ko", "Korean"},
+        {"tr", "Turkish"},
+        {"ar", "Arabic"},
+        {"ru", "Russian"},
+        {"in", "Indonesia"},
     };
     return table;
 }
 
-const std::vector<std::string>& GameDefine::CDN() { return VersionInfo::IsDebug() ? arrDevCDN() : arrPubCDN(); }
+const std::vector<std::string>& GameDefine::CDN() {
+    return VersionInfo::IsDebug() ? arrDevCDN() : arrPubCDN();
+}
 
 std::string GameDefine::SimpleLanguageFor(std::string_view deviceLanguage) {
     for (const auto& [code, name] : LANGUAGE_AERA_FULL_NAME()) {
@@ -161,21 +193,103 @@ std::string GameDefine::FullLanguageFor(std::string_view deviceLanguage) {
     return "Russian";
 }
 
-std::string GameDefine::SimpleLanguage() { return SimpleLanguageFor(engine::Application::systemLanguageName()); }
+std::string GameDefine::SimpleLanguage() {
+    return SimpleLanguageFor(engine::Application::systemLanguageName());
+}
 
-std::string GameDefine::FullLanguage() { return FullLanguageFor(engine::Application::systemLanguageName()); }
+std::string GameDefine::FullLanguage() {
+    return FullLanguageFor(engine::Application::systemLanguageName());
+}
+
+// ---- UI canvas ----
+
+namespace {
+
+// A screen-space canvas scaled from a 1080 x 1920 design (GameEntry picks the match
+// per screen), "NotchFit" stretched over it (GameEntry fits it to the safe area), and
+// the two banner strips, hidden until the screen fitting places and shows them: the
+// upper one covers the notch above the safe area.
+constexpr std::string_view kUICanvasJson = R"json({
+  "name": "UICanvas", "layer": "UI", "rectTransform": {},
+  "components": [
+    { "type": "Canvas", "fields": { "sortingOrder": 0 } },
+    { "type": "CanvasScaler",
+      "fields": { "uiScaleMode": 1, "referenceResolution": [1080, 1920], "screenMatchMode": 0, "matchWidthOrHeight": 0 } },
+    { "type": "GraphicRaycaster" }
+  ],
+  "children": [
+    { "name": "NotchFit", "layer": "UI",
+      "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0] } },
+    { "name": "UIBannerUp", "layer": "UI", "active": false,
+      "rectTransform": { "anchorMin": [0, 1], "anchorMax": [1, 1], "sizeDelta": [0, 0] },
+      "components": [ { "type": "Image", "fields": { "color": "#000000", "raycastTarget": false } } ] },
+    { "name": "UIBannerBotton", "layer": "UI", "active": false,
+      "rectTransform": { "anchorMin": [0, 0], "anchorMax": [1, 0], "sizeDelta": [0, 0] },
+      "components": [ { "type": "Image", "fields": { "color": "#000000", "raycastTarget": false } } ] }
+  ]
+})json";
+
+bool IsRegistered(std::string_view path) {
+    for (const std::string& p : engine::Resources::BuiltinPaths())
+        if (p == path) return true;
+    return false;
+}
+
+}  // namespace
+
+void GameDefine::RegisterUICanvasTemplate() {
+    engine::RegisterUIComponentTypes();
+    if (IsRegistered(kUICanvasTemplate)) return;
+    if (base::Status added = engine::Resources::AddBuiltin(kUICanvasTemplate, kUICanvasJson); !added)
+        engine::Log::Error("UICanvas template refused: " + added.error());
+}
+
+engine::Handle<engine::GameObject>& GameDefine::m_UICanvas() {
+    return State().uiCanvas;
+}
+
+bool GameDefine::IsHaveUICanvas() {
+    engine::GameObject* cached = State().uiCanvas.get();
+    return cached && !cached->IsDestroyPending();
+}
+
+engine::GameObject* GameDefine::UICanvas() {
+    auto& s = State();
+    if (engine::GameObject* cached = s.uiCanvas.get(); cached && !cached->IsDestroyPending()) return cached;
+    if (!engine::Engine::Current()) return nullptr;
+    engine::GameObject* canvas = engine::GameObject::Find(kUICanvasName);
+    if (!canvas) {
+        RegisterUICanvasTemplate();
+        engine::Prefab* prefab = engine::Resources::Load(kUICanvasTemplate);
+        if (!prefab) {
+            engine::Log::Error("UICanvas: no built-in template " + std::string(kUICanvasTemplate));
+            return nullptr;
+        }
+        canvas = engine::Instantiate(*prefab);
+        if (!canvas) return nullptr;
+        canvas->SetName(kUICanvasName);
+        Common::Utils::AddChildToParent(nullptr, canvas->transform(), false);
+    }
+    engine::DontDestroyOnLoad(canvas);
+    s.uiCanvas = engine::Handle<engine::GameObject>(canvas);
+    return canvas;
+}
 
 // ---- VersionInfo ----
 
-const std::optional<std::string>& GameDefine::VersionInfo::SrcStr() { return State().srcStr; }
+const std::optional<std::string>& GameDefine::VersionInfo::SrcStr() {
+    return State().srcStr;
+}
 
-std::optional<std::string>& GameDefine::VersionInfo::TarStr() { return State().tarStr; }
+std::optional<std::string>& GameDefine::VersionInfo::TarStr() {
+    return State().tarStr;
+}
 
 GameDefine::VersionInfo::Record GameDefine::VersionInfo::Data() {
     auto& s = State();
     if (s.data) return s.data;
     const std::string streaming = engine::Application::streamingAssetsPath();
-    if (auto text = ReadText(streaming + "/" + std::string(ASSET_VERSION_INFO_LOCAL))) {
+    if (auto text = StreamingAssets::ReadAllText(ASSET_VERSION_INFO_LOCAL)) {
         s.srcStr = std::move(text);
     } else if (auto fallback = ReadText(streaming + "/aa/version.txt")) {
         // The content runtime folder is "<streaming assets>/aa": the built-in content's own copy.
@@ -191,26 +305,51 @@ GameDefine::VersionInfo::Record GameDefine::VersionInfo::ServerData() {
     return s.serverData;
 }
 
-std::string GameDefine::VersionInfo::AppVer() { return LocalOr("app_ver", "1.0.0"); }
-std::string GameDefine::VersionInfo::NewVer() { return ServerOr("app_ver", "1.0.0"); }
+std::string GameDefine::VersionInfo::AppVer() {
+    return LocalOr("app_ver", "1.0.0");
+}
+std::string GameDefine::VersionInfo::NewVer() {
+    return ServerOr("app_ver", "1.0.0");
+}
 
 int GameDefine::VersionInfo::ForceUpdate() {
     // A value that is not a whole number counts as missing (0) instead of failing the version check.
     auto value = base::ParseInt(ServerOr("force_update", "0"));
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) return 0;
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return 0;
     return static_cast<int>(*value);
 }
 
-std::string GameDefine::VersionInfo::ResVer() { return ServerThenLocal("res_ver").value_or("1"); }
-bool GameDefine::VersionInfo::ClearCache() { return Switch(ServerOr("del_cache", "true")); }
-bool GameDefine::VersionInfo::CustomDownloader() { return Switch(ServerOr("custom_downloader", "true")); }
-std::optional<std::string> GameDefine::VersionInfo::CurPlatform() { return Field(Data(), "platform"); }
-std::optional<std::string> GameDefine::VersionInfo::Date() { return ServerThenLocal("date"); }
-std::string GameDefine::VersionInfo::Channel() { return LocalOr("channel", "Default"); }
-bool GameDefine::VersionInfo::EnableUpdate() { return Switch(LocalOr("enable_update", "false")); }
-std::string GameDefine::VersionInfo::IOSAppID() { return LocalOr("ios_appid", ""); }
-bool GameDefine::VersionInfo::ShowFps() { return Switch(LocalOr("showFps", "false")); }
-std::string GameDefine::VersionInfo::FrameRate() { return LocalOr("frameRate", "60"); }
+std::string GameDefine::VersionInfo::ResVer() {
+    return ServerThenLocal("res_ver").value_or("1");
+}
+bool GameDefine::VersionInfo::ClearCache() {
+    return Switch(ServerOr("del_cache", "true"));
+}
+bool GameDefine::VersionInfo::CustomDownloader() {
+    return Switch(ServerOr("custom_downloader", "true"));
+}
+std::optional<std::string> GameDefine::VersionInfo::CurPlatform() {
+    return Field(Data(), "platform");
+}
+std::optional<std::string> GameDefine::VersionInfo::Date() {
+    return ServerThenLocal("date");
+}
+std::string GameDefine::VersionInfo::Channel() {
+    return LocalOr("channel", "Default");
+}
+bool GameDefine::VersionInfo::EnableUpdate() {
+    return Switch(LocalOr("enable_update", "false"));
+}
+std::string GameDefine::VersionInfo::IOSAppID() {
+    return LocalOr("ios_appid", "");
+}
+bool GameDefine::VersionInfo::ShowFps() {
+    return Switch(LocalOr("showFps", "false"));
+}
+std::string GameDefine::VersionInfo::FrameRate() {
+    return LocalOr("frameRate", "60");
+}
 
 GameDefine::VersionInfo::Record GameDefine::VersionInfo::PlatformList() {
     auto data = Data();
@@ -225,11 +364,21 @@ GameDefine::VersionInfo::Record GameDefine::VersionInfo::CurGateServer() {
     return list->GetTable(*platform);
 }
 
-std::string GameDefine::VersionInfo::Locale() { return EntryOr("locale", "cn_dev"); }
-std::string GameDefine::VersionInfo::Device() { return EntryOr("device", "iphone"); }
-std::string GameDefine::VersionInfo::Platform() { return EntryOr("platform", "dev"); }
-bool GameDefine::VersionInfo::IsDebug() { return Switch(EntryOr("isDebug", "true")); }
-std::optional<std::string> GameDefine::VersionInfo::WhitePackage() { return Field(Data(), "white_package"); }
+std::string GameDefine::VersionInfo::Locale() {
+    return EntryOr("locale", "cn_dev");
+}
+std::string GameDefine::VersionInfo::Device() {
+    return EntryOr("device", "iphone");
+}
+std::string GameDefine::VersionInfo::Platform() {
+    return EntryOr("platform", "dev");
+}
+bool GameDefine::VersionInfo::IsDebug() {
+    return Switch(EntryOr("isDebug", "true"));
+}
+std::optional<std::string> GameDefine::VersionInfo::WhitePackage() {
+    return Field(Data(), "white_package");
+}
 
 int GameDefine::VersionInfo::VerInt(std::string_view ver) {
     // Computed in 64 bits and clamped, so a long digit run saturates instead of wrapping.
@@ -254,6 +403,8 @@ int GameDefine::VersionInfo::VerInt(std::string_view ver) {
     return static_cast<int>(sum);
 }
 
-bool GameDefine::VersionInfo::IsGoogPlayVersion() { return CurPlatform() == std::optional<std::string>("android_google_play"); }
+bool GameDefine::VersionInfo::IsGoogPlayVersion() {
+    return CurPlatform() == std::optional<std::string>("android_google_play");
+}
 
 }  // namespace Game

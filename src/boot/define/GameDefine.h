@@ -9,6 +9,11 @@
 //   launcher.access_code        the build's access code (a UUID)
 //   launcher.lookup_urls        overrides the whole endpoint list (comma separated)
 //
+// The UI canvas: GameDefine::UICanvas() finds the scene object "UICanvas" or builds
+// one from the built-in template "Prefabs/UICanvas" (a canvas with a canvas scaler,
+// the child "NotchFit" under which every view lives, and the optional banner strips
+// "UIBannerUp" / "UIBannerBotton"), keeps it across scene loads and caches it.
+//
 // The mutable class-wide values (ASSETS_CDN_URL, the cached records, the UI canvas)
 // belong to the running engine: a new engine starts with fresh values, so tests
 // that create many engines never see an earlier one's state.
@@ -20,6 +25,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/Object.h"
+
+namespace engine {
+class GameObject;
+}
+
 namespace Common::Utils {
 class LuaTableText;
 }
@@ -27,7 +38,7 @@ class LuaTableText;
 namespace Game {
 
 class GameDefine {
-public:
+  public:
     // Lookup endpoints for debug builds and for release builds (one entry each by default).
     static const std::vector<std::string>& arrDevCDN();
     static const std::vector<std::string>& arrPubCDN();
@@ -54,6 +65,21 @@ public:
     // The cache folder name the content package uses inside the persistent data folder.
     static constexpr std::string_view kContentCacheFolderName = "ContentCache";
 
+    // The built-in template the UI canvas is made from when the scene has none.
+    static constexpr std::string_view kUICanvasTemplate = "Prefabs/UICanvas";
+    static constexpr std::string_view kUICanvasName = "UICanvas";
+    static constexpr std::string_view kNotchFitName = "NotchFit";
+
+    // The UI canvas (see above). Null only when there is no engine or no template.
+    static engine::GameObject* UICanvas();
+    // True when the canvas is cached (no lookup, no creation).
+    static bool IsHaveUICanvas();
+    // The cached canvas (empty until UICanvas() ran, or once the canvas was destroyed).
+    static engine::Handle<engine::GameObject>& m_UICanvas();
+    // Registers the default "Prefabs/UICanvas" template (process-wide) unless a template
+    // of that path is registered already. UICanvas() calls it; so may start-up code.
+    static void RegisterUICanvasTemplate();
+
     // arrDevCDN when VersionInfo.IsDebug, else arrPubCDN.
     static const std::vector<std::string>& CDN();
 
@@ -69,7 +95,7 @@ public:
 };
 
 class GameDefine::VersionInfo {
-public:
+  public:
     using Record = std::shared_ptr<Common::Utils::LuaTableText>;
 
     // The local record's text once read, and the server record's text (set by the launcher).

@@ -1,0 +1,68 @@
+#include "boot/GameScheduler.h"
+
+#include <algorithm>
+
+#include "base/Strings.h"
+#include "boot/define/GameDefine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefs.h"
+#include "localisation/LocalizationManager.h"
+#include "platform/DeviceUtil.h"
+#include "resources/ResManager.h"
+#include "scene/SceneHelper.h"
+#include "sdk/manager/SDKManager.h"
+
+namespace Game {
+
+namespace {
+
+bool IsLanguageName(std::string_view name) {
+    const auto& table = GameDefine::LANGUAGE_AERA_FULL_NAME();
+    return std::any_of(table.begin(), table.end(), [name](const auto& row) { return row.second == name; });
+}
+
+}  // namespace
+
+std::string GameScheduler::ChooseLanguage(std::string_view stored) {
+    // A stored name that is not one of the language names (a damaged or foreign value)
+    // counts as none: switching to it would never complete, and the launcher waits
+    // for the switch.
+    if (!stored.empty() && !base::Contains(stored, "Chinese") && IsLanguageName(stored))
+        return std::string(stored);
+    return GameDefine::FullLanguage();
+}
+
+void GameScheduler::Init() {
+    DeviceUtil::Init();
+    SDKManager::Instance()->InitAll();
+    Initialize = true;
+}
+
+void GameScheduler::Update() {
+    if (!Initialize) return;
+    ResManager::Instance()->OnUpdate();
+    Common::Utils::SceneHelper::OnUpdate();
+}
+
+void GameScheduler::Reset() {
+    ResManager::Instance()->Reset();
+    LocalizationManager::Instance()->SwitchLanguage(ChooseLanguage(engine::Prefs::GetString(kLanguageKey)));
+}
+
+void GameScheduler::ResetForShutdown() {
+    // Only the queue: a text table load begun now could never be shown, and it would
+    // queue work again right after the reset (or, while the engine is being torn down,
+    // bring back managers that are already gone).
+    if (ResManager::HasInstance()) ResManager::Instance()->Reset();
+}
+
+void GameScheduler::OnApplicationQuit() {
+    UGlobalSingleton::OnApplicationQuit();
+    ResetForShutdown();
+}
+
+void GameScheduler::OnDestroy() {
+    ResetForShutdown();
+}
+
+}  // namespace Game

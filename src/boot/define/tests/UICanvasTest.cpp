@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "boot/define/GameDefine.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/ui/Canvas.h"
+
+namespace {
+
+using Game::GameDefine;
+
+class UICanvasTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Log::SetConsoleEnabled(false);
+        engine::EngineOptions options;
+        options.loadSettingsFiles = false;
+        engine_ = std::make_unique<engine::Engine>(options);
+    }
+    void TearDown() override {
+        engine_.reset();
+        engine::Log::SetConsoleEnabled(true);
+    }
+    static int CountNamed(const char* name) {
+        int n = 0;
+        for (auto* go : engine::GameObject::FindObjectsOfType<engine::Transform>(true))
+            if (go->gameObject()->name() == name) ++n;
+        return n;
+    }
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+TEST_F(UICanvasTest, BuiltFromTheTemplateOnceThenReused) {
+    EXPECT_FALSE(GameDefine::IsHaveUICanvas());  // no lookup, no creation
+    EXPECT_EQ(CountNamed("UICanvas"), 0);
+
+    engine::GameObject* canvas = GameDefine::UICanvas();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(GameDefine::IsHaveUICanvas());
+    EXPECT_EQ(canvas->name(), "UICanvas");
+    EXPECT_EQ(canvas->transform()->parent(), nullptr);
+    EXPECT_NE(canvas->GetComponent<engine::CanvasScaler>(), nullptr);
+    ASSERT_NE(canvas->transform()->Find("NotchFit"), nullptr);
+    EXPECT_NE(canvas->transform()->Find("NotchFit")->gameObject()->rectTransform(), nullptr);
+
+    EXPECT_EQ(GameDefine::UICanvas(), canvas);
+    engine_->Step();
+    EXPECT_EQ(GameDefine::UICanvas(), canvas);
+    EXPECT_EQ(CountNamed("UICanvas"), 1);
+}
+
+TEST_F(UICanvasTest, ACanvasAlreadyInTheSceneIsTakenAndSurvivesSceneLoads) {
+    auto* existing = engine::GameObject::Create("UICanvas", nullptr, engine::GameObject::TransformKind::Rect);
+    engine::GameObject::Create("NotchFit", existing->transform(), engine::GameObject::TransformKind::Rect);
+    EXPECT_EQ(GameDefine::UICanvas(), existing);
+
+    ASSERT_TRUE(
+        engine::SceneManager::LoadSceneFromJson(R"({"name": "Other", "objects": [{"name": "Thing"}]})"));
+    engine_->Step();
+    EXPECT_EQ(GameDefine::UICanvas(), existing);
+    EXPECT_EQ(CountNamed("UICanvas"), 1);
+}
+
+TEST_F(UICanvasTest, ADestroyedCanvasIsBuiltAgain) {
+    engine::GameObject* first = GameDefine::UICanvas();
+    const auto firstId = first->instance_id();
+    engine::Destroy(first);
+    EXPECT_FALSE(GameDefine::IsHaveUICanvas());
+    engine_->Step();
+    engine::GameObject* second = GameDefine::UICanvas();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->instance_id(), firstId);
+    EXPECT_EQ(CountNamed("UICanvas"), 1);
+}
+
+TEST(UICanvasWithoutEngine, IsNullAndNotCached) {
+    EXPECT_EQ(GameDefine::UICanvas(), nullptr);
+    EXPECT_FALSE(GameDefine::IsHaveUICanvas());
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "boot/GameScheduler.h"
+
+#include <gtest/gtest.h>
+
+#include "boot/tests/BootTestSupport.h"
+#include "content/EngineIntegration.h"
+#include "content/Package.h"
+#include "content/build/ContentBuilder.h"
+#include "engine/core/Application.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Prefs.h"
+#include "engine/ui/Selectable.h"
+#include "localisation/LocalizationManager.h"
+#include "resources/ResManager.h"
+#include "scene/SceneHelper.h"
+#include "sdk/ServiceJournal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using boot_test::BootTest;
+using engine::SystemLanguage;
+using Game::GameScheduler;
+
+class GameSchedulerTest : public BootTest {
+  protected:
+    void TearDown() override {
+        package_.reset();
+        BootTest::TearDown();
+    }
+    static void SetUpTestSuite() {
+        built_ = fs::temp_directory_path() / ("storey_boot_content_" + std::to_string(::getpid()));
+        fs::remove_all(built_);
+        auto report = content::build::BuildContent(fs::path(STOREY_SOURCE_DIR) / "sample", built_);
+        ASSERT_TRUE(report) << (report ? "" : report.error());
+    }
+    static void TearDownTestSuite() {
+        std::error_code ec;
+        fs::remove_all(built_, ec);
+    }
+    // The sample's built-in content in the streaming assets, and the content package
+    // started over it, as the launcher does before it creates the scheduler.
+    void StartContent() {
+        package_.reset();
+        fs::remove_all(dir_ / "streaming" / "aa");
+        fs::copy(built_ / "aa", dir_ / "streaming" / "aa", fs::copy_options::recursive);
+        StartEngine();
+        package_ = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
+        auto init = package_->InitializeAsync();
+        for (int i = 0; i < 500 && !init.IsDone(); ++i) Step();
+        ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
+        init.Release();
+    }
+    static inline fs::path built_;
+    std::unique_ptr<content::Package> package_;
+};
+
+TEST_F(GameSchedulerTest, LanguageRule) {
+    struct Case {
+        const char* stored;
+        SystemLanguage device;
+        const char* chosen;
+    } cases[] = {
+        {"ChineseTraditional", SystemLanguage::English, "English"},  // contains "Chinese": ignored
+        {"ChineseSimplified", SystemLanguage::Japanese, "Japanese"},
+        {"English", SystemLanguage::German, "English"},
+        {"Japanese", SystemLanguage::English, "Japanese"},
+        {"", SystemLanguage::German, "German"},
+        {"Klingon", SystemLanguage::German, "German"},  // not a language name: ignored
+        {"english", SystemLanguage::German, "German"},  // names are exact
+        {"", SystemLanguage::Italian, "Russian"},       // no row holds "Italian"
+        {"", SystemLanguage::Chinese, "ChineseSimplified"},
+    };
+    for (const Case& c : cases) {
+        engine::Application::SetSystemLanguage(c.device);
+        EXPECT_EQ(GameScheduler::ChooseLanguage(c.stored), c.chosen)
+            << '"' << c.stored << "\" on " << engine::SystemLanguageName(c.device);
+    }
+}
+
+TEST_F(GameSchedulerTest, CreationStartsTheDeviceAndTheServices) {
+    auto& journal = Game::SDK::ServiceJournal::Current();
+    EXPECT_EQ(journal.Count("device", "Init"), 0u);
+    GameScheduler* scheduler = GameScheduler::Instance();
+    ASSERT_NE(scheduler, nullptr);
+    EXPECT_TRUE(scheduler->Initialize);
+    EXPECT_EQ(journal.Count("device", "Init"), 1u);
+    EXPECT_EQ(GameScheduler::Instance(), scheduler);
+    EXPECT_EQ(scheduler->gameObject()->name(), "UGlobalGameObject");
+}
+
+TEST_F(GameSchedulerTest, TheFramePumpRunsOnlyOnceInitialised) {
+    using Common::Utils::SceneHelper;
+    auto* button = engine::GameObject::Create("Ok", nullptr, engine::GameObject::TransformKind::Rect)
+                       ->AddComponent<engine::Button>();
+    GameScheduler* scheduler = GameScheduler::Instance();
+    scheduler->Initialize = false;
+    SceneHelper::AddButtonCoolDown(button);
+    engine_->AdvanceRealtime(1.0);
+    Step(2);
+    EXPECT_EQ(SceneHelper::m_checkCoolDownBtnList().size(), 1u);  // the scene helper's step did not run
+    scheduler->Initialize = true;
+    Step();
+    EXPECT_TRUE(SceneHelper::m_checkCoolDownBtnList().empty());
+}
+
+TEST_F(GameSchedulerTest, ResetSwitchesTheLanguageAndTheSwitchAlwaysCompletes) {
+    struct Case {
+        const char* stored;  // nullptr: nothing stored
+        const char* chosen;
+    } cases[] = {
+        {"ChineseTraditional", "German"},
+        {"Klingon", "German"},   // an unknown stored name would leave Initialize false for ever
+        {"English", "English"},  // the sample has an English table: it is loaded
+        {"", "German"},
+        {nullptr, "German"},
+    };
+    for (const Case& c : cases) {
+        StartContent();
+        engine::Application::SetSystemLanguage(SystemLanguage::German);
+        if (c.stored) engine::Prefs::SetString(GameScheduler::kLanguageKey, c.stored);
+        GameScheduler::Instance()->Reset();
+        for (int i = 0; i < 500 && !LocalizationManager::Initialize(); ++i) Step();
+        EXPECT_TRUE(LocalizationManager::Initialize()) << (c.stored ? c.stored : "(none)");
+        EXPECT_EQ(LocalizationManager::curLanguage(), c.chosen) << (c.stored ? c.stored : "(none)");
+        if (std::string(c.chosen) == "English") {
+            EXPECT_FALSE(LocalizationManager::Instance()->GetValue("TXT_TIP_DOWNLOADING").empty());
+        }
+    }
+}
+
+TEST_F(GameSchedulerTest, QuittingResetsTheResourceQueue) {
+    GameScheduler* scheduler = GameScheduler::Instance();
+    ASSERT_NE(scheduler, nullptr);
+    scheduler->Initialize = false;  // keep the pump from starting the queued load
+    ResManager::Instance()->LuaAPI_ALoadSync("Assets/Configs/Nothing.txt", std::string("owner"), nullptr);
+    EXPECT_EQ(ResManager::Instance()->WaitPoolCount(), 1u);
+    engine::Application::Quit();
+    EXPECT_EQ(ResManager::Instance()->WaitPoolCount(), 0u);
+    EXPECT_EQ(GameScheduler::Instance(), nullptr);  // no new scheduler while quitting
+}
+
+}  // namespace
