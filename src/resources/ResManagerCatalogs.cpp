@@ -104,8 +104,8 @@ base::Result<std::string> ResManager::AGetCachedCatalogUrl(const std::string& ur
     return path;
 }
 
-content::AsyncOperationHandle ResManager::CheckCatalog(const std::string& urlRemoteCatalog, const AssetOwner& refer,
-                                                       HandleCallback cb) {
+content::AsyncOperationHandle ResManager::CheckCatalog(const std::string& urlRemoteCatalog,
+                                                       const AssetOwner& refer, HandleCallback cb) {
     content::Package* package = CurrentPackage("CheckCatalog");
     if (!package) return {};
     const std::string url = base::ReplaceAll(urlRemoteCatalog, ".json", ".hash");
@@ -114,8 +114,8 @@ content::AsyncOperationHandle ResManager::CheckCatalog(const std::string& urlRem
     return Track(package->ProvideResource(location, content::types::String), refer, std::move(cb));
 }
 
-content::AsyncOperationHandle ResManager::UpdateCatalogs(const std::string& cachePath, const AssetOwner& refer,
-                                                         HandleCallback cb) {
+content::AsyncOperationHandle ResManager::UpdateCatalogs(const std::string& cachePath,
+                                                         const AssetOwner& refer, HandleCallback cb) {
     content::Package* package = CurrentPackage("UpdateCatalogs");
     if (!package) return {};
     content::AsyncOperationHandle handle = package->LoadContentCatalogAsync(cachePath, false);
@@ -154,7 +154,10 @@ ResManager::KeyList ResManager::CullAndConvertValidKeyList(
     content::BundleCache& bundleCache = package->BundleCache();
     // Every answer below comes from memory (the package's cache index, the
     // bundle-name map, the custom downloader's list): no disk access per bundle.
+    size_t count = 0;
+    for (const auto& entry : locations) count += entry.locations.size();
     std::unordered_set<std::string> seen;
+    seen.reserve(count);
     std::string name;
     for (const auto& entry : locations) {
         for (const auto& location : entry.locations) {
@@ -164,16 +167,21 @@ ResManager::KeyList ResManager::CullAndConvertValidKeyList(
             name = content::BundleKeyWithoutHash(location->PrimaryKey(), options->Hash);
             if (!base::EndsWith(name, ".bundle")) continue;
             if (!IsSafeBundle(name, *options)) {
-                engine::Log::Format(engine::LogLevel::Warning,
-                                    "CullAndConvertValidKeyList skips bundle {0}: its name or hash is not usable",
-                                    location->PrimaryKey());
+                engine::Log::Format(
+                    engine::LogLevel::Warning,
+                    "CullAndConvertValidKeyList skips bundle {0}: its name or hash is not usable",
+                    location->PrimaryKey());
                 continue;
             }
             // The first location met for a bundle decides.
             if (!seen.insert(name).second) continue;
             if (!customDownloader) {
                 if (package->ComputeDownloadSize(*location) < 1) continue;  // the wanted version is cached
-                bundleCache.ClearAllCachedVersions(options->BundleName);
+                // Every complete cached version goes (they are all stale now). Taken from the
+                // cache's index, so only bundles that have one touch the disk, and a partial
+                // download of the wanted version stays to be resumed.
+                for (const std::string& hash : bundleCache.GetCachedVersions(options->BundleName))
+                    bundleCache.ClearCachedVersion(options->BundleName, hash);
                 keyList.push_back(location);
                 continue;
             }
@@ -200,14 +208,16 @@ content::AsyncOperationHandle ResManager::GetDownloadSizeAsync(const KeyList& ke
     return Track(package->GetDownloadSizeAsync(keys), refer, std::move(cb));
 }
 
-content::AsyncOperationHandle ResManager::DownloadDependenciesAsync(const KeyList& keys, const AssetOwner& refer,
+content::AsyncOperationHandle ResManager::DownloadDependenciesAsync(const KeyList& keys,
+                                                                    const AssetOwner& refer,
                                                                     HandleCallback cb) {
     content::Package* package = CurrentPackage("DownloadDependenciesAsync");
     if (!package) return {};
     return Track(package->DownloadDependenciesAsync(keys, false), refer, std::move(cb));
 }
 
-content::AsyncOperationHandle ResManager::ClearDependencyCacheAsync(const KeyList& keys, const AssetOwner& refer,
+content::AsyncOperationHandle ResManager::ClearDependencyCacheAsync(const KeyList& keys,
+                                                                    const AssetOwner& refer,
                                                                     HandleCallback cb) {
     content::Package* package = CurrentPackage("ClearDependencyCacheAsync");
     if (!package) return {};
@@ -221,7 +231,8 @@ content::AsyncOperationHandle ResManager::ClearDependencyCacheAsync(const conten
     return package->ClearDependencyCacheAsync(keys, true);
 }
 
-content::AsyncOperationHandle ResManager::AutoUpdateInitializeAsync(const AssetOwner& refer, HandleCallback cb) {
+content::AsyncOperationHandle ResManager::AutoUpdateInitializeAsync(const AssetOwner& refer,
+                                                                    HandleCallback cb) {
     content::Package* package = CurrentPackage("AutoUpdateInitializeAsync");
     if (!package) return {};
     return Track(package->InitializeAsync(), refer, std::move(cb));
@@ -229,14 +240,15 @@ content::AsyncOperationHandle ResManager::AutoUpdateInitializeAsync(const AssetO
 
 // ---- the bundle-name map ----
 
-const ResManager::AssetBundleMapType& ResManager::GetAssetBundleMap(std::optional<std::string_view> catalogText) {
+const ResManager::AssetBundleMapType& ResManager::GetAssetBundleMap(
+    std::optional<std::string_view> catalogText) {
     if (m_assetBundleMap) return *m_assetBundleMap;  // built once, whatever is passed later
     // No text (or an empty one: the application ships no catalog): the first registered locator.
     if (!catalogText || catalogText->empty()) return AssetBundleMap();
     auto locator = content::LoadCatalogLocator(*catalogText);
     if (!locator) {
-        engine::Log::Format(engine::LogLevel::Error, "GetAssetBundleMap failed! catalog refused with err = {0}",
-                            locator.error());
+        engine::Log::Format(engine::LogLevel::Error,
+                            "GetAssetBundleMap failed! catalog refused with err = {0}", locator.error());
         BuildAssetBundleMap(nullptr);
         return *m_assetBundleMap;
     }
