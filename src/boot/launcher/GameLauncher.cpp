@@ -95,7 +95,7 @@ std::string BuiltinPath(std::string_view relative) {
 // A launcher text: the current table's, else the one stored by the last run.
 std::string GetText(std::string_view key) {
 #ifdef STOREY_LAUNCHER_HAVE_LOCALISATION
-    return LocalizationManager::Instance()->GetValue(std::string(key), true);
+    return LocalizationManager::Instance()->GetValue(key, true);
 #else
     return engine::Prefs::GetString(key, "");
 #endif
@@ -104,7 +104,7 @@ std::string GetText(std::string_view key) {
 // True once the first text table load has ended.
 bool TextsReady() {
 #ifdef STOREY_LAUNCHER_HAVE_LOCALISATION
-    return LocalizationManager::Instance()->Initialize;
+    return LocalizationManager::Initialize();
 #else
     return true;
 #endif

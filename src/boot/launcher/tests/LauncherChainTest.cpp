@@ -25,25 +25,38 @@ protected:
     Folder data_;
 };
 
-TEST_F(LauncherChain, FirstRunPlaysTheBuiltinContentAndASecondStartDownloadsNothing) {
+TEST_F(LauncherChain, FirstRunUsesTheBuiltinCatalogAndASecondStartDownloadsNothing) {
     Server server(Sample().v1 / "server");
     server.Start();
-    for (int run = 0; run < 2; ++run) {
-        server.ClearRequests();
-        auto device = Boot(server, run == 0);
+    {
+        auto device = Boot(server);
         ASSERT_TRUE(device->RunToRest()) << device->LogText();
-        EXPECT_TRUE(device->Entered());
-        EXPECT_FALSE(device->PromptOpen());
         EXPECT_EQ(Game::GameDefine::ASSETS_CDN_URL(), server.ContentUrl());
         EXPECT_EQ(engine::Prefs::GetString("CDN_URL"), server.ContentUrl());
-        // The built-in catalog became the cached one; nothing but the lookup, the
-        // version record and the hash was fetched.
-        EXPECT_EQ(server.Requests("catalog.json"), 0u) << run;
-        EXPECT_EQ(server.Requests(".bundle"), 0u) << run;
-        EXPECT_EQ(server.Requests("/dev/catalog.hash"), 1u) << run;
+        // The built-in catalog became the cached one: no catalog download.
+        EXPECT_EQ(server.Requests("catalog.json"), 0u);
+        EXPECT_EQ(server.Requests("/dev/catalog.hash"), 1u);
         EXPECT_EQ(ReadText(device->Cache() / "catalog.json"), ReadText(Sample().v1 / "aa" / "catalog.json"));
         EXPECT_EQ(base::Md5FileHex(device->Cache() / "catalog.json").value(),
                   ReadText(Sample().v1 / "aa" / "catalog.hash"));
+        // The one bundle the application does not ship is offered, nothing else.
+        ASSERT_TRUE(device->PromptOpen()) << device->LogText();
+        EXPECT_EQ(device->PromptText(), "Version 10000.1 needs a download of 0.00MB. Continue?");
+        device->Confirm();
+        ASSERT_TRUE(device->StepUntil([&] { return device->Entered(); })) << device->LogText();
+        EXPECT_EQ(server.Requests(".bundle"), 1u);
+        EXPECT_EQ(server.Requests("/dev/audio.bundle"), 1u);
+        ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 1"); }))
+            << device->LogText();
+    }
+    server.ClearRequests();
+    {
+        auto device = Boot(server, false);
+        ASSERT_TRUE(device->RunToRest()) << device->LogText();
+        EXPECT_TRUE(device->Entered());
+        EXPECT_FALSE(device->PromptOpen());
+        EXPECT_EQ(server.Requests(".bundle"), 0u);
+        EXPECT_EQ(server.Requests("catalog.json"), 0u);
         ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 1"); }))
             << device->LogText();
     }

@@ -101,7 +101,8 @@ TEST_F(CustomPath, DownloadsThroughTheCustomDownloaderAndChecksAgainWithoutAskin
         EXPECT_GT(item.size, 0u);
         EXPECT_EQ(item.path, "");
     }
-    EXPECT_EQ(urls, (std::set<std::string>{server_->ContentUrl() + "/scripts.bundle", server_->ContentUrl() + "/texts.bundle"}));
+    EXPECT_EQ(urls, (std::set<std::string>{server_->ContentUrl() + "/scripts.bundle", server_->ContentUrl() + "/texts.bundle",
+                                           server_->ContentUrl() + "/audio.bundle"}));
     EXPECT_EQ(server_->Requests(".bundle"), 0u);  // the package fetched nothing itself
 }
 
@@ -164,7 +165,7 @@ TEST_F(LauncherView, ScriptsHideAndShowTheViewAndSetItsText) {
 }
 
 TEST_F(LauncherView, EnterGameRestartsTheScriptsEvenWithNothingToRelease) {
-    ASSERT_TRUE(device_->RunToRest());
+    ASSERT_TRUE(device_->RunToGame());
     ASSERT_TRUE(device_->StepUntil([&] { return device_->ScriptPrinted("Main: Init, content version 1"); }));
     const size_t before = device_->log().Count("lua: Main: Awake");
     device_->Launcher()->EnterGame(false);
@@ -177,7 +178,10 @@ TEST_F(LauncherView, TheEntrySceneStartsTheWholeChain) {
     auto scene = engine::SceneManager::LoadSceneFromJson(
         R"({"name": "Entry", "objects": [{"name": "GameEntry", "components": [{"type": "GameEntry"}]}]})");
     ASSERT_TRUE(scene) << scene.error();
-    ASSERT_TRUE(device_->StepUntil([&] { return device_->ScriptPrinted("Main: Init, content version 1"); }))
+    ASSERT_TRUE(device_->StepUntil([&] {
+        if (device_->PromptOpen()) device_->Confirm();
+        return device_->ScriptPrinted("Main: Init, content version 1");
+    }))
         << device_->LogText();
     EXPECT_EQ(device_->Launcher()->EnterGameCount(), 1);
     EXPECT_EQ(server_->Requests("getUrl4codeAndType"), 1u);

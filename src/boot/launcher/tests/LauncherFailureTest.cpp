@@ -130,7 +130,11 @@ TEST(LauncherFailure, UnreadableRuntimeDataIsReportedAndOffersARetry) {
 
     WriteText(device->Builtin() / "settings.json", settings);
     device->Confirm();
-    ASSERT_TRUE(device->StepUntil([&] { return device->Entered(); })) << device->LogText();
+    ASSERT_TRUE(device->StepUntil([&] { return device->PromptOpen(); })) << device->LogText();
+    EXPECT_NE(device->PromptText().find("10000.1"), std::string::npos) << device->PromptText();
+    device->Confirm();
+    ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 1"); }))
+        << device->LogText();
 }
 
 TEST(LauncherFailure, RuntimeDataWithoutACatalogLocationPlaysTheContentAtHand) {

@@ -293,6 +293,16 @@ bool Device::RunToRest(double seconds) {
     return StepUntil([this] { return Entered() || PromptOpen(); }, seconds);
 }
 
+bool Device::RunToGame(double seconds) {
+    if (!RunToRest(seconds)) return false;
+    return StepUntil(
+        [this] {
+            if (PromptOpen()) Confirm();
+            return Entered();
+        },
+        seconds);
+}
+
 bool Device::PromptOpen() const { return OpenPrompt() != nullptr; }
 
 std::string Device::PromptText() const {

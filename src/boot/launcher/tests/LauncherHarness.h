@@ -116,6 +116,8 @@ public:
     // Starts the chain as the entry does and runs it until the launcher entered the
     // game or a prompt is open.
     bool RunToRest(double seconds = 30);
+    // The same, confirming every download prompt, until the launcher entered the game.
+    bool RunToGame(double seconds = 30);
     bool Entered() const;
 
     // The open prompt.

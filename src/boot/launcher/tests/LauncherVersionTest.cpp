@@ -13,10 +13,10 @@ struct VersionCase {
     const char* name;
     const char* localAppVer;   // nullptr: the build's own (1.0.0)
     const char* serverRecord;  // nullptr: no version record on the server (404)
-    bool prompt;
+    bool prompt;               // the store prompt
     bool cancel;
     bool cacheEmptied;
-    bool catalogChecked;
+    bool catalogChecked;       // and with it the download of the bundle the build does not ship
 };
 
 class VersionCheck : public ::testing::TestWithParam<VersionCase> {};
@@ -39,8 +39,12 @@ TEST_P(VersionCheck, DecidesBetweenStorePromptDowngradeAndCatalog) {
     WriteText(device->Cache() / "notes.bin", "x");
 
     ASSERT_TRUE(device->RunToRest()) << device->LogText();
-    EXPECT_EQ(device->PromptOpen(), c.prompt) << device->LogText();
-    EXPECT_EQ(device->Entered(), !c.prompt);
+    EXPECT_EQ(device->PromptOpen(), c.prompt || c.catalogChecked) << device->LogText();
+    EXPECT_EQ(device->Entered(), !c.prompt && !c.catalogChecked);
+    if (c.catalogChecked) {
+        // The server's version number and resource version.
+        EXPECT_NE(device->PromptText().find("10000.2"), std::string::npos) << device->PromptText();
+    }
     EXPECT_EQ(server.Requests("catalog.hash") > 0, c.catalogChecked);
     EXPECT_EQ(Common::Utils::FileHelper::GetFilesCount(device->Cache().string()) == 0, c.cacheEmptied);
     if (c.cacheEmptied) {
