@@ -108,6 +108,9 @@ TEST_P(Lookup, FindsTheContentServerOrKeepsTheLastOne) {
     EXPECT_EQ(server.Requests("getUrl4codeAndType") > 0, c.realAsked);
     // Logged URLs never carry the access code.
     EXPECT_FALSE(device->log().Contains(Server::kAccessCode));
+    if (c.realAsked) {
+        EXPECT_TRUE(device->log().Contains("getUrl4codeAndType?code=****&type=all"));
+    }
     if (c.name == std::string("StalledEndpointTimesOut")) {
         EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
     }
