@@ -676,8 +676,10 @@ engine::Routine GameLauncher::DownloadFiles(ResManager::KeyList keys, float tota
     const double start = total * download.PercentComplete();
     const double remaining = total - start;
     const std::string downloading = GetText(Text::TXT_TIP_DOWNLOADING);
-    while (download.IsValid() && !download.IsDone() && download.PercentComplete() < 1.0f) {
-        const double done = total * download.PercentComplete();
+    // The fraction is read once a frame: the package sums it over every bundle.
+    for (float fraction = download.PercentComplete(); download.IsValid() && !download.IsDone() && fraction < 1.0f;
+         fraction = download.PercentComplete()) {
+        const double done = total * fraction;
         const double bar = remaining > 0 ? Text::TruncatedPercent((done - start) / remaining) : 0.0;
         SetProgress(bar);
         SetProgressText(Text::Format(downloading, Text::SizeReadout(done, total, Text::Fixed1(bar))));

@@ -24,6 +24,9 @@ ContentServer::ContentServer(fs::path root) : root_(base::NormalAbsolute(root)) 
     // connection carry them instead of closing it every 5 requests (each reconnect
     // risks a dropped handshake on a short listen queue and a stall of the transfer).
     server_.set_keep_alive_max_count(10000);
+    // Small replies (hash files, version records) go out at once: with Nagle's rule on a
+    // kept-alive connection each one waits for the client's delayed ACK (about 40 ms).
+    server_.set_tcp_nodelay(true);
     // Enough workers for the players' kept-alive connections plus new ones; httplib
     // takes ownership of the queue it is handed.
     server_.new_task_queue = [] { return new httplib::ThreadPool(64); };

@@ -1,6 +1,8 @@
 // The download-server lookup: endpoints that answer, fail, time out or talk nonsense.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -77,6 +79,8 @@ struct LookupCase {
     std::string expected;                // "@real" the real content URL, "@none" empty, else a literal
     bool realAsked;
 };
+// Test names in ctest read as the case's name.
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 
 class Lookup : public ::testing::TestWithParam<LookupCase> {};
 

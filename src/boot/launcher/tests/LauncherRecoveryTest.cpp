@@ -1,6 +1,8 @@
 // Interrupted updates: whatever state a killed update left behind, the next start
 // finishes it, counts nothing half-written as present and fetches nothing verified again.
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -42,6 +44,8 @@ struct LeftBehind {
     const char* name;
     void (*prepare)(const fs::path& cache);
 };
+// Test names in ctest read as the case's name.
+void PrintTo(const LeftBehind& c, std::ostream* os) { *os << c.name; }
 
 const std::string& V2Catalog() {
     static const std::string text = ReadText(Sample().v2 / "server" / "catalog.json");
@@ -141,6 +145,8 @@ struct KillPoint {
     const char* file;          // served slowly; the child is killed half way through it
     const char* verifiedFirst;  // a bundle that must be verified before the kill (nullptr: none)
 };
+// Test names in ctest read as the case's name.
+void PrintTo(const KillPoint& c, std::ostream* os) { *os << c.name; }
 
 class Killed : public ::testing::TestWithParam<KillPoint> {};
 

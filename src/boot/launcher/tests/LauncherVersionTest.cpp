@@ -1,6 +1,8 @@
 // The application version against the server's version record.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "LauncherHarness.h"
 #include "data/FileHelper.h"
 #include "engine/core/Application.h"
@@ -18,6 +20,8 @@ struct VersionCase {
     bool cacheEmptied;
     bool catalogChecked;       // and with it the download of the bundle the build does not ship
 };
+// Test names in ctest read as the case's name.
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
 class VersionCheck : public ::testing::TestWithParam<VersionCase> {};
 
