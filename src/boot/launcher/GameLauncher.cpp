@@ -167,10 +167,6 @@ void GameLauncher::Start(engine::Routine routine) {
     if (handle.IsRunning()) routines_.push_back(std::move(handle));
 }
 
-bool GameLauncher::IsChecking() const {
-    return std::any_of(routines_.begin(), routines_.end(), [](const engine::RoutineHandle& h) { return h.IsRunning(); });
-}
-
 // ---- the view ----
 
 void GameLauncher::Reset() {

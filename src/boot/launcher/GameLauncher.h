@@ -94,8 +94,6 @@ public:
     void SetTimeouts(Timeouts timeouts) { timeouts_ = timeouts; }
     const Timeouts& timeouts() const { return timeouts_; }
 
-    // True from CheckUpdate until EnterGame or a prompt; for tools and tests.
-    bool IsChecking() const;
     // How often EnterGame ran.
     int EnterGameCount() const { return enterGameCount_; }
 
