@@ -88,6 +88,11 @@ TEST_F(LauncherChain, AChangedCatalogIsDownloadedWithProgressAndTheScriptsStartW
     // The final line (the log label keeps the last one shown).
     EXPECT_TRUE(std::regex_match(device->LastProgressLine(), line)) << device->LastProgressLine();
     EXPECT_TRUE(device->LastProgressLine().ends_with("[100%]")) << device->LastProgressLine();
+    // At the end the bytes received are the total announced before the first byte.
+    std::smatch sizes;
+    const std::string last = device->LastProgressLine();
+    ASSERT_TRUE(std::regex_search(last, sizes, std::regex(R"((\d+\.\d)/(\d+\.\d)MB)")));
+    EXPECT_EQ(sizes[1].str(), sizes[2].str()) << last;
     EXPECT_EQ(device->ProgressText(), "");  // EnterGame clears it
     EXPECT_FLOAT_EQ(device->Progress(), 0.1f);
 
