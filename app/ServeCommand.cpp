@@ -28,8 +28,9 @@ void AddServeCommand(CLI::App& app, int& exitCode) {
     serve->add_option("DIR", options->dir, "Folder to serve")->required()->check(CLI::ExistingDirectory);
     serve->add_option("--port", options->port, "Port (0: any free port)")->check(CLI::Range(0, 65535));
     serve->add_option("--host", options->host, "Address to bind");
-    serve->add_option("--platform", options->platform,
-                      "Platform folder the content is also served under, as players ask for it (default: dev)");
+    serve->add_option(
+        "--platform", options->platform,
+        "Platform folder the content is also served under, as players ask for it (default: dev)");
     serve->add_option("--access-code", options->accessCode,
                       "Answer the server lookup only for this access code (default: any code)");
     serve->add_option("--update-url", options->updateUrl,
@@ -61,7 +62,8 @@ void AddServeCommand(CLI::App& app, int& exitCode) {
         }
         server.Start();
         engine::Log::Info("storey serve: " + options->dir + " on " + server.BaseUrl());
-        engine::Log::Info("storey serve: server lookup at " + server.BaseUrl() + lookupPath + "?code=****&type=all");
+        engine::Log::Info("storey serve: server lookup at " + server.BaseUrl() + lookupPath +
+                          "?code=****&type=all");
         int received = 0;
         sigwait(&signals, &received);
         engine::Log::Info("storey serve: stopping");

@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <thread>
@@ -68,7 +68,8 @@ struct Fixture {
         for (int i = 0; i < kBundles; ++i) {
             const std::string name = "b" + std::to_string(i);
             WriteRandom(src / "Assets" / "Data" / name / "blob.bytes", rng);
-            layout += ",\n{\"name\": \"" + name + "\", \"folders\": [\"Assets/Data/" + name + "\"], \"builtin\": true}";
+            layout += ",\n{\"name\": \"" + name + "\", \"folders\": [\"Assets/Data/" + name +
+                      "\"], \"builtin\": true}";
         }
         layout += "]}";
         fs::create_directories(src / "Assets" / "Configs");
@@ -84,7 +85,8 @@ struct Fixture {
         auto v1 = content::build::BuildContent(src, root / "v1");
         auto v2 = content::build::BuildContent(src, root / "v2", {overlay});
         if (!v1 || !v2) {
-            std::fprintf(stderr, "bench_launcher: cannot pack the content: %s\n", (!v1 ? v1.error() : v2.error()).c_str());
+            std::fprintf(stderr, "bench_launcher: cannot pack the content: %s\n",
+                         (!v1 ? v1.error() : v2.error()).c_str());
             std::abort();
         }
         fs::create_directories(root / "streaming");
@@ -116,7 +118,8 @@ void BM_CurlParallel8(benchmark::State& state) {
     Fixture& f = Shared();
     std::string command = "curl --silent --no-progress-meter --fail --parallel --parallel-max 8";
     const fs::path out = f.root / "curl";
-    for (int i = 0; i < kBundles; ++i) command += " -o " + (out / std::to_string(i)).string() + " " + f.Url(i);
+    for (int i = 0; i < kBundles; ++i)
+        command += " -o " + (out / std::to_string(i)).string() + " " + f.Url(i);
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(out);
@@ -124,16 +127,18 @@ void BM_CurlParallel8(benchmark::State& state) {
         state.ResumeTiming();
         if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * static_cast<int64_t>(kSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles *
+                            static_cast<int64_t>(kSize));
 }
 BENCHMARK(BM_CurlParallel8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 engine::Button* PromptConfirm() {
     if (!Game::GameDefine::IsHaveUICanvas()) return nullptr;
-    engine::GameObject* hint =
-        Common::Utils::SceneHelper::FindTheChildByGo(Game::GameDefine::UICanvas(), Game::HintView::kName, true);
+    engine::GameObject* hint = Common::Utils::SceneHelper::FindTheChildByGo(Game::GameDefine::UICanvas(),
+                                                                            Game::HintView::kName, true);
     if (!hint || hint->IsDestroyPending() || !hint->activeInHierarchy()) return nullptr;
-    engine::GameObject* yes = Common::Utils::SceneHelper::FindTheChildByGo(hint, Game::HintView::kConfirmPath, true);
+    engine::GameObject* yes =
+        Common::Utils::SceneHelper::FindTheChildByGo(hint, Game::HintView::kConfirmPath, true);
     return yes ? yes->GetComponent<engine::Button>() : nullptr;
 }
 
@@ -151,9 +156,10 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
             eo.loadSettingsFiles = false;
             engine::Engine engine(eo);
             engine.settings().Set("launcher.lookup_urls", f.LookupUrl());
-            engine::WebClient::Default().SetOptions(engine::WebClientOptions::FromSettings(engine.settings()));
-            engine::FrameHook poll =
-                engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [] { engine::WebClient::PollDefault(); });
+            engine::WebClient::Default().SetOptions(
+                engine::WebClientOptions::FromSettings(engine.settings()));
+            engine::FrameHook poll = engine.AddFrameHook(engine::FramePhase::EarlyUpdate,
+                                                         [] { engine::WebClient::PollDefault(); });
             Game::RegisterBootTypes();
             Game::GameLauncher::InstallHook();
             Framework::Lua::InstallResourceServicesForLuaHost(LuaManager::Services());
@@ -171,7 +177,8 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
 
             state.PauseTiming();
             if (launcher->EnterGameCount() == 0) state.SkipWithError("the hot update did not finish");
-            if (!fs::exists(persistent / "ContentCache" / "b499")) state.SkipWithError("the bundles did not arrive");
+            if (!fs::exists(persistent / "ContentCache" / "b499"))
+                state.SkipWithError("the bundles did not arrive");
             ResManager::DestroyInstance();
             HTTPManager::DestroyInstance();
             SDKManager::DestroyInstance();
@@ -182,7 +189,8 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
         LocalizationManager::DestroyInstance();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * static_cast<int64_t>(kSize));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles *
+                            static_cast<int64_t>(kSize));
 }
 BENCHMARK(BM_LauncherHotUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

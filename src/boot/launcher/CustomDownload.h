@@ -22,7 +22,7 @@ struct CustomDownloadItem {
 
 // The progress of one run (the downloader's DownloadResult).
 class ICustomDownloadResult {
-public:
+  public:
     virtual ~ICustomDownloadResult() = default;
     virtual bool IsDone() const = 0;
     virtual bool IsSuccess() const = 0;
@@ -32,7 +32,7 @@ public:
 };
 
 class ICustomDownloader {
-public:
+  public:
     virtual ~ICustomDownloader() = default;
     // Starts a run for the items, in order; never null.
     virtual std::shared_ptr<ICustomDownloadResult> CreateDownload(std::vector<CustomDownloadItem> items) = 0;

@@ -51,7 +51,9 @@ namespace {
 constexpr std::string_view kServerLinkMark = "sunkettle";
 
 // A URL, path or error text as the launcher logs it: credentials masked, bounded.
-std::string ForLog(std::string_view text) { return MaskAccessCode(HTTPManager::ForLog(text)); }
+std::string ForLog(std::string_view text) {
+    return MaskAccessCode(HTTPManager::ForLog(text));
+}
 
 // Waits until a content operation is done; an invalid handle (no package, or an
 // operation released meanwhile) ends the wait too.
@@ -183,7 +185,9 @@ void GameLauncher::Hide() {
     if (updater) updater->Hide();
 }
 
-bool GameLauncher::IsHide() const { return !updater || !updater->IsActive(); }
+bool GameLauncher::IsHide() const {
+    return !updater || !updater->IsActive();
+}
 
 void GameLauncher::SetNewProgressMsg(const std::string& msg) {
     if (updater && updater->IsActive()) updater->SetProgressText(msg);
@@ -233,8 +237,8 @@ engine::Routine GameLauncher::CheckCDN() {
         Log::Error("CheckCDN: " + block.error());
     }
     Log::Format(LogLevel::Log, "CheckCDN appver->{0} platform->{1} locale->{2} country->{3} device->{4}",
-                VersionInfo::AppVerInt(), VersionInfo::Platform(), VersionInfo::Locale(), DeviceInfo::GetCountry(),
-                VersionInfo::Device());
+                VersionInfo::AppVerInt(), VersionInfo::Platform(), VersionInfo::Locale(),
+                DeviceInfo::GetCountry(), VersionInfo::Device());
     co_await GetDownloadServerUrl(0, form);
     co_await CheckContentPackage();
 }
@@ -243,7 +247,8 @@ engine::Routine GameLauncher::GetDownloadServerUrl(int index, HTTPManager::Table
     // Endpoints are tried in order; a transport failure moves on to the next one.
     for (;; ++index) {
         const std::vector<std::string>& endpoints = GameDefine::CDN();
-        if (index < 0 || static_cast<size_t>(index) >= endpoints.size() || !VersionInfo::EnableUpdate()) co_return;
+        if (index < 0 || static_cast<size_t>(index) >= endpoints.size() || !VersionInfo::EnableUpdate())
+            co_return;
         const std::string url = endpoints[static_cast<size_t>(index)];
         if (url.empty()) co_return;
 
@@ -277,8 +282,9 @@ engine::Routine GameLauncher::GetDownloadServerUrl(int index, HTTPManager::Table
         GameDefine::ASSETS_CDN_URL() = engine::Prefs::GetString(kCdnUrlKey, "");
 
         if (request->isNetworkError() || request->isHttpError()) {
-            Log::Error(ForLog(request->error().empty() ? "lookup failed with code " + std::to_string(request->responseCode())
-                                                       : request->error()));
+            Log::Error(ForLog(request->error().empty()
+                                  ? "lookup failed with code " + std::to_string(request->responseCode())
+                                  : request->error()));
             continue;
         }
 
@@ -292,7 +298,8 @@ engine::Routine GameLauncher::GetDownloadServerUrl(int index, HTTPManager::Table
             if (!*record || !(*record)->data) co_return;
             auto payload = Common::Utils::ParseJsonRecord<QuarnelHotUpdateData>(*(*record)->data);
             if (!payload) {
-                Log::Error("GetDownloadServerUrl: the hot-update record is unreadable: " + ForLog(payload.error()));
+                Log::Error("GetDownloadServerUrl: the hot-update record is unreadable: " +
+                           ForLog(payload.error()));
                 co_return;
             }
             // No record or no URL is no answer: the stored value stays in use.
@@ -301,12 +308,14 @@ engine::Routine GameLauncher::GetDownloadServerUrl(int index, HTTPManager::Table
                 co_return;
             }
             std::string updateUrl = (*payload)->updateUrl;
-            if (VersionInfo::IsDebug()) updateUrl = RewriteForTestEnvironment(updateUrl, LauncherSettings::FromEngine());
+            if (VersionInfo::IsDebug())
+                updateUrl = RewriteForTestEnvironment(updateUrl, LauncherSettings::FromEngine());
             found = updateUrl + "/" + VersionInfo::Platform();
         } else {
             auto record = http->DecodeResult<ServerListData<DeviceResource>>(request, true);
             if (!record) {
-                Log::Error("GetDownloadServerUrl: the device-resource reply is unreadable: " + ForLog(record.error()));
+                Log::Error("GetDownloadServerUrl: the device-resource reply is unreadable: " +
+                           ForLog(record.error()));
                 co_return;
             }
             if (!*record || !(*record)->data || !(*record)->data->server) {
@@ -347,7 +356,8 @@ engine::Routine GameLauncher::CheckContentPackage() {
 
     content::AsyncOperationHandle init = res->AutoUpdateInitializeAsync(this);
     co_await WaitForHandle(init);
-    if (!Succeeded(init)) Log::Error("CheckContentPackage: the content package did not start: " + init.OperationException());
+    if (!Succeeded(init))
+        Log::Error("CheckContentPackage: the content package did not start: " + init.OperationException());
 
     Common::Extend::ContentLoadEx::Init();
     Common::Extend::ContentLoadEx::ResetTransformFunc();
@@ -402,11 +412,14 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
     const std::string versionPath = path.value();
     HTTPManager::Instance()->DownloadFile(
         url, versionPath,
-        [self = engine::Handle<GameLauncher>(this), runTimeData, versionPath](std::shared_ptr<engine::WebRequest> request) {
+        [self = engine::Handle<GameLauncher>(this), runTimeData,
+         versionPath](std::shared_ptr<engine::WebRequest> request) {
             GameLauncher* launcher = self.get();
             if (!launcher) return;
             if (!request || request->responseCode() != 200) {
-                Log::Warning("checkHandler: the server's version record cannot be downloaded; playing the content at hand");
+                Log::Warning(
+                    "checkHandler: the server's version record cannot be downloaded; playing the content at "
+                    "hand");
                 launcher->EnterGame(false);
                 return;
             }
@@ -419,8 +432,10 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
             const int server = VersionInfo::NewVerInt();
             const int local = VersionInfo::AppVerInt();
             const int mode = VersionInfo::ForceUpdate();
-            Log::Info("checkHandler server version->" + VersionInfo::NewVer() + " local version->" + VersionInfo::AppVer());
-            Log::Format(LogLevel::Log, "checkHandler server->{0} local->{1}  update mode ->{2}", server, local, mode);
+            Log::Info("checkHandler server version->" + VersionInfo::NewVer() + " local version->" +
+                      VersionInfo::AppVer());
+            Log::Format(LogLevel::Log, "checkHandler server->{0} local->{1}  update mode ->{2}", server,
+                        local, mode);
             if (local == server) {
                 launcher->Start(launcher->CheckCatalog(runTimeData));
             } else if (local > server) {
@@ -429,8 +444,8 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
             } else if (mode == 0) {
                 launcher->EnterGame(false);
             } else {
-                const std::string prompt = Text::Format(GetText(Text::TXT_TIP_GO_STORE), std::to_string(local),
-                                                        std::to_string(server));
+                const std::string prompt = Text::Format(GetText(Text::TXT_TIP_GO_STORE),
+                                                        std::to_string(local), std::to_string(server));
                 std::function<void()> cancel;
                 if (mode == 1)
                     cancel = [self] {
@@ -439,8 +454,8 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
                 HintView::Show(
                     prompt,
                     [] {
-                        engine::Application::OpenURL(
-                            StorePageUrl(LauncherSettings::FromEngine(), DeviceInfo::GetAppBundleIdentifier()));
+                        engine::Application::OpenURL(StorePageUrl(LauncherSettings::FromEngine(),
+                                                                  DeviceInfo::GetAppBundleIdentifier()));
                         engine::Application::Quit();
                     },
                     std::move(cancel));
@@ -522,7 +537,8 @@ engine::Routine GameLauncher::CheckCatalog(content::RuntimeData runTimeData) {
         DownloadCatalogs(url, cachePath, remoteHash);
     } else {
         const std::string md5 = LauncherCache::FileMd5(cachePath);
-        Log::Info("checkHandler fileMd5->" + md5 + " cachedHash->" + *cachedHash + "  cachedJson ->" + cachePath);
+        Log::Info("checkHandler fileMd5->" + md5 + " cachedHash->" + *cachedHash + "  cachedJson ->" +
+                  cachePath);
         if (md5 == base::Trim(*cachedHash)) {
             co_await UpdateCatalogs(cachePath);
         } else {
@@ -532,7 +548,8 @@ engine::Routine GameLauncher::CheckCatalog(content::RuntimeData runTimeData) {
     co_await engine::NextFrame();
 }
 
-void GameLauncher::DownloadCatalogs(const std::string& url, const std::string& cachePath, const std::string& remoteHash) {
+void GameLauncher::DownloadCatalogs(const std::string& url, const std::string& cachePath,
+                                    const std::string& remoteHash) {
     Log::Info("downLoadHandler url->" + ForLog(url) + " path->" + cachePath);
     FileHelper::SafeDeleteFile(cachePath);
     // The catalog arrives under a temporary name and is renamed into place only
@@ -547,7 +564,8 @@ void GameLauncher::DownloadCatalogs(const std::string& url, const std::string& c
             GameLauncher* launcher = self.get();
             if (!launcher) return;
             if (!request || request->responseCode() != 200) {
-                Log::Warning("downLoadHandler: the catalog cannot be downloaded; playing the content at hand");
+                Log::Warning(
+                    "downLoadHandler: the catalog cannot be downloaded; playing the content at hand");
                 FileHelper::SafeDeleteFile(download);
                 launcher->EnterGame(false);
                 return;
@@ -556,7 +574,8 @@ void GameLauncher::DownloadCatalogs(const std::string& url, const std::string& c
             if (md5 != remoteHash) {
                 FileHelper::SafeDeleteFile(download);
                 Log::Format(LogLevel::Error,
-                            "downLoadHandler catalog hash mismatch! url->{0} remoteHash->{1} fileMd5->{2}; playing the "
+                            "downLoadHandler catalog hash mismatch! url->{0} remoteHash->{1} fileMd5->{2}; "
+                            "playing the "
                             "content at hand",
                             ForLog(url), remoteHash, md5);
                 launcher->EnterGame(false);
@@ -587,7 +606,8 @@ engine::Routine GameLauncher::UpdateCatalogs(std::string cachePath) {
 
 engine::Routine GameLauncher::CheckUpdateHandler(bool ignoreHint) {
     Log::Format(LogLevel::Log, "updateHandler Status->{0}", StatusText(updateHandler));
-    const content::LocatorPtr* locator = Succeeded(updateHandler) ? updateHandler.ResultAs<content::LocatorPtr>() : nullptr;
+    const content::LocatorPtr* locator =
+        Succeeded(updateHandler) ? updateHandler.ResultAs<content::LocatorPtr>() : nullptr;
     auto map = locator ? std::dynamic_pointer_cast<content::ResourceLocationMap>(*locator) : nullptr;
     if (!map) {
         // The locators stay as they were: the content at hand still loads.
@@ -603,7 +623,9 @@ engine::Routine GameLauncher::CheckUpdateHandler(bool ignoreHint) {
             co_await GetDownloadSize(std::move(keyList), ignoreHint);
             co_return;
         }
-        Log::Warning("updateHandler: the custom downloader is not available; the content package downloads the bundles");
+        Log::Warning(
+            "updateHandler: the custom downloader is not available; the content package downloads the "
+            "bundles");
     }
     co_await GetDownloadSize(std::move(keys), ignoreHint);
 }
@@ -653,9 +675,10 @@ engine::Routine GameLauncher::GetDownloadSize(content::LocationList keyList, boo
     if (ignoreHint) {
         Start(DownloadFiles(keyList, size));
     } else {
-        const std::string prompt = Text::Format(GetText(Text::TXT_TIP_UPDATE_CONTENT),
-                                                Text::TargetVersion(VersionInfo::NewVerInt(), VersionInfo::ResVer()),
-                                                Text::Fixed1(Text::Megabytes(size)) + "MB");
+        const std::string prompt =
+            Text::Format(GetText(Text::TXT_TIP_UPDATE_CONTENT),
+                         Text::TargetVersion(VersionInfo::NewVerInt(), VersionInfo::ResVer()),
+                         Text::Fixed1(Text::Megabytes(size)) + "MB");
         HintView::Show(prompt, [self = engine::Handle<GameLauncher>(this), keyList, size] {
             GameLauncher* launcher = self.get();
             if (!launcher) return;
@@ -673,8 +696,8 @@ engine::Routine GameLauncher::DownloadFiles(ResManager::KeyList keys, float tota
     const double remaining = total - start;
     const std::string downloading = GetText(Text::TXT_TIP_DOWNLOADING);
     // The fraction is read once a frame: the package sums it over every bundle.
-    for (float fraction = download.PercentComplete(); download.IsValid() && !download.IsDone() && fraction < 1.0f;
-         fraction = download.PercentComplete()) {
+    for (float fraction = download.PercentComplete();
+         download.IsValid() && !download.IsDone() && fraction < 1.0f; fraction = download.PercentComplete()) {
         const double done = total * fraction;
         const double bar = remaining > 0 ? Text::TruncatedPercent((done - start) / remaining) : 0.0;
         SetProgress(bar);
@@ -701,10 +724,12 @@ engine::Routine GameLauncher::DownloadFiles(content::LocationList keyList, float
     for (const auto& location : keyList) {
         const auto* options = location ? content::BundleOptions(*location) : nullptr;
         if (!options) continue;
-        items.push_back(CustomDownloadItem{Common::Extend::ContentLoadEx::TransformFunc(*location), "", options->Hash,
-                                           options->Crc, static_cast<uint64_t>(std::max<int64_t>(options->BundleSize, 0))});
+        items.push_back(CustomDownloadItem{Common::Extend::ContentLoadEx::TransformFunc(*location), "",
+                                           options->Hash, options->Crc,
+                                           static_cast<uint64_t>(std::max<int64_t>(options->BundleSize, 0))});
     }
-    std::shared_ptr<ICustomDownloadResult> run = customDownloader_ ? customDownloader_->CreateDownload(std::move(items)) : nullptr;
+    std::shared_ptr<ICustomDownloadResult> run =
+        customDownloader_ ? customDownloader_->CreateDownload(std::move(items)) : nullptr;
     const double total = totalSize;
     const std::string downloading = GetText(Text::TXT_TIP_DOWNLOADING);
     while (true) {

@@ -58,7 +58,7 @@ namespace Game {
 class GameLauncher : public Common::Template::UGlobalSingleton<GameLauncher> {
     STOREY_COMPONENT(GameLauncher)
 
-public:
+  public:
     // How long the server lookup and the version download may take (seconds).
     struct Timeouts {
         int lookup = 5;
@@ -88,7 +88,9 @@ public:
     void EnterGame(bool realy = false);
 
     // The custom bundle downloader (none by default: the package path is taken).
-    void SetCustomDownloader(std::shared_ptr<ICustomDownloader> downloader) { customDownloader_ = std::move(downloader); }
+    void SetCustomDownloader(std::shared_ptr<ICustomDownloader> downloader) {
+        customDownloader_ = std::move(downloader);
+    }
     ICustomDownloader* CustomDownloader() const { return customDownloader_.get(); }
 
     void SetTimeouts(Timeouts timeouts) { timeouts_ = timeouts; }
@@ -106,11 +108,11 @@ public:
     // Fills the Lua host's launcher slot: the bar follows the script start-up.
     static void InstallHostServices(Framework::Lua::LuaHostServices& services);
 
-protected:
+  protected:
     void Init() override;
     void OnDestroy() override;
 
-private:
+  private:
     // ---- lookup ----
     engine::Routine CheckCDN();
     engine::Routine GetDownloadServerUrl(int index, HTTPManager::Table form);
@@ -119,7 +121,8 @@ private:
     engine::Routine LoadRuntimeData();
     void CheckVersion(const content::RuntimeData& runTimeData);
     engine::Routine CheckCatalog(content::RuntimeData runTimeData);
-    void DownloadCatalogs(const std::string& url, const std::string& cachePath, const std::string& remoteHash);
+    void DownloadCatalogs(const std::string& url, const std::string& cachePath,
+                          const std::string& remoteHash);
     engine::Routine UpdateCatalogs(std::string cachePath);
     // ---- downloads ----
     engine::Routine CheckUpdateHandler(bool ignoreHint);

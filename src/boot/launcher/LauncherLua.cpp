@@ -18,8 +18,10 @@ void BindLauncher(Framework::Lua::LuaEnv& env) {
         .Method("Show", &GameLauncher::Show)
         .Method("Hide", &GameLauncher::Hide)
         .Method("IsHide", &GameLauncher::IsHide)
-        .Method("SetNewProgressMsg", [](GameLauncher& l, const std::string& msg) { l.SetNewProgressMsg(msg); })
-        .Method("EnterGame", [](GameLauncher& l, std::optional<bool> realy) { l.EnterGame(realy.value_or(false)); });
+        .Method("SetNewProgressMsg",
+                [](GameLauncher& l, const std::string& msg) { l.SetNewProgressMsg(msg); })
+        .Method("EnterGame",
+                [](GameLauncher& l, std::optional<bool> realy) { l.EnterGame(realy.value_or(false)); });
 }
 
 }  // namespace Game

@@ -21,7 +21,9 @@ struct ServerListData {
     std::optional<T> data;  // none when the reply has no (or a null) "data"
 
     static void DeclareJsonFields(Common::Utils::JsonFields<ServerListData>& f) {
-        f.Add("code", &ServerListData::code).Add("message", &ServerListData::message).Add("data", &ServerListData::data);
+        f.Add("code", &ServerListData::code)
+            .Add("message", &ServerListData::message)
+            .Add("data", &ServerListData::data);
     }
 };
 

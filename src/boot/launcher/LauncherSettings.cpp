@@ -21,7 +21,8 @@ LauncherSettings LauncherSettings::FromEngine() {
 
 std::string RewriteForTestEnvironment(std::string_view url, const LauncherSettings& settings) {
     std::string out = base::ReplaceAll(url, settings.hotUpdateHost, settings.testHotUpdateAddress);
-    return base::ReplaceAll(out, LauncherSettings::kOnlineHotUpdatePath, LauncherSettings::kTestHotUpdatePath);
+    return base::ReplaceAll(out, LauncherSettings::kOnlineHotUpdatePath,
+                            LauncherSettings::kTestHotUpdatePath);
 }
 
 std::string StorePageUrl(const LauncherSettings& settings, std::string_view appId) {
@@ -42,8 +43,8 @@ std::string MaskAccessCode(std::string_view text) {
         i = at + kKey.size();
         if (!isParameter) continue;
         size_t end = i;
-        while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != ' ' && text[end] != '\n' &&
-               text[end] != '"' && text[end] != '\'')
+        while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != ' ' &&
+               text[end] != '\n' && text[end] != '"' && text[end] != '\'')
             ++end;
         if (end > i) out += "****";
         i = end;

@@ -15,15 +15,26 @@ std::string JsonString(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char buffer[8];
-                    std::snprintf(buffer, sizeof(buffer), "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+                    std::snprintf(buffer, sizeof(buffer), "\\u%04x",
+                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
                     out += buffer;
                 } else {
                     out += c;
@@ -37,8 +48,8 @@ std::string JsonString(std::string_view text) {
 bool IsPlainSegment(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-' || c == '.';
         if (!ok) return false;
     }
     return true;
@@ -56,7 +67,8 @@ std::string RegexEscaped(std::string_view text) {
 }  // namespace
 
 std::string LookupReplyBody(std::string_view updateUrl) {
-    const std::string data = "{\"reviewVersion\":\"\",\"updateUrl\":" + JsonString(updateUrl) + ",\"gameServerUrl\":\"\"}";
+    const std::string data =
+        "{\"reviewVersion\":\"\",\"updateUrl\":" + JsonString(updateUrl) + ",\"gameServerUrl\":\"\"}";
     return "{\"code\":200,\"message\":\"success\",\"data\":" + JsonString(data) + "}";
 }
 
@@ -68,21 +80,22 @@ bool AddLookupRoute(ContentServer& server, LookupRouteOptions options) {
     if (options.path.empty() || options.path.front() != '/') options.path.insert(options.path.begin(), '/');
     auto shared = std::make_shared<LookupRouteOptions>(options);
     ContentServer* owner = &server;
-    server.http().Get(RegexEscaped(options.path),
-                      [shared, owner](const httplib::Request& req, httplib::Response& res) {
-                          if (!shared->accessCode.empty() && req.get_param_value("code") != shared->accessCode) {
-                              res.status = 403;
-                              res.set_content("{\"code\":403,\"message\":\"unknown access code\"}", "application/json");
-                              return;
-                          }
-                          const std::string url = shared->updateUrl.empty() ? owner->BaseUrl() : shared->updateUrl;
-                          res.set_content(LookupReplyBody(url), "application/json");
-                      });
+    server.http().Get(
+        RegexEscaped(options.path), [shared, owner](const httplib::Request& req, httplib::Response& res) {
+            if (!shared->accessCode.empty() && req.get_param_value("code") != shared->accessCode) {
+                res.status = 403;
+                res.set_content("{\"code\":403,\"message\":\"unknown access code\"}", "application/json");
+                return;
+            }
+            const std::string url = shared->updateUrl.empty() ? owner->BaseUrl() : shared->updateUrl;
+            res.set_content(LookupReplyBody(url), "application/json");
+        });
     if (!options.platform.empty()) {
         const std::string prefix = "/" + options.platform + "/";
-        server.http().Get(RegexEscaped(prefix) + "(.*)", [owner](const httplib::Request& req, httplib::Response& res) {
-            owner->ServeFileAt(req.matches[1].str(), req, res);
-        });
+        server.http().Get(RegexEscaped(prefix) + "(.*)",
+                          [owner](const httplib::Request& req, httplib::Response& res) {
+                              owner->ServeFileAt(req.matches[1].str(), req, res);
+                          });
     }
     return true;
 }

@@ -6,7 +6,8 @@
 //   content::server::AddLookupRoute(server, {.platform = "dev"});   // before Bind
 //   server.Bind("127.0.0.1", 0); server.Start();
 //   // GET /sunkettle/ServerLink/server/getUrl4codeAndType?code=...&type=all
-//   //   -> {"code":200,"message":"success","data":"{\"reviewVersion\":\"\",\"updateUrl\":\"http://127.0.0.1:PORT\",...}"}
+//   //   ->
+//   {"code":200,"message":"success","data":"{\"reviewVersion\":\"\",\"updateUrl\":\"http://127.0.0.1:PORT\",...}"}
 //   // GET /dev/catalog.json -> the same file as /catalog.json
 //
 // The reply is a server-link style record: `data` is the JSON text of the

@@ -14,7 +14,7 @@ namespace {
 using namespace launcher_test;
 
 class LauncherChain : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<Device> Boot(Server& server, bool installBuiltin = true) {
         DeviceOptions options;
         options.data = data_.path();

@@ -113,8 +113,10 @@ TEST(LauncherTextTest, SizesAndPercentages) {
     EXPECT_EQ(LauncherText::TruncatedPercent(1.0), 100.0);
     EXPECT_EQ(LauncherText::SizeReadout(1048576 * 2.5, 1048576 * 10, "25.0"), "2.5/10.0MB[25.0%]");
     EXPECT_EQ(LauncherText::TargetVersion(10203, "7"), "10203.7");
-    EXPECT_EQ(LauncherText::Format("Version {0} needs {1}.", "10203.7", "50.00MB"), "Version 10203.7 needs 50.00MB.");
-    EXPECT_EQ(LauncherText::Format("You have {0}, {1} is out", "10000", "10100"), "You have 10000, 10100 is out");
+    EXPECT_EQ(LauncherText::Format("Version {0} needs {1}.", "10203.7", "50.00MB"),
+              "Version 10203.7 needs 50.00MB.");
+    EXPECT_EQ(LauncherText::Format("You have {0}, {1} is out", "10000", "10100"),
+              "You have 10000, 10100 is out");
     // A text table entry whose placeholders are broken is shown as it is.
     EXPECT_EQ(LauncherText::Format("broken {", "x"), "broken {");
 }
@@ -123,7 +125,8 @@ TEST(LauncherTextTest, SizesAndPercentages) {
 
 TEST(LauncherCacheTest, HashPathSwapsOnlyTheExtension) {
     EXPECT_EQ(LauncherCache::HashPathOf("/d/ContentCache/catalog.json"), "/d/ContentCache/catalog.hash");
-    EXPECT_EQ(LauncherCache::HashPathOf("/home/a_json/ContentCache/catalog.json"), "/home/a_json/ContentCache/catalog.hash");
+    EXPECT_EQ(LauncherCache::HashPathOf("/home/a_json/ContentCache/catalog.json"),
+              "/home/a_json/ContentCache/catalog.hash");
     EXPECT_EQ(LauncherCache::HashPathOf("/d/catalog"), "/d/catalog.hash");
 }
 
@@ -143,7 +146,7 @@ TEST(LauncherCacheTest, VersionRecordLiesBesideTheCatalog) {
 }
 
 class CacheValidation : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { engine::Log::SetConsoleEnabled(false); }
     void TearDown() override { engine::Log::SetConsoleEnabled(true); }
     engine::TempFolder temp_;

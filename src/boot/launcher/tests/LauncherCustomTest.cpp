@@ -16,10 +16,11 @@ using namespace launcher_test;
 
 // A custom downloader that "downloads" over a few frames and then holds what it fetched.
 class FakeDownloader : public Game::ICustomDownloader, public Common::Extend::ICustomBundleCache {
-public:
+  public:
     class Run : public Game::ICustomDownloadResult {
-    public:
-        Run(FakeDownloader& owner, uint64_t total, bool succeed) : owner_(owner), total_(total), succeed_(succeed) {}
+      public:
+        Run(FakeDownloader& owner, uint64_t total, bool succeed)
+            : owner_(owner), total_(total), succeed_(succeed) {}
         bool IsDone() const override { return current_ >= total_; }
         bool IsSuccess() const override { return IsDone() && succeed_; }
         uint64_t CurrentSize() const override {
@@ -29,14 +30,15 @@ public:
         }
         uint64_t TotalSize() const override { return total_; }
 
-    private:
+      private:
         FakeDownloader& owner_;
         uint64_t total_;
         bool succeed_;
         mutable uint64_t current_ = 0;
     };
 
-    std::shared_ptr<Game::ICustomDownloadResult> CreateDownload(std::vector<Game::CustomDownloadItem> items) override {
+    std::shared_ptr<Game::ICustomDownloadResult> CreateDownload(
+        std::vector<Game::CustomDownloadItem> items) override {
         uint64_t total = 0;
         pending_.clear();
         for (const auto& item : items) {
@@ -54,18 +56,19 @@ public:
     bool succeed = true;
     std::vector<std::vector<Game::CustomDownloadItem>> runs;
 
-private:
+  private:
     std::set<std::string> pending_;
     std::set<std::string> held_;
 };
 
 class CustomPath : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server_ = std::make_unique<Server>(Sample().v2 / "server");
         WriteText(server_->folder() / "version.txt", VersionRecord("1.0.0", "0", "true"));
         server_->Start();
-        DeviceOptions options{.data = data_.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server_->LookupUrl()}};
+        DeviceOptions options{
+            .data = data_.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server_->LookupUrl()}};
         device_ = std::make_unique<Device>(options);
     }
     void Install() {
@@ -84,10 +87,13 @@ TEST_F(CustomPath, DownloadsThroughTheCustomDownloaderAndChecksAgainWithoutAskin
     ASSERT_TRUE(device_->RunToRest()) << device_->LogText();
     ASSERT_TRUE(device_->PromptOpen());
     // The custom path writes the size with one decimal.
-    EXPECT_TRUE(std::regex_search(device_->PromptText(), std::regex(R"(\d+\.\dMB)"))) << device_->PromptText();
-    EXPECT_FALSE(std::regex_search(device_->PromptText(), std::regex(R"(\d+\.\d\dMB)"))) << device_->PromptText();
+    EXPECT_TRUE(std::regex_search(device_->PromptText(), std::regex(R"(\d+\.\dMB)")))
+        << device_->PromptText();
+    EXPECT_FALSE(std::regex_search(device_->PromptText(), std::regex(R"(\d+\.\d\dMB)")))
+        << device_->PromptText();
     device_->Confirm();
-    ASSERT_TRUE(device_->StepUntil([&] { return device_->Entered() || device_->PromptOpen(); })) << device_->LogText();
+    ASSERT_TRUE(device_->StepUntil([&] { return device_->Entered() || device_->PromptOpen(); }))
+        << device_->LogText();
     EXPECT_TRUE(device_->Entered());
     EXPECT_FALSE(device_->PromptOpen());
     EXPECT_TRUE(device_->LastProgressLine().ends_with("[100.0%]")) << device_->LastProgressLine();
@@ -101,7 +107,8 @@ TEST_F(CustomPath, DownloadsThroughTheCustomDownloaderAndChecksAgainWithoutAskin
         EXPECT_GT(item.size, 0u);
         EXPECT_EQ(item.path, "");
     }
-    EXPECT_EQ(urls, (std::set<std::string>{server_->ContentUrl() + "/scripts.bundle", server_->ContentUrl() + "/texts.bundle",
+    EXPECT_EQ(urls, (std::set<std::string>{server_->ContentUrl() + "/scripts.bundle",
+                                           server_->ContentUrl() + "/texts.bundle",
                                            server_->ContentUrl() + "/audio.bundle"}));
     EXPECT_EQ(server_->Requests(".bundle"), 0u);  // the package fetched nothing itself
 }
@@ -117,7 +124,8 @@ TEST_F(CustomPath, AFailedRunOffersARetryThatDoesNotAskAgain) {
     EXPECT_TRUE(device_->log().Contains("downloadHadler DownloadFiles Error!"));
     fake_->succeed = true;
     device_->Confirm();
-    ASSERT_TRUE(device_->StepUntil([&] { return device_->Entered() || device_->PromptOpen(); })) << device_->LogText();
+    ASSERT_TRUE(device_->StepUntil([&] { return device_->Entered() || device_->PromptOpen(); }))
+        << device_->LogText();
     EXPECT_TRUE(device_->Entered()) << device_->PromptText();
     EXPECT_EQ(fake_->runs.size(), 2u);
 }
@@ -135,11 +143,12 @@ TEST_F(CustomPath, WithoutACustomDownloaderThePackageDownloads) {
 // ---- the view and the start ----
 
 class LauncherView : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         server_ = std::make_unique<Server>(Sample().v1 / "server");
         server_->Start();
-        DeviceOptions options{.data = data_.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server_->LookupUrl()}};
+        DeviceOptions options{
+            .data = data_.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server_->LookupUrl()}};
         device_ = std::make_unique<Device>(options);
     }
     Folder data_;
@@ -181,8 +190,7 @@ TEST_F(LauncherView, TheEntrySceneStartsTheWholeChain) {
     ASSERT_TRUE(device_->StepUntil([&] {
         if (device_->PromptOpen()) device_->Confirm();
         return device_->ScriptPrinted("Main: Init, content version 1");
-    }))
-        << device_->LogText();
+    })) << device_->LogText();
     EXPECT_EQ(device_->Launcher()->EnterGameCount(), 1);
     EXPECT_EQ(server_->Requests("getUrl4codeAndType"), 1u);
 }

@@ -15,7 +15,8 @@ using namespace launcher_test;
 constexpr const char* kFailText = "The download failed. Try again?";
 
 std::unique_ptr<Device> Boot(const Folder& data, Server& server) {
-    DeviceOptions options{.data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
+    DeviceOptions options{
+        .data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
     return std::make_unique<Device>(options);
 }
 
@@ -54,7 +55,8 @@ TEST(LauncherFailure, ADownloadThatBreaksOffHalfWayOffersARetryThatSucceeds) {
     failing = false;
     device->Confirm();
     // The retry does not ask again: it downloads and enters the game.
-    ASSERT_TRUE(device->StepUntil([&] { return device->Entered() || device->PromptOpen(); })) << device->LogText();
+    ASSERT_TRUE(device->StepUntil([&] { return device->Entered() || device->PromptOpen(); }))
+        << device->LogText();
     EXPECT_FALSE(device->PromptOpen()) << device->PromptText();
     EXPECT_TRUE(device->LastProgressLine().ends_with("[100%]")) << device->LastProgressLine();
     ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 2"); }))

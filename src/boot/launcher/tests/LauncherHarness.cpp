@@ -51,9 +51,12 @@ fs::path NewTempPath(std::string_view what) {
 
 // print() in the scripts goes to the engine log, so tests can see what ran.
 void BindTestPrint(Framework::Lua::LuaEnv& env) {
-    env.Namespace("LauncherTest").Function("Print", [](const std::string& text) { engine::Log::Info("lua: " + text); });
+    env.Namespace("LauncherTest").Function("Print", [](const std::string& text) {
+        engine::Log::Info("lua: " + text);
+    });
     (void)env.DoString(
-        "print = function(...) local t = {} for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, ...))) end "
+        "print = function(...) local t = {} for i = 1, select('#', ...) do t[#t + 1] = tostring((select(i, "
+        "...))) end "
         "LauncherTest.Print(table.concat(t, ' ')) end",
         "=print");
 }
@@ -61,7 +64,8 @@ void BindTestPrint(Framework::Lua::LuaEnv& env) {
 engine::GameObject* OpenPrompt() {
     engine::GameObject* canvas = Game::GameDefine::IsHaveUICanvas() ? Game::GameDefine::UICanvas() : nullptr;
     if (!canvas) return nullptr;
-    engine::GameObject* hint = Common::Utils::SceneHelper::FindTheChildByGo(canvas, Game::HintView::kName, true);
+    engine::GameObject* hint =
+        Common::Utils::SceneHelper::FindTheChildByGo(canvas, Game::HintView::kName, true);
     if (!hint || hint->IsDestroyPending() || !hint->activeInHierarchy()) return nullptr;
     return hint;
 }
@@ -77,7 +81,9 @@ engine::Button* PromptButton(const char* path) {
 
 // ---- folders and files ----
 
-Folder::Folder() : path_(NewTempPath("dir")) { fs::create_directories(path_); }
+Folder::Folder() : path_(NewTempPath("dir")) {
+    fs::create_directories(path_);
+}
 
 Folder::~Folder() {
     std::error_code ec;
@@ -90,12 +96,14 @@ void WriteText(const fs::path& path, std::string_view text) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-std::string VersionRecord(std::string_view appVer, std::string_view forceUpdate, std::string_view customDownloader,
-                          std::string_view resVer, std::string_view enableUpdate) {
-    return "Version = {\n    app_ver = \"" + std::string(appVer) + "\",\n    res_ver = \"" + std::string(resVer) +
-           "\",\n    force_update = \"" + std::string(forceUpdate) + "\",\n    del_cache = \"false\",\n" +
-           "    custom_downloader = \"" + std::string(customDownloader) + "\",\n    enable_update = \"" +
-           std::string(enableUpdate) + "\",\n    platform = \"Linux\",\n}\n";
+std::string VersionRecord(std::string_view appVer, std::string_view forceUpdate,
+                          std::string_view customDownloader, std::string_view resVer,
+                          std::string_view enableUpdate) {
+    return "Version = {\n    app_ver = \"" + std::string(appVer) + "\",\n    res_ver = \"" +
+           std::string(resVer) + "\",\n    force_update = \"" + std::string(forceUpdate) +
+           "\",\n    del_cache = \"false\",\n" + "    custom_downloader = \"" +
+           std::string(customDownloader) + "\",\n    enable_update = \"" + std::string(enableUpdate) +
+           "\",\n    platform = \"Linux\",\n}\n";
 }
 
 std::string ReadText(const fs::path& path) {
@@ -145,7 +153,9 @@ Server::Server(const fs::path& serverFolder) {
     });
 }
 
-Server::~Server() { Stop(); }
+Server::~Server() {
+    Stop();
+}
 
 void Server::Start() {
     // After the test's own routes, which thereby win over the lookup's folder.
@@ -202,7 +212,8 @@ Device::Device(DeviceOptions options) : options_(std::move(options)) {
     eo.loadSettingsFiles = false;
     engine_ = std::make_unique<engine::Engine>(eo);
     engine::BuildSettings& settings = engine_->settings();
-    if (!options_.lookupUrls.empty()) settings.Set("launcher.lookup_urls", base::Join(options_.lookupUrls, ","));
+    if (!options_.lookupUrls.empty())
+        settings.Set("launcher.lookup_urls", base::Join(options_.lookupUrls, ","));
     for (const auto& [key, value] : options_.settings) settings.Set(key, value);
 
     engine::WebClient::Default().SetOptions(engine::WebClientOptions::FromSettings(settings));
@@ -256,7 +267,9 @@ std::string Device::LogText() const {
     return out;
 }
 
-Game::GameLauncher* Device::Launcher() { return Game::GameLauncher::Instance(); }
+Game::GameLauncher* Device::Launcher() {
+    return Game::GameLauncher::Instance();
+}
 
 void Device::Record() {
     const std::string text = ProgressText();
@@ -303,12 +316,15 @@ bool Device::RunToGame(double seconds) {
         seconds);
 }
 
-bool Device::PromptOpen() const { return OpenPrompt() != nullptr; }
+bool Device::PromptOpen() const {
+    return OpenPrompt() != nullptr;
+}
 
 std::string Device::PromptText() const {
     engine::GameObject* hint = OpenPrompt();
     if (!hint) return {};
-    engine::GameObject* go = Common::Utils::SceneHelper::FindTheChildByGo(hint, Game::HintView::kContentPath, true);
+    engine::GameObject* go =
+        Common::Utils::SceneHelper::FindTheChildByGo(hint, Game::HintView::kContentPath, true);
     engine::Text* text = go ? go->GetComponent<engine::Text>() : nullptr;
     return text ? text->text() : std::string();
 }
@@ -345,7 +361,9 @@ float Device::Progress() const {
     return launcher && launcher->updater ? launcher->updater->Progress() : 0.0f;
 }
 
-bool Device::ScriptPrinted(std::string_view text) const { return log_->Contains("lua: " + std::string(text)); }
+bool Device::ScriptPrinted(std::string_view text) const {
+    return log_->Contains("lua: " + std::string(text));
+}
 
 std::vector<std::string> CorruptCachedBundles(const fs::path& cache) {
     std::vector<std::string> corrupt;

@@ -32,14 +32,14 @@ const SampleBuild& Sample();
 
 // A fresh temporary folder, removed with the object.
 class Folder {
-public:
+  public:
     Folder();
     ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -54,7 +54,7 @@ void CopyTree(const fs::path& from, const fs::path& to);
 
 // A copy of a packed server folder, served with the server lookup.
 class Server {
-public:
+  public:
     static constexpr const char* kAccessCode = "00000000-1111-2222-3333-444444444444";
 
     explicit Server(const fs::path& serverFolder);
@@ -80,7 +80,7 @@ public:
     std::vector<std::string> Paths() const;
     void ClearRequests();
 
-private:
+  private:
     Folder folder_;
     std::unique_ptr<content::server::ContentServer> server_;
     mutable std::mutex mutex_;
@@ -96,7 +96,7 @@ struct DeviceOptions {
 
 // One run of the application on a data folder.
 class Device {
-public:
+  public:
     explicit Device(DeviceOptions options);
     ~Device();
     Device(const Device&) = delete;
@@ -140,7 +140,7 @@ public:
     // Lines the scripts printed ("lua: " + text).
     bool ScriptPrinted(std::string_view text) const;
 
-private:
+  private:
     void Record();
 
     DeviceOptions options_;

@@ -19,15 +19,18 @@ using namespace launcher_test;
 
 // Endpoints of a lookup service that misbehaves in every way, on 127.0.0.1.
 class Endpoints {
-public:
+  public:
     Endpoints() {
         Serve("/sunkettle/fail", 500, "down");
         Serve("/sunkettle/garbage", 200, "<html>not json");
         Serve("/sunkettle/empty", 200, R"({"code":200,"data":"{\"updateUrl\":\"\"}"})");
         Serve("/sunkettle/nodata", 200, R"({"code":200,"message":"nothing"})");
-        Serve("/sunkettle/debug", 200, R"({"code":200,"data":"{\"updateUrl\":\"https://hot.test/tally_online_hotupdate\"}"})");
-        Serve("/device/resource", 200,
-              Cipher(R"({"code":0,"data":{"resourceVersion":"12","server":{"address":"http://127.0.0.1","port":"1","path":"res"}}})"));
+        Serve("/sunkettle/debug", 200,
+              R"({"code":200,"data":"{\"updateUrl\":\"https://hot.test/tally_online_hotupdate\"}"})");
+        Serve(
+            "/device/resource", 200,
+            Cipher(
+                R"({"code":0,"data":{"resourceVersion":"12","server":{"address":"http://127.0.0.1","port":"1","path":"res"}}})"));
         Serve("/device/noserver", 200, Cipher(R"({"code":0,"data":{"resourceVersion":"12"}})"));
         Serve("/device/garbage", 200, "not enciphered");
         // Accepts the request and answers nothing until the endpoints go.
@@ -50,9 +53,11 @@ public:
         http_.stop();
         thread_.join();
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
 
-private:
+  private:
     void Serve(const std::string& path, int status, std::string body) {
         http_.Get(path, [status, body](const httplib::Request&, httplib::Response& res) {
             res.status = status;
@@ -80,7 +85,9 @@ struct LookupCase {
     bool realAsked;
 };
 // Test names in ctest read as the case's name.
-void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LookupCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Lookup : public ::testing::TestWithParam<LookupCase> {};
 
@@ -98,14 +105,17 @@ TEST_P(Lookup, FindsTheContentServerOrKeepsTheLastOne) {
     DeviceOptions options{.data = data.path(), .builtin = Sample().v1 / "aa"};
     for (const auto& e : c.endpoints) options.lookupUrls.push_back(resolve(e));
     // A debug build swaps the production host for the test server's address.
-    options.settings = {{"launcher.hotupdate_host", "hot.test"}, {"launcher.test_hotupdate_address", "127.0.0.1:1"}};
+    options.settings = {{"launcher.hotupdate_host", "hot.test"},
+                        {"launcher.test_hotupdate_address", "127.0.0.1:1"}};
     auto device = std::make_unique<Device>(options);
     if (c.storedBefore) engine::Prefs::SetString("CDN_URL", server.ContentUrl());
     device->Launcher()->SetTimeouts({.lookup = 1, .version = 1});
 
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(device->RunToRest()) << device->LogText();
-    const std::string want = c.expected == "@real" ? server.ContentUrl() : c.expected == "@none" ? "" : c.expected;
+    const std::string want = c.expected == "@real"   ? server.ContentUrl()
+                             : c.expected == "@none" ? ""
+                                                     : c.expected;
     EXPECT_EQ(Game::GameDefine::ASSETS_CDN_URL(), want) << device->LogText();
     const std::string stored = c.storedBefore ? server.ContentUrl() : "";
     EXPECT_EQ(engine::Prefs::GetString("CDN_URL"), want.empty() ? stored : want);
@@ -133,8 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"NoPayloadWithoutStoredServer", {"/sunkettle/nodata"}, false, "@none", false},
         LookupCase{"NoNetworkAndNothingStored", {"@dead"}, false, "@none", false},
         LookupCase{"NoNetworkUsesTheStoredServer", {"@dead"}, true, "@real", false},
-        LookupCase{"DebugBuildUsesTheTestServer", {"/sunkettle/debug"}, false,
-                   "https://127.0.0.1:1/qpv_tally_test_hotupdate/dev", false},
+        LookupCase{"DebugBuildUsesTheTestServer",
+                   {"/sunkettle/debug"},
+                   false,
+                   "https://127.0.0.1:1/qpv_tally_test_hotupdate/dev",
+                   false},
         LookupCase{"DeviceResourceEndpoint", {"/device/resource"}, false, "http://127.0.0.1:1/res/12", false},
         LookupCase{"DeviceResourceWithoutServer", {"/device/noserver"}, true, "@real", false},
         LookupCase{"DeviceResourceGarbage", {"/device/garbage", "@real"}, true, "@real", false}),
@@ -144,7 +157,8 @@ TEST(LookupOff, WithUpdatesOffNoRequestIsSent) {
     Server server(Sample().v1 / "server");
     server.Start();
     Folder data;
-    DeviceOptions options{.data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
+    DeviceOptions options{
+        .data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
     auto device = std::make_unique<Device>(options);
     WriteText(device->Builtin() / "version.txt", VersionRecord("1.0.0", "0", "false", "1", "false"));
     ASSERT_TRUE(device->RunToRest());

@@ -2,10 +2,10 @@
 // finishes it, counts nothing half-written as present and fetches nothing verified again.
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <ostream>
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +36,8 @@ void ExpectFinished(Device& device) {
     ASSERT_TRUE(device.StepUntil([&] { return device.ScriptPrinted("Main: Init, content version 2"); }))
         << device.LogText();
     EXPECT_EQ(ReadText(device.Cache() / "catalog.json"), ReadText(Sample().v2 / "server" / "catalog.json"));
-    EXPECT_EQ(base::Md5FileHex(device.Cache() / "catalog.json").value(), ReadText(device.Cache() / "catalog.hash"));
+    EXPECT_EQ(base::Md5FileHex(device.Cache() / "catalog.json").value(),
+              ReadText(device.Cache() / "catalog.hash"));
     EXPECT_TRUE(CorruptCachedBundles(device.Cache()).empty());
 }
 
@@ -45,7 +46,9 @@ struct LeftBehind {
     void (*prepare)(const fs::path& cache);
 };
 // Test names in ctest read as the case's name.
-void PrintTo(const LeftBehind& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LeftBehind& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const std::string& V2Catalog() {
     static const std::string text = ReadText(Sample().v2 / "server" / "catalog.json");
@@ -62,7 +65,8 @@ TEST_P(Interrupted, TheNextStartFinishesTheUpdate) {
     Server server(Sample().v2 / "server");
     server.Start();
     Folder data;
-    DeviceOptions options{.data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
+    DeviceOptions options{
+        .data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
     auto device = std::make_unique<Device>(options);
     GetParam().prepare(device->Cache());
     ExpectFinished(*device);
@@ -72,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
     Launcher, Interrupted,
     ::testing::Values(
         // Killed after the new hash was recorded, before the catalog arrived.
-        LeftBehind{"NewHashWithoutCatalog", [](const fs::path& cache) { WriteText(cache / "catalog.hash", V2Hash()); }},
+        LeftBehind{"NewHashWithoutCatalog",
+                   [](const fs::path& cache) { WriteText(cache / "catalog.hash", V2Hash()); }},
         LeftBehind{"OldCatalogWithNewHash",
                    [](const fs::path& cache) {
                        WriteText(cache / "catalog.json", ReadText(Sample().v1 / "aa" / "catalog.json"));
@@ -81,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         LeftBehind{"HalfACatalogDownload",
                    [](const fs::path& cache) {
                        WriteText(cache / "catalog.hash", V2Hash());
-                       WriteText(cache / "catalog.json.download", V2Catalog().substr(0, V2Catalog().size() / 2));
+                       WriteText(cache / "catalog.json.download",
+                                 V2Catalog().substr(0, V2Catalog().size() / 2));
                    }},
         // Killed after the catalog was in place, before its bundles arrived.
         LeftBehind{"CatalogWithoutItsBundles",
@@ -95,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteText(cache / "catalog.hash", V2Hash());
                        const auto scripts = BundleOf("scripts");
                        const std::string bytes = ReadText(Sample().v2 / "server" / "scripts.bundle");
-                       WriteText(cache / "scripts" / scripts.Hash / "__data.part", bytes.substr(0, bytes.size() / 2));
+                       WriteText(cache / "scripts" / scripts.Hash / "__data.part",
+                                 bytes.substr(0, bytes.size() / 2));
                    }},
         LeftBehind{"AZeroFilledPartial",
                    [](const fs::path& cache) {
@@ -110,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- a real kill ----
 
 // Serves `file` slowly while `throttle` holds (and counts the bytes sent), normally otherwise.
-void Throttle(Server& server, const std::string& file, std::atomic<bool>& throttle, std::atomic<size_t>& sent) {
+void Throttle(Server& server, const std::string& file, std::atomic<bool>& throttle,
+              std::atomic<size_t>& sent) {
     server.http().Get("/dev/" + file, [&server, file, &throttle, &sent](const httplib::Request& req,
                                                                         httplib::Response& res) {
         if (!throttle) {
@@ -142,11 +150,13 @@ pid_t SpawnChild(const fs::path& data, const std::string& lookupUrl) {
 
 struct KillPoint {
     const char* name;
-    const char* file;          // served slowly; the child is killed half way through it
+    const char* file;           // served slowly; the child is killed half way through it
     const char* verifiedFirst;  // a bundle that must be verified before the kill (nullptr: none)
 };
 // Test names in ctest read as the case's name.
-void PrintTo(const KillPoint& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KillPoint& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Killed : public ::testing::TestWithParam<KillPoint> {};
 
@@ -197,6 +207,8 @@ TEST_P(Killed, MidDownloadAndRestarted) {
 INSTANTIATE_TEST_SUITE_P(Launcher, Killed,
                          ::testing::Values(KillPoint{"DuringTheCatalog", "catalog.json", nullptr},
                                            KillPoint{"DuringABundle", "scripts.bundle", "texts"}),
-                         [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<KillPoint>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -18,10 +18,12 @@ struct VersionCase {
     bool prompt;               // the store prompt
     bool cancel;
     bool cacheEmptied;
-    bool catalogChecked;       // and with it the download of the bundle the build does not ship
+    bool catalogChecked;  // and with it the download of the bundle the build does not ship
 };
 // Test names in ctest read as the case's name.
-void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VersionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VersionCheck : public ::testing::TestWithParam<VersionCase> {};
 
@@ -35,9 +37,11 @@ TEST_P(VersionCheck, DecidesBetweenStorePromptDowngradeAndCatalog) {
         fs::remove(server.folder() / "version.txt");
     }
     server.Start();
-    DeviceOptions options{.data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
+    DeviceOptions options{
+        .data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
     auto device = std::make_unique<Device>(options);
-    if (c.localAppVer) WriteText(device->Builtin() / "version.txt", VersionRecord(c.localAppVer, "0", "false", "1"));
+    if (c.localAppVer)
+        WriteText(device->Builtin() / "version.txt", VersionRecord(c.localAppVer, "0", "false", "1"));
     // Something cached by an earlier run.
     WriteText(device->Cache() / "scripts" / "0123456789abcdef0123456789abcdef" / "__data", "old");
     WriteText(device->Cache() / "notes.bin", "x");

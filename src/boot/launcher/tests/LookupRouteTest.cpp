@@ -18,7 +18,7 @@ using content::server::ContentServer;
 using content::server::LookupRouteOptions;
 
 class LookupRouteTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         std::ofstream(temp_.path() / "catalog.json", std::ios::binary) << "0123456789";
