@@ -67,10 +67,14 @@ struct World {
     ResManager* res = nullptr;
 };
 
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
 #define STOREY_BENCH(fn) BENCHMARK(fn)->ComputeStatistics("min", Fastest)
 
-std::string Address(int i) { return "Assets/Res/Bench/Item" + std::to_string(i) + ".prefab"; }
+std::string Address(int i) {
+    return "Assets/Res/Bench/Item" + std::to_string(i) + ".prefab";
+}
 
 // ---- 1. AUnload(owner) ----------------------------------------------------------
 
@@ -84,7 +88,8 @@ void BM_AUnloadOwner(benchmark::State& state) {
     World world;
     // 100,000 loads of `tableRecords` addresses spread over 10,000 owners (at least one per address).
     const int loads = std::max(100000, tableRecords);
-    for (int i = 0; i < loads; ++i) world.res->LuaAPI_ALoadSync(Address(i % tableRecords), int64_t(i % 10000), nullptr);
+    for (int i = 0; i < loads; ++i)
+        world.res->LuaAPI_ALoadSync(Address(i % tableRecords), int64_t(i % 10000), nullptr);
     world.PumpAll();
 
     // Each round unloads owners that hold 10,000 entries in all.
@@ -112,8 +117,8 @@ void BM_AUnloadOwner(benchmark::State& state) {
         entries += static_cast<int64_t>(owners) * perOwner;
         ++round;
     }
-    state.counters["ns_per_entry"] =
-        benchmark::Counter(static_cast<double>(entries), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_entry"] = benchmark::Counter(
+        static_cast<double>(entries), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["table"] = static_cast<double>(world.res->AddressedAssetInfoCount());
 }
 STOREY_BENCH(BM_AUnloadOwner)
@@ -164,9 +169,9 @@ void BM_RepeatRequestFromLua(benchmark::State& state) {
         (void)unload.Call();  // keeps the owner's list from growing across iterations (not measured)
         state.ResumeTiming();
     }
-    state.counters["ns_per_request"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kRequestsPerIteration),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_request"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kRequestsPerIteration),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 STOREY_BENCH(BM_RepeatRequestFromLua)->Unit(benchmark::kMicrosecond);
 
@@ -184,9 +189,9 @@ void BM_LuaTableLookupAndCall(benchmark::State& state) {
     )lua");
     auto fn = run.value()[0].AsFunction();
     for (auto _ : state) benchmark::DoNotOptimize(fn.Call<int64_t>(kRequestsPerIteration));
-    state.counters["ns_per_request"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kRequestsPerIteration),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_request"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kRequestsPerIteration),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 STOREY_BENCH(BM_LuaTableLookupAndCall)->Unit(benchmark::kMicrosecond);
 
@@ -221,9 +226,9 @@ void BM_CFunctionWithProtectedCallback(benchmark::State& state) {
     )lua");
     auto fn = run.value()[0].AsFunction();
     for (auto _ : state) benchmark::DoNotOptimize(fn.Call<int64_t>(kRequestsPerIteration));
-    state.counters["ns_per_request"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kRequestsPerIteration),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_request"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kRequestsPerIteration),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 STOREY_BENCH(BM_CFunctionWithProtectedCallback)->Unit(benchmark::kMicrosecond);
 
@@ -241,16 +246,17 @@ struct RedirectWorld {
         }
         world.package->AddResourceLocator(builtIn);
         // The remote catalog's locations: half shipped with the same CRC, a quarter changed.
-        for (int i = 0; i < kLocations; ++i) remote.push_back(Make(i, static_cast<uint32_t>(i % 4 == 0 ? i + 1 : i)));
+        for (int i = 0; i < kLocations; ++i)
+            remote.push_back(Make(i, static_cast<uint32_t>(i % 4 == 0 ? i + 1 : i)));
         Game::GameDefine::ASSETS_CDN_URL() = "https://cdn.example.invalid/content/1.0";
         (void)world.res->AssetBundleMap();  // built once, as in the game
     }
     static content::LocationPtr Make(int i, uint32_t crc) {
         std::string name = "bundle" + std::to_string(i);
         std::string hash = "0123456789abcdef0123456789" + std::to_string(100000 + i);
-        auto loc = std::make_shared<content::ResourceLocationBase>(name + "_" + hash + ".bundle",
-                                                                   "{Game.GameDefine.ASSETS_CDN_URL}/" + name + ".bundle",
-                                                                   content::kAssetBundleProvider, content::types::AssetBundle);
+        auto loc = std::make_shared<content::ResourceLocationBase>(
+            name + "_" + hash + ".bundle", "{Game.GameDefine.ASSETS_CDN_URL}/" + name + ".bundle",
+            content::kAssetBundleProvider, content::types::AssetBundle);
         content::AssetBundleRequestOptions o;
         o.Hash = hash;
         o.Crc = crc;
@@ -269,8 +275,9 @@ void BM_TransformFunc(benchmark::State& state) {
         for (const auto& loc : w.remote) total += Common::Extend::ContentLoadEx::TransformFunc(*loc).size();
     }
     benchmark::DoNotOptimize(total);
-    state.counters["ns_per_location"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kLocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_location"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kLocations),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 STOREY_BENCH(BM_TransformFunc)->Unit(benchmark::kMillisecond);
 
@@ -278,7 +285,8 @@ STOREY_BENCH(BM_TransformFunc)->Unit(benchmark::kMillisecond);
 void BM_PlainMapLookupAndBuild(benchmark::State& state) {
     RedirectWorld w;
     std::unordered_map<std::string, uint32_t> shipped;
-    for (const auto& [name, loc] : w.world.res->AssetBundleMap()) shipped.emplace(name, content::BundleOptions(*loc)->Crc);
+    for (const auto& [name, loc] : w.world.res->AssetBundleMap())
+        shipped.emplace(name, content::BundleOptions(*loc)->Crc);
     const std::string runtime = base::Generic(w.world.package->RuntimePath());
     const std::string cdn = Game::GameDefine::ASSETS_CDN_URL();
     size_t total = 0;
@@ -287,13 +295,15 @@ void BM_PlainMapLookupAndBuild(benchmark::State& state) {
             const auto* o = content::BundleOptions(*w.remote[i]);
             std::string name = content::BundleKeyWithoutHash(w.remote[i]->PrimaryKey(), o->Hash);
             auto it = shipped.find(name);
-            std::string result = (it != shipped.end() && it->second == o->Crc) ? runtime + "/" + name : cdn + "/" + name;
+            std::string result =
+                (it != shipped.end() && it->second == o->Crc) ? runtime + "/" + name : cdn + "/" + name;
             total += result.size();
         }
     }
     benchmark::DoNotOptimize(total);
-    state.counters["ns_per_location"] = benchmark::Counter(
-        static_cast<double>(state.iterations() * kLocations), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_location"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kLocations),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 STOREY_BENCH(BM_PlainMapLookupAndBuild)->Unit(benchmark::kMillisecond);
 

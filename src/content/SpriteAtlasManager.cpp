@@ -38,7 +38,8 @@ bool SpriteAtlasManager::RequestAtlas(const std::string& tag, const AtlasAction&
         try {
             handler(tag, action);
         } catch (const std::exception& e) {
-            engine::Log::Format(engine::LogLevel::Exception, "Sprite atlas request for {0} failed: {1}", tag, e.what());
+            engine::Log::Format(engine::LogLevel::Exception, "Sprite atlas request for {0} failed: {1}", tag,
+                                e.what());
         }
     }
     return !handlers.empty();

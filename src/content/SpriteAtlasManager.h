@@ -4,10 +4,11 @@
 // framework's resource manager) subscribes and answers by calling the action
 // with the atlas, now or later. Main thread only.
 //
-//     auto id = content::SpriteAtlasManager::AddAtlasRequested(
-//         [](const std::string& tag, content::SpriteAtlasManager::AtlasAction action) { action(Load(tag)); });
-//     content::SpriteAtlasManager::RequestAtlas("Common", [](content::SpriteAtlas* atlas) { ... });
-//     content::SpriteAtlasManager::RemoveAtlasRequested(id);
+//     using content::SpriteAtlasManager;
+//     auto id = SpriteAtlasManager::AddAtlasRequested(
+//         [](const std::string& tag, SpriteAtlasManager::AtlasAction action) { action(Load(tag)); });
+//     SpriteAtlasManager::RequestAtlas("Common", [](content::SpriteAtlas* atlas) { ... });
+//     SpriteAtlasManager::RemoveAtlasRequested(id);
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,7 +18,7 @@
 namespace content {
 
 class SpriteAtlasManager {
-public:
+  public:
     using AtlasAction = std::function<void(SpriteAtlas*)>;
     using AtlasRequested = std::function<void(const std::string& tag, AtlasAction action)>;
 

@@ -31,7 +31,10 @@ void CallSafely(const Fn& fn, Arg&& arg, const std::string& path) {
 }  // namespace
 
 AddressedAssetInfo::AddressedAssetInfo(std::string path, CallBack cb, AssetOwner refer, bool synchronization)
-    : synchronization(synchronization), id_(NextRecordId()), path_(std::move(path)), refer_(std::move(refer)) {
+    : synchronization(synchronization),
+      id_(NextRecordId()),
+      path_(std::move(path)),
+      refer_(std::move(refer)) {
     CallBacks.push_back(std::move(cb));
 }
 
@@ -62,9 +65,15 @@ void AddressedAssetInfo::DecrRefCount() {
 
 void AddressedAssetInfo::ExecuteLoad() {
     switch (LoadType) {
-        case AddressedAssetLoadType::LoadInstantiate: LoadInstantiateAsync(); break;
-        case AddressedAssetLoadType::LoadAssetInstantiate: LoadAssetInstantiateAsync(); break;
-        default: LoadAssetAsync(); break;
+        case AddressedAssetLoadType::LoadInstantiate:
+            LoadInstantiateAsync();
+            break;
+        case AddressedAssetLoadType::LoadAssetInstantiate:
+            LoadAssetInstantiateAsync();
+            break;
+        default:
+            LoadAssetAsync();
+            break;
     }
 }
 
@@ -86,7 +95,9 @@ void AddressedAssetInfo::LoadInstantiateAsync() {
     Begin(package->InstantiateAsync(path_, content::InstantiationParameters{}, true));
 }
 
-void AddressedAssetInfo::LoadAssetInstantiateAsync() { LoadAssetAsync(); }
+void AddressedAssetInfo::LoadAssetInstantiateAsync() {
+    LoadAssetAsync();
+}
 
 void AddressedAssetInfo::RememberDone() {
     doneOp_.reset();
@@ -121,7 +132,7 @@ void AddressedAssetInfo::Begin(content::AsyncOperationHandle handle) {
 }
 
 void AddressedAssetInfo::OnCompleted(const content::AsyncOperationHandle& done) {
-    if (!(done == handler)) return;  // an operation this record no longer follows
+    if (!(done == handler)) return;       // an operation this record no longer follows
     auto keep = weak_from_this().lock();  // a callback may drop the manager's references
     RememberDone();
     ExecuteCallback();
@@ -159,4 +170,6 @@ void AddressedAssetInfo::ExecuteCallback() {
     hold.Release();
 }
 
-void AddressedAssetInfo::Release() { ResManager::Instance()->AUnload(AssetOwner(this)); }
+void AddressedAssetInfo::Release() {
+    ResManager::Instance()->AUnload(AssetOwner(this));
+}

@@ -41,7 +41,7 @@ enum class AddressedAssetLoadType : int32_t {
 };
 
 class AddressedAssetInfo : public std::enable_shared_from_this<AddressedAssetInfo> {
-public:
+  public:
     using HandleCallback = std::function<void(const content::AsyncOperationHandle&)>;
     using ObjectCallback = std::function<void(engine::Object*)>;
     // One waiting request.
@@ -105,7 +105,7 @@ public:
     Framework::Lua::LuaRef luaHandle;
     content::AsyncOperationHandle luaHandleOf;
 
-private:
+  private:
     friend class ResManager;
     void LoadAssetAsync();
     void LoadInstantiateAsync();

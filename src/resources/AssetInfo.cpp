@@ -47,7 +47,9 @@ void AssetInfo::_ResourcesLoad() {
     m_bIsLoading = false;
 }
 
-engine::Routine AssetInfo::GetCoroutineObject(Loaded _loaded) { return CoroutineObject(Self(), std::move(_loaded)); }
+engine::Routine AssetInfo::GetCoroutineObject(Loaded _loaded) {
+    return CoroutineObject(Self(), std::move(_loaded));
+}
 
 engine::Routine AssetInfo::GetAsyncObject(Loaded _loaded, Progress _progress) {
     return AsyncObject(Self(), std::move(_loaded), std::move(_progress));

@@ -21,7 +21,7 @@
 
 // The legacy asset bundles, as the per-path records use them.
 class IAssetBundleSource {
-public:
+  public:
     using Loaded = std::function<void(engine::Object*)>;
     using Progress = std::function<void(float)>;
     virtual ~IAssetBundleSource() = default;
@@ -33,7 +33,7 @@ public:
 };
 
 class AssetInfo : public std::enable_shared_from_this<AssetInfo> {
-public:
+  public:
     using Loaded = std::function<void(engine::Object*)>;
     using Progress = std::function<void(float)>;
 
@@ -64,7 +64,7 @@ public:
     // passes it to `_loaded`; `_progress` receives 0 to 1.
     engine::Routine GetAsyncObject(Loaded _loaded, Progress _progress = {});
 
-private:
+  private:
     void _ResourcesLoad();
     std::shared_ptr<AssetInfo> Self();
     static engine::Routine CoroutineObject(std::shared_ptr<AssetInfo> self, Loaded loaded);

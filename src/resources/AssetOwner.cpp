@@ -26,8 +26,10 @@ bool AssetOwner::Matches(const AssetOwnerProbe& probe) const {
     switch (probe.kind) {
         case AssetOwnerProbe::Kind::Table:
             return ref_.identity() == probe.identity && ref_.state() == probe.main && probe.main != nullptr;
-        case AssetOwnerProbe::Kind::String: return value_.IsString() && value_.AsString() == probe.text;
-        case AssetOwnerProbe::Kind::Integer: return value_.IsInteger() && value_.AsInteger() == probe.integer;
+        case AssetOwnerProbe::Kind::String:
+            return value_.IsString() && value_.AsString() == probe.text;
+        case AssetOwnerProbe::Kind::Integer:
+            return value_.IsInteger() && value_.AsInteger() == probe.integer;
     }
     return false;
 }

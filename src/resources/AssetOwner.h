@@ -39,21 +39,21 @@ struct AssetOwnerProbe {
 };
 
 class AssetOwner {
-public:
-    AssetOwner() = default;  // no owner
+  public:
+    AssetOwner() = default;        // no owner
     AssetOwner(std::nullptr_t) {}  // NOLINT: implicit, like every other owner value
     // A script value. A record that came back from a script is keyed by its id.
     AssetOwner(Framework::Lua::LuaValue value);  // NOLINT
     // A shared load record as the owner of its own handles.
-    AssetOwner(const AddressedAssetInfo* record);  // NOLINT
+    AssetOwner(const AddressedAssetInfo* record);                          // NOLINT
     AssetOwner(const AddressedAssetInfo& record) : AssetOwner(&record) {}  // NOLINT
     // Anything else a LuaValue holds: strings, numbers, booleans, native objects.
     template <typename V>
-        requires(!std::is_same_v<std::remove_cvref_t<V>, AssetOwner> &&
-                 !std::is_same_v<std::remove_cvref_t<V>, Framework::Lua::LuaValue> &&
-                 !std::is_convertible_v<V, const AddressedAssetInfo*> &&
-                 std::constructible_from<Framework::Lua::LuaValue, V>)
-    AssetOwner(V&& value) : value_(std::forward<V>(value)) {}  // NOLINT
+    requires(!std::is_same_v<std::remove_cvref_t<V>, AssetOwner> &&
+             !std::is_same_v<std::remove_cvref_t<V>, Framework::Lua::LuaValue> &&
+             !std::is_convertible_v<V, const AddressedAssetInfo*> &&
+             std::constructible_from<Framework::Lua::LuaValue, V>) AssetOwner(V&& value)
+        : value_(std::forward<V>(value)) {}  // NOLINT
 
     static AssetOwner ForRecord(uint64_t recordId);
 
@@ -75,7 +75,7 @@ public:
     // For logs: the value's text, or "AddressedAssetInfo#<id>".
     std::string ToString() const;
 
-private:
+  private:
     Framework::Lua::LuaValue value_;
     Framework::Lua::LuaRef ref_;  // tables: the reference, for probes (identity and environment)
     std::weak_ptr<AddressedAssetInfo> recordRef_;

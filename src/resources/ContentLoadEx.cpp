@@ -13,7 +13,9 @@ namespace Common::Extend {
 
 namespace {
 
-content::Package* CurrentPackage() { return content::Package::Current(); }
+content::Package* CurrentPackage() {
+    return content::Package::Current();
+}
 
 bool HasProvider(content::ResourceManager& manager, const std::string& id) {
     for (const auto& p : manager.ResourceProviders())
@@ -38,7 +40,8 @@ void ContentLoadEx::Init() {
     content::ResourceManager& manager = package->ResourceManager();
     if (!HasProvider(manager, kSyncBundledAssetProviderId))
         manager.AddProvider(std::make_shared<SyncBundledAssetProvider>());
-    if (!HasProvider(manager, kSyncBundleProviderId)) manager.AddProvider(std::make_shared<SyncBundleProvider>(*package));
+    if (!HasProvider(manager, kSyncBundleProviderId))
+        manager.AddProvider(std::make_shared<SyncBundleProvider>(*package));
 }
 
 void ContentLoadEx::ResetTransformFunc() {
@@ -64,14 +67,16 @@ std::string ContentLoadEx::TransformFunc(const content::IResourceLocation& locat
     bool builtin = false;
     const auto& map = ResManager::Instance()->AssetBundleMap();
     if (auto it = map.find(name); it != map.end()) {
-        const content::AssetBundleRequestOptions* shipped = it->second ? content::BundleOptions(*it->second) : nullptr;
+        const content::AssetBundleRequestOptions* shipped =
+            it->second ? content::BundleOptions(*it->second) : nullptr;
         builtin = cdn.empty() || (shipped && shipped->Crc == options->Crc);
     }
 
     std::string result;
     if (builtin) {
         content::Package* package = CurrentPackage();
-        result = package ? base::Generic(package->RuntimePath()) : "{" + std::string(content::kRuntimePathToken) + "}";
+        result = package ? base::Generic(package->RuntimePath())
+                         : "{" + std::string(content::kRuntimePathToken) + "}";
         result += '/';
         result += name;
     } else {
@@ -129,7 +134,8 @@ engine::GameObject* ContentLoadEx::Instantiate(const std::string& key, engine::T
     content::InstantiationParameters params;
     params.parent = parent;
     params.instantiateInWorldSpace = instantiateInWorldSpace;
-    content::AsyncOperationHandle handle = package->InstantiateAsync(CreateSyncResLocation(location), params, true);
+    content::AsyncOperationHandle handle =
+        package->InstantiateAsync(CreateSyncResLocation(location), params, true);
     if (!handle.IsDone()) {
         handle.Release();
         throw ContentLoadException("Sync Instantiate failed to finish! " + key);
@@ -152,7 +158,8 @@ ICustomBundleCache* ContentLoadEx::CustomDownloader() {
     return ResManager::HasInstance() ? ResManager::Instance()->CustomDownloader() : nullptr;
 }
 
-content::LocationPtr ContentLoadEx::GetResourceLocation(const std::string& key, const content::ResourceType& t) {
+content::LocationPtr ContentLoadEx::GetResourceLocation(const std::string& key,
+                                                        const content::ResourceType& t) {
     content::Package* package = CurrentPackage();
     if (!package) return nullptr;
     for (const auto& locator : package->ResourceLocators()) {
@@ -163,12 +170,14 @@ content::LocationPtr ContentLoadEx::GetResourceLocation(const std::string& key, 
 }
 
 content::LocationPtr ContentLoadEx::CreateSyncResLocation(const content::LocationPtr& location) {
-    if (!location || location->ProviderId().find("BundledAssetProvider") == std::string::npos) return location;
-    auto copy = std::make_shared<SyncResourceLocation>(location, kSyncBundledAssetProviderId, content::LocationList{});
+    if (!location || location->ProviderId().find("BundledAssetProvider") == std::string::npos)
+        return location;
+    auto copy = std::make_shared<SyncResourceLocation>(location, kSyncBundledAssetProviderId,
+                                                       content::LocationList{});
     for (const auto& dependency : location->Dependencies()) {
         if (!dependency) continue;
-        copy->AddDependency(
-            std::make_shared<SyncResourceLocation>(dependency, kSyncBundleProviderId, content::LocationList{}));
+        copy->AddDependency(std::make_shared<SyncResourceLocation>(dependency, kSyncBundleProviderId,
+                                                                   content::LocationList{}));
     }
     return copy;
 }

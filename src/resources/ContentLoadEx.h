@@ -36,14 +36,15 @@ class Transform;
 namespace Common::Extend {
 
 class ContentLoadException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ContentLoadEx {
-public:
+  public:
     // Called with the handle of a successful blocking load and its key.
-    using TrackHandle = std::function<void(const content::AsyncOperationHandle& handle, const std::string& key)>;
+    using TrackHandle =
+        std::function<void(const content::AsyncOperationHandle& handle, const std::string& key)>;
 
     // Registers one SyncBundledAssetProvider, then one SyncBundleProvider, with the
     // current package (after its own providers; not again when already there).
@@ -56,7 +57,8 @@ public:
     static std::string TransformFunc(const content::IResourceLocation& location);
     // The CRC a bundle file on the device must have: the built-in catalog's for the
     // copy inside the application, the location's own otherwise.
-    static uint32_t LocalBundleCrc(const content::IResourceLocation& location, const std::string& id, uint32_t crc);
+    static uint32_t LocalBundleCrc(const content::IResourceLocation& location, const std::string& id,
+                                   uint32_t crc);
 
     // Loads and returns the asset (valid while the handle is held); `trackHandle`
     // (may be empty) receives the handle and the key after a successful load.
@@ -65,14 +67,15 @@ public:
     // Loads and returns the handle of the successful load.
     template <typename T>
     static content::AsyncOperationHandle LoadAsset(const std::string& key) {
-        return LoadAssetHandle(key, resources_detail::ContentTypeOf<T>::Get(), [](const content::AsyncOperationHandle& h) {
-            return h.ResultObjectAs<T>() != nullptr;
-        });
+        return LoadAssetHandle(
+            key, resources_detail::ContentTypeOf<T>::Get(),
+            [](const content::AsyncOperationHandle& h) { return h.ResultObjectAs<T>() != nullptr; });
     }
     // A new instance of the template at `key` under `parent`, or null when no
     // locator knows the key; `trackHandle` as above.
     static engine::GameObject* Instantiate(const std::string& key, engine::Transform* parent = nullptr,
-                                           bool instantiateInWorldSpace = false, const TrackHandle& trackHandle = {});
+                                           bool instantiateInWorldSpace = false,
+                                           const TrackHandle& trackHandle = {});
 
     // The custom downloader's cache the redirect rule asks (none by default).
     static void SetCustomDownloader(std::shared_ptr<ICustomBundleCache> downloader);
@@ -86,8 +89,9 @@ public:
     static content::LocationPtr CreateSyncResLocation(const content::LocationPtr& location);
 
     // The untyped core of LoadAsset: `hasResult` says whether a finished load gave a usable result.
-    static content::AsyncOperationHandle LoadAssetHandle(const std::string& key, const content::ResourceType& type,
-                                                         const std::function<bool(const content::AsyncOperationHandle&)>& hasResult);
+    static content::AsyncOperationHandle LoadAssetHandle(
+        const std::string& key, const content::ResourceType& type,
+        const std::function<bool(const content::AsyncOperationHandle&)>& hasResult);
 };
 
 template <typename T>

@@ -9,7 +9,7 @@
 namespace Common::Extend {
 
 class ICustomBundleCache {
-public:
+  public:
     virtual ~ICustomBundleCache() = default;
     // True when the version `hash` of the bundle at `url` is held (and, with a
     // non-zero `crc`, was recorded with that CRC).

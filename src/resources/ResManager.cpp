@@ -14,13 +14,13 @@ namespace {
 
 // Scope flag for the pump (a nested OnUpdate from a callback does nothing).
 class PumpScope {
-public:
+  public:
     explicit PumpScope(bool& flag) : flag_(flag) { flag_ = true; }
     ~PumpScope() { flag_ = false; }
     PumpScope(const PumpScope&) = delete;
     PumpScope& operator=(const PumpScope&) = delete;
 
-private:
+  private:
     bool& flag_;
 };
 
@@ -67,8 +67,10 @@ void ResManager::LinkHeld(AddressedAssetInfo& record) {
 
 void ResManager::ForgetHeld(AddressedAssetInfo& record) {
     if (record.heldBy_ != this) return;
-    if (record.prevHeld_) record.prevHeld_->nextHeld_ = record.nextHeld_;
-    else heldHead_ = record.nextHeld_;
+    if (record.prevHeld_)
+        record.prevHeld_->nextHeld_ = record.nextHeld_;
+    else
+        heldHead_ = record.nextHeld_;
     if (record.nextHeld_) record.nextHeld_->prevHeld_ = record.prevHeld_;
     record.prevHeld_ = record.nextHeld_ = nullptr;
     record.heldBy_ = nullptr;
@@ -146,11 +148,13 @@ void ResManager::Request(const std::string& path, const AssetOwner& owner, Addre
     if (!record->IsLoading()) PushAddressedAssetInfo(path, record);
 }
 
-void ResManager::LuaAPI_ALoadSync(const std::string& _path, const AssetOwner& _refer, HandleCallback _action) {
+void ResManager::LuaAPI_ALoadSync(const std::string& _path, const AssetOwner& _refer,
+                                  HandleCallback _action) {
     Request(_path, _refer, AddressedAssetLoadType::LoadAsset, std::move(_action));
 }
 
-void ResManager::LuaAPI_AInstantiateSync(const std::string& _path, const AssetOwner& _refer, HandleCallback _action) {
+void ResManager::LuaAPI_AInstantiateSync(const std::string& _path, const AssetOwner& _refer,
+                                         HandleCallback _action) {
     Request(_path, _refer, AddressedAssetLoadType::LoadInstantiate, std::move(_action));
 }
 
@@ -168,7 +172,8 @@ void ResManager::ALoadAsync(const std::string& _path, const AssetOwner& refer, H
     LuaAPI_ALoadSync(_path, refer, std::move(_action));
 }
 
-void ResManager::AInstantiateAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action) {
+void ResManager::AInstantiateAsync(const std::string& _path, const AssetOwner& refer,
+                                   HandleCallback _action) {
     if (_path.empty()) return;
     LuaAPI_AInstantiateSync(_path, refer, std::move(_action));
 }
@@ -305,7 +310,8 @@ engine::Routine ResManager::AInstantiateObjectSync(std::string _path, ObjectCall
     co_await engine::NextFrame();
 }
 
-content::AsyncOperationHandle ResManager::ALoadSceneAsync(const std::string& _path, content::LoadSceneMode loadMode,
+content::AsyncOperationHandle ResManager::ALoadSceneAsync(const std::string& _path,
+                                                          content::LoadSceneMode loadMode,
                                                           bool activateOnLoad, int priority) {
     engine::Log::Format(engine::LogLevel::Log, "Resources Async Load Scene Asset Path :{0}", _path);
     content::Package* package = content::Package::Current();
@@ -326,18 +332,23 @@ engine::GameObject* ResManager::AInstantiateSyncEx(const std::string& key, engin
                                                    bool instantiateInWorldSpace) {
     return Common::Extend::ContentLoadEx::Instantiate(
         key, parent, instantiateInWorldSpace,
-        [this](const content::AsyncOperationHandle& handle, const std::string& k) { CreateReference(handle, AssetOwner(k)); });
+        [this](const content::AsyncOperationHandle& handle, const std::string& k) {
+            CreateReference(handle, AssetOwner(k));
+        });
 }
 
-content::AsyncOperationHandle ResManager::LuaAPI_LoadSpriteAltasSync(const std::string& path, const AssetOwner& _refer) {
+content::AsyncOperationHandle ResManager::LuaAPI_LoadSpriteAltasSync(const std::string& path,
+                                                                     const AssetOwner& _refer) {
     return ALoadSyncEx<content::SpriteAtlas>(path, _refer);
 }
 
-content::AsyncOperationHandle ResManager::LuaAPI_LoadMaterialSync(const std::string& path, const AssetOwner& _refer) {
+content::AsyncOperationHandle ResManager::LuaAPI_LoadMaterialSync(const std::string& path,
+                                                                  const AssetOwner& _refer) {
     return ALoadSyncEx<content::Material>(path, _refer);
 }
 
-content::AsyncOperationHandle ResManager::LuaAPI_LoadTextureSync(const std::string& path, const AssetOwner& _refer) {
+content::AsyncOperationHandle ResManager::LuaAPI_LoadTextureSync(const std::string& path,
+                                                                 const AssetOwner& _refer) {
     return ALoadSyncEx<content::Texture2D>(path, _refer);
 }
 
@@ -356,15 +367,17 @@ void ResManager::LoadSpriteAltas(AtlasAction _action, const std::string& _altasN
             atlas = ALoadSyncEx<content::SpriteAtlas>(address);
         } catch (const std::exception& e) {
             // The engine's request has no way to take an error: it gets no atlas.
-            engine::Log::Format(engine::LogLevel::Error, "Load sprite atlas {0} failed: {1}", _altasName, e.what());
+            engine::Log::Format(engine::LogLevel::Error, "Load sprite atlas {0} failed: {1}", _altasName,
+                                e.what());
             return;
         }
         if (_action) _action(atlas);
         return;
     }
-    LuaAPI_ALoadSync(address, AssetOwner(_altasName), [action = std::move(_action)](const content::AsyncOperationHandle& h) {
-        if (action) action(h.ResultObjectAs<content::SpriteAtlas>());
-    });
+    LuaAPI_ALoadSync(address, AssetOwner(_altasName),
+                     [action = std::move(_action)](const content::AsyncOperationHandle& h) {
+                         if (action) action(h.ResultObjectAs<content::SpriteAtlas>());
+                     });
 }
 
 engine::Routine ResManager::PreloadSpriteAltas(std::string _altasName) {
@@ -375,7 +388,9 @@ engine::Routine ResManager::PreloadSpriteAltas(std::string _altasName) {
 
 // ---- release ----
 
-void ResManager::Release(const content::AsyncOperationHandle& handle) { handle.Release(); }
+void ResManager::Release(const content::AsyncOperationHandle& handle) {
+    handle.Release();
+}
 
 void ResManager::AUnload(const AssetOwner& refer) {
     // A record keeps what is registered under it; the owner table is asked only
@@ -430,7 +445,9 @@ void ResManager::AUnloadAll() {
     for (const auto& record : held) ReleaseRecordHandles(*record);
 }
 
-void ResManager::AUnloadUnused() { engine::Resources::UnloadUnusedAssets(); }
+void ResManager::AUnloadUnused() {
+    engine::Resources::UnloadUnusedAssets();
+}
 
 // ---- views ----
 
@@ -455,8 +472,8 @@ void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source)
         for (const auto& location : entry.locations) {
             if (!location) continue;
             const content::AssetBundleRequestOptions* options = content::BundleOptions(*location);
-            (*m_assetBundleMap)[content::BundleKeyWithoutHash(entry.key, options ? options->Hash : std::string())] =
-                location;
+            (*m_assetBundleMap)[content::BundleKeyWithoutHash(
+                entry.key, options ? options->Hash : std::string())] = location;
         }
     }
 }

@@ -14,9 +14,9 @@
 // It also answers the engine's requests for sprite atlases.
 //
 //     auto* res = ResManager::Instance();
-//     res->LuaAPI_ALoadSync("Assets/Configs/LuaMapFile.txt", this, [](const content::AsyncOperationHandle& h) {...});
-//     res->OnUpdate();                      // the scheduler, once a frame
-//     res->AUnload(this);                   // everything this owner holds
+//     res->LuaAPI_ALoadSync(address, this, [](const content::AsyncOperationHandle& h) { ... });
+//     res->OnUpdate();     // the scheduler, once a frame
+//     res->AUnload(this);  // everything this owner holds
 //
 // Owners (AssetOwner) are any value: nil, strings, numbers, booleans, native
 // objects, script tables, records. Callbacks are native functions or script
@@ -52,7 +52,7 @@
 #include "resources/CustomBundleCache.h"
 
 class ResManager : public Common::Template::Singleton<ResManager> {
-public:
+  public:
     using HandleCallback = AddressedAssetInfo::HandleCallback;
     using ObjectCallback = AddressedAssetInfo::ObjectCallback;
     using AtlasAction = content::SpriteAtlasManager::AtlasAction;
@@ -92,7 +92,8 @@ public:
     // The callback receives a new clone of the asset; registered under StrNoRefer.
     void LuaAPI_AInstantiateObjectSync(const std::string& _path, ObjectCallback _action);
     // The callback receives a new clone of the asset.
-    void LuaAPI_AInstantiateObjectASync(const std::string& _path, const AssetOwner& _refer, ObjectCallback _action);
+    void LuaAPI_AInstantiateObjectASync(const std::string& _path, const AssetOwner& _refer,
+                                        ObjectCallback _action);
     // Forwarders; the first two do nothing for an empty path.
     void ALoadAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action);
     void AInstantiateAsync(const std::string& _path, const AssetOwner& refer, HandleCallback _action);
@@ -113,9 +114,9 @@ public:
     engine::Routine AInstantiateSync(std::string _path, ObjectCallback action, AssetOwner refer);
     // Loads, hands a clone to `action` and releases the load at once.
     engine::Routine AInstantiateObjectSync(std::string _path, ObjectCallback action);
-    content::AsyncOperationHandle ALoadSceneAsync(const std::string& _path,
-                                                  content::LoadSceneMode loadMode = content::LoadSceneMode::Single,
-                                                  bool activateOnLoad = true, int priority = 100);
+    content::AsyncOperationHandle ALoadSceneAsync(
+        const std::string& _path, content::LoadSceneMode loadMode = content::LoadSceneMode::Single,
+        bool activateOnLoad = true, int priority = 100);
     content::AsyncOperationHandle UnloadSceneAsync(const content::AsyncOperationHandle& handle,
                                                    bool autoReleaseHandle = true);
 
@@ -129,7 +130,8 @@ public:
     // A new instance (null when no locator knows the key); registered under the key.
     engine::GameObject* AInstantiateSyncEx(const std::string& key, engine::Transform* parent = nullptr,
                                            bool instantiateInWorldSpace = false);
-    content::AsyncOperationHandle LuaAPI_LoadSpriteAltasSync(const std::string& path, const AssetOwner& _refer);
+    content::AsyncOperationHandle LuaAPI_LoadSpriteAltasSync(const std::string& path,
+                                                             const AssetOwner& _refer);
     content::AsyncOperationHandle LuaAPI_LoadMaterialSync(const std::string& path, const AssetOwner& _refer);
     content::AsyncOperationHandle LuaAPI_LoadTextureSync(const std::string& path, const AssetOwner& _refer);
 
@@ -155,7 +157,8 @@ public:
     engine::Object* Load(const std::string& _path);
     engine::Object* Load(const std::string& _path, std::shared_ptr<AssetInfo>& _outAssetInfo);
     void LoadCoroutine(const std::string& _path, ObjectCallback _loaded);
-    void LoadCoroutine(const std::string& _path, ObjectCallback _loaded, std::shared_ptr<AssetInfo>& _outAssetInfo);
+    void LoadCoroutine(const std::string& _path, ObjectCallback _loaded,
+                       std::shared_ptr<AssetInfo>& _outAssetInfo);
     void LoadAsync(const std::string& _path, ObjectCallback _loaded);
     void LoadAsync(const std::string& _path, ObjectCallback _loaded, ProgressCallback _progress);
     void LoadAsync(const std::string& _path, ObjectCallback _loaded, ProgressCallback _progress,
@@ -203,13 +206,15 @@ public:
     }
     Common::Extend::ICustomBundleCache* CustomDownloader() const { return customDownloader_.get(); }
     // The legacy asset bundles (the asset-bundle manager); none: bundles give nothing.
-    void SetAssetBundleSource(std::shared_ptr<IAssetBundleSource> source) { assetBundleSource_ = std::move(source); }
+    void SetAssetBundleSource(std::shared_ptr<IAssetBundleSource> source) {
+        assetBundleSource_ = std::move(source);
+    }
     IAssetBundleSource* AssetBundleSource() const { return assetBundleSource_.get(); }
 
-protected:
+  protected:
     void Init() override;
 
-private:
+  private:
     friend class AddressedAssetInfo;
     struct PathHash {
         using is_transparent = void;
@@ -242,7 +247,8 @@ private:
     std::vector<content::AsyncOperationHandle> m_listGlobalAssets;
     std::optional<AssetBundleMapType> m_assetBundleMap;
     std::map<std::string, uint32_t> m_assetBundleCrcMap;
-    std::unordered_map<std::string, AddressedAssetInfoPtr, PathHash, std::equal_to<>> m_dictAddressedAssetInfo;
+    std::unordered_map<std::string, AddressedAssetInfoPtr, PathHash, std::equal_to<>>
+        m_dictAddressedAssetInfo;
     std::deque<AddressedAssetInfoPtr> WaitPool;
 
     std::shared_ptr<Common::Extend::ICustomBundleCache> customDownloader_;
@@ -279,7 +285,9 @@ private:
 template <typename T>
 T* ResManager::ALoadSyncEx(const std::string& key) {
     return Common::Extend::ContentLoadEx::LoadAsset<T>(
-        key, [this](const content::AsyncOperationHandle& handle, const std::string& k) { CreateReference(handle, AssetOwner(k)); });
+        key, [this](const content::AsyncOperationHandle& handle, const std::string& k) {
+            CreateReference(handle, AssetOwner(k));
+        });
 }
 
 template <typename T>
@@ -313,9 +321,8 @@ T* ResManager::LoadInstantiate(const std::string& _path) {
 
 template <typename T>
 void ResManager::LoadCoroutineInstantiate(const std::string& _path, std::function<void(T*)> _loaded) {
-    LoadCoroutine(_path, [_loaded = std::move(_loaded)](engine::Object* object) {
-        Instantiate<T>(object, _loaded);
-    });
+    LoadCoroutine(
+        _path, [_loaded = std::move(_loaded)](engine::Object* object) { Instantiate<T>(object, _loaded); });
 }
 
 template <typename T>

@@ -1,7 +1,9 @@
 // ResManager: the legacy per-path loads (AssetInfo records).
 #include "resources/ResManager.h"
 
-std::shared_ptr<AssetInfo> ResManager::GetAssetInfo(const std::string& _path) { return GetAssetInfo(_path, nullptr); }
+std::shared_ptr<AssetInfo> ResManager::GetAssetInfo(const std::string& _path) {
+    return GetAssetInfo(_path, nullptr);
+}
 
 std::shared_ptr<AssetInfo> ResManager::GetAssetInfo(const std::string& _path, const ObjectCallback& _loaded) {
     if (_path.empty()) {
@@ -55,4 +57,6 @@ void ResManager::LoadAsync(const std::string& _path, ObjectCallback _loaded, Pro
     if (_outAssetInfo) StartOnRunner(_outAssetInfo->GetAsyncObject(std::move(_loaded), std::move(_progress)));
 }
 
-engine::Object* ResManager::LoadInstantiate(const std::string& _path) { return Instantiate<engine::Object>(Load(_path)); }
+engine::Object* ResManager::LoadInstantiate(const std::string& _path) {
+    return Instantiate<engine::Object>(Load(_path));
+}

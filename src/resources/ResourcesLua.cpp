@@ -21,7 +21,9 @@ namespace {
 using content::AsyncOperationHandle;
 using AssetInfoPtr = std::shared_ptr<AssetInfo>;
 
-ResManager* M() { return ResManager::Instance(); }
+ResManager* M() {
+    return ResManager::Instance();
+}
 
 // What a handle's result is to a script: the asset or instance, a text, a number, a flag, or nil.
 LuaValue ResultValue(const AsyncOperationHandle& handle) {
@@ -47,9 +49,9 @@ void BindContentValues(LuaEnv& env) {
                                             {{"None", content::AsyncOperationStatus::None},
                                              {"Succeeded", content::AsyncOperationStatus::Succeeded},
                                              {"Failed", content::AsyncOperationStatus::Failed}});
-    env.Enum<content::LoadSceneMode>("Content.LoadSceneMode",
-                                     {{"Single", content::LoadSceneMode::Single},
-                                      {"Additive", content::LoadSceneMode::Additive}});
+    env.Enum<content::LoadSceneMode>(
+        "Content.LoadSceneMode",
+        {{"Single", content::LoadSceneMode::Single}, {"Additive", content::LoadSceneMode::Additive}});
 
     env.Class<AsyncOperationHandle>("Content.AsyncOperationHandle")
         .Method("IsValid", &AsyncOperationHandle::IsValid)
@@ -63,9 +65,10 @@ void BindContentValues(LuaEnv& env) {
                 [](const AsyncOperationHandle& h, std::optional<double> limitSeconds) {
                     return h.WaitForCompletion(limitSeconds.value_or(60.0));
                 })
-        .Method("Completed", [](const AsyncOperationHandle& h, std::function<void(const AsyncOperationHandle&)> cb) {
-            if (cb) h.Completed([cb = std::move(cb)](AsyncOperationHandle done) { cb(done); });
-        });
+        .Method("Completed",
+                [](const AsyncOperationHandle& h, std::function<void(const AsyncOperationHandle&)> cb) {
+                    if (cb) h.Completed([cb = std::move(cb)](AsyncOperationHandle done) { cb(done); });
+                });
 
     env.Class<content::Asset>("Content.Asset").Base<engine::Object>().Property("name", &content::Asset::name);
     env.Class<content::TextAsset>("Content.TextAsset")
@@ -82,7 +85,8 @@ void BindContentValues(LuaEnv& env) {
     env.Class<content::SpriteAtlas>("Content.SpriteAtlas")
         .Base<content::Asset>()
         .Property("spriteCount", &content::SpriteAtlas::spriteCount)
-        .Method("GetSprite", [](const content::SpriteAtlas& a, std::string_view name) { return a.GetSprite(name).get(); })
+        .Method("GetSprite",
+                [](const content::SpriteAtlas& a, std::string_view name) { return a.GetSprite(name).get(); })
         .Method("GetSprites", [](const content::SpriteAtlas& a) {
             std::vector<content::Sprite*> out;
             for (const auto& s : a.GetSprites()) out.push_back(s.get());
@@ -102,10 +106,10 @@ void BindContentValues(LuaEnv& env) {
 }
 
 void BindRecords(LuaEnv& env) {
-    env.Enum<AddressedAssetLoadType>("AddressedAssetLoadType",
-                                     {{"LoadAsset", AddressedAssetLoadType::LoadAsset},
-                                      {"LoadInstantiate", AddressedAssetLoadType::LoadInstantiate},
-                                      {"LoadAssetInstantiate", AddressedAssetLoadType::LoadAssetInstantiate}});
+    env.Enum<AddressedAssetLoadType>(
+        "AddressedAssetLoadType", {{"LoadAsset", AddressedAssetLoadType::LoadAsset},
+                                   {"LoadInstantiate", AddressedAssetLoadType::LoadInstantiate},
+                                   {"LoadAssetInstantiate", AddressedAssetLoadType::LoadAssetInstantiate}});
 
     using P = AddressedAssetInfoPtr;
     env.Class<P>("AddressedAssetInfo")
@@ -116,12 +120,17 @@ void BindRecords(LuaEnv& env) {
                                                                 AssetOwner(refer.value_or(LuaValue())),
                                                                 synchronization.value_or(false));
                 })
-        .Property("Path", [](const P& p) { return p->Path(); }, [](P& p, std::string path) { p->SetPath(std::move(path)); })
+        .Property(
+            "Path", [](const P& p) { return p->Path(); },
+            [](P& p, std::string path) { p->SetPath(std::move(path)); })
         .Property("Refer", [](const P& p) { return p->Refer().Value(); })
-        .Property("LoadType", [](const P& p) { return p->LoadType; }, [](P& p, AddressedAssetLoadType t) { p->LoadType = t; })
+        .Property(
+            "LoadType", [](const P& p) { return p->LoadType; },
+            [](P& p, AddressedAssetLoadType t) { p->LoadType = t; })
         .Property("handler", [](const P& p) { return p->handler; })
-        .Property("synchronization", [](const P& p) { return p->synchronization; },
-                  [](P& p, bool value) { p->synchronization = value; })
+        .Property(
+            "synchronization", [](const P& p) { return p->synchronization; },
+            [](P& p, bool value) { p->synchronization = value; })
         .Property("IsDone", [](const P& p) { return p->IsDone(); })
         .Property("RefCount", [](const P& p) { return p->RefCount(); })
         .Property("CallBackCount", [](const P& p) { return p->CallBacks.size(); })
@@ -134,8 +143,9 @@ void BindRecords(LuaEnv& env) {
     env.Class<AssetInfoPtr>("AssetInfo")
         .Property("Path", [](const AssetInfoPtr& a) { return a->Path(); })
         .Property("RefCount", [](const AssetInfoPtr& a) { return a->RefCount(); })
-        .Property("AssetType", [](const AssetInfoPtr& a) { return a->AssetType(); },
-                  [](AssetInfoPtr& a, std::string type) { a->SetAssetType(std::move(type)); })
+        .Property(
+            "AssetType", [](const AssetInfoPtr& a) { return a->AssetType(); },
+            [](AssetInfoPtr& a, std::string type) { a->SetAssetType(std::move(type)); })
         .Property("IsValid", [](const AssetInfoPtr& a) { return a->IsValid(); })
         .Property("IsLoading", [](const AssetInfoPtr& a) { return a->IsLoading(); })
         .Property("IsDone", [](const AssetInfoPtr& a) { return a->IsDone(); })
@@ -147,8 +157,11 @@ void BindManager(LuaEnv& env) {
     using ObjectCb = ResManager::ObjectCallback;
     env.Class<ResManager>("ResManager")
         .StaticProperty("Instance", [] { return ResManager::Instance(); })
-        .StaticProperty("Sync", [] { return M()->Sync; }, [](bool value) { M()->Sync = value; })
-        .Property("Sync", [](const ResManager& r) { return r.Sync; }, [](ResManager& r, bool value) { r.Sync = value; })
+        .StaticProperty(
+            "Sync", [] { return M()->Sync; }, [](bool value) { M()->Sync = value; })
+        .Property(
+            "Sync", [](const ResManager& r) { return r.Sync; },
+            [](ResManager& r, bool value) { r.Sync = value; })
         .Constant("StrNoRefer", std::string(ResManager::StrNoRefer))
         .StaticProperty("ContentCacheDataFolder", [] { return ResManager::ContentCacheDataFolder(); })
         .StaticProperty("AssetBundleCrcMap", [] { return M()->AssetBundleCrcMap(); })
@@ -156,23 +169,29 @@ void BindManager(LuaEnv& env) {
         .Static("Reset", [] { M()->Reset(); })
         .Static("OnUpdate", [] { M()->OnUpdate(); })
         .Static("PushAddressedAssetInfo",
-                [](std::string key, AddressedAssetInfoPtr record) { return M()->PushAddressedAssetInfo(key, record); })
+                [](std::string key, AddressedAssetInfoPtr record) {
+                    return M()->PushAddressedAssetInfo(key, record);
+                })
         // queued shared loads
         .Static("LuaAPI_ALoadSync",
-                [](std::string path, LuaValue refer, HandleCb cb) { M()->LuaAPI_ALoadSync(path, std::move(refer), std::move(cb)); })
+                [](std::string path, LuaValue refer, HandleCb cb) {
+                    M()->LuaAPI_ALoadSync(path, std::move(refer), std::move(cb));
+                })
         .Static("LuaAPI_AInstantiateSync",
                 [](std::string path, LuaValue refer, HandleCb cb) {
                     M()->LuaAPI_AInstantiateSync(path, std::move(refer), std::move(cb));
                 })
-        .Static("LuaAPI_AInstantiateObjectSync",
-                [](std::string path, ObjectCb cb) { M()->LuaAPI_AInstantiateObjectSync(path, std::move(cb)); })
+        .Static(
+            "LuaAPI_AInstantiateObjectSync",
+            [](std::string path, ObjectCb cb) { M()->LuaAPI_AInstantiateObjectSync(path, std::move(cb)); })
         .Static("LuaAPI_AInstantiateObjectASync",
                 [](std::string path, LuaValue refer, ObjectCb cb) {
                     M()->LuaAPI_AInstantiateObjectASync(path, std::move(refer), std::move(cb));
                 })
-        .Static("ALoadAsync", [](std::string path, LuaValue refer) { return M()->ALoadAsync(path, std::move(refer)); })
         .Static("ALoadAsync",
-                [](std::string path, LuaValue refer, HandleCb cb) { M()->ALoadAsync(path, std::move(refer), std::move(cb)); })
+                [](std::string path, LuaValue refer) { return M()->ALoadAsync(path, std::move(refer)); })
+        .Static("ALoadAsync", [](std::string path, LuaValue refer,
+                                 HandleCb cb) { M()->ALoadAsync(path, std::move(refer), std::move(cb)); })
         .Static("AInstantiateAsync",
                 [](std::string path, LuaValue refer, HandleCb cb) {
                     M()->AInstantiateAsync(path, std::move(refer), std::move(cb));
@@ -180,11 +199,12 @@ void BindManager(LuaEnv& env) {
         .Static("AInstantiateObjectAsync",
                 [](std::string path, ObjectCb cb) { M()->AInstantiateObjectAsync(path, std::move(cb)); })
         // registration
-        .Static("CreateReference",
-                [](AsyncOperationHandle handle, LuaValue refer) { M()->CreateReference(handle, std::move(refer)); })
-        .Static("CreateReference",
-                [](AddressedAssetInfoPtr record, LuaValue refer) { M()->CreateReference(record, std::move(refer)); })
-        .Static("GetAddressedAssetInfo", [](std::string path) { return RecordOrNil(M()->GetAddressedAssetInfo(path)); })
+        .Static("CreateReference", [](AsyncOperationHandle handle,
+                                      LuaValue refer) { M()->CreateReference(handle, std::move(refer)); })
+        .Static("CreateReference", [](AddressedAssetInfoPtr record,
+                                      LuaValue refer) { M()->CreateReference(record, std::move(refer)); })
+        .Static("GetAddressedAssetInfo",
+                [](std::string path) { return RecordOrNil(M()->GetAddressedAssetInfo(path)); })
         // direct loads; the routines start on CoroutineController
         .Static("ALoadSync",
                 [](std::string path, ObjectCb action, LuaValue refer) {
@@ -199,8 +219,8 @@ void BindManager(LuaEnv& env) {
                     StartRoutine(M()->AInstantiateObjectSync(std::move(path), std::move(action)));
                 })
         .Static("ALoadSceneAsync",
-                [](std::string path, std::optional<content::LoadSceneMode> mode, std::optional<bool> activateOnLoad,
-                   std::optional<int> priority) {
+                [](std::string path, std::optional<content::LoadSceneMode> mode,
+                   std::optional<bool> activateOnLoad, std::optional<int> priority) {
                     return M()->ALoadSceneAsync(path, mode.value_or(content::LoadSceneMode::Single),
                                                 activateOnLoad.value_or(true), priority.value_or(100));
                 })
@@ -211,27 +231,34 @@ void BindManager(LuaEnv& env) {
         // blocking loads (a failure is a Lua error with the load's text)
         .Static("ALoadSyncEx", [](std::string key) { return M()->ALoadSyncEx<engine::Object>(key); })
         .Static("ALoadSyncEx",
-                [](std::string path, LuaValue refer) { return M()->ALoadSyncEx<engine::Object>(path, std::move(refer)); })
+                [](std::string path, LuaValue refer) {
+                    return M()->ALoadSyncEx<engine::Object>(path, std::move(refer));
+                })
         .Static("AInstantiateSyncEx",
                 [](std::string key, engine::Transform* parent, std::optional<bool> instantiateInWorldSpace) {
                     return M()->AInstantiateSyncEx(key, parent, instantiateInWorldSpace.value_or(false));
                 })
         .Static("LuaAPI_LoadSpriteAltasSync",
-                [](std::string path, LuaValue refer) { return M()->LuaAPI_LoadSpriteAltasSync(path, std::move(refer)); })
+                [](std::string path, LuaValue refer) {
+                    return M()->LuaAPI_LoadSpriteAltasSync(path, std::move(refer));
+                })
         .Static("LuaAPI_LoadMaterialSync",
-                [](std::string path, LuaValue refer) { return M()->LuaAPI_LoadMaterialSync(path, std::move(refer)); })
+                [](std::string path, LuaValue refer) {
+                    return M()->LuaAPI_LoadMaterialSync(path, std::move(refer));
+                })
         .Static("LuaAPI_LoadTextureSync",
-                [](std::string path, LuaValue refer) { return M()->LuaAPI_LoadTextureSync(path, std::move(refer)); })
+                [](std::string path, LuaValue refer) {
+                    return M()->LuaAPI_LoadTextureSync(path, std::move(refer));
+                })
         // sprite atlases
         .Static("OnAltasRequested",
                 [](std::string name, std::function<void(content::SpriteAtlas*)> action) {
                     M()->OnAltasRequested(name, std::move(action));
                 })
-        .Static("LoadSpriteAltas",
-                [](std::function<void(content::SpriteAtlas*)> action, std::string name) {
-                    M()->LoadSpriteAltas(std::move(action), name);
-                })
-        .Static("PreloadSpriteAltas", [](std::string name) { StartRoutine(M()->PreloadSpriteAltas(std::move(name))); })
+        .Static("LoadSpriteAltas", [](std::function<void(content::SpriteAtlas*)> action,
+                                      std::string name) { M()->LoadSpriteAltas(std::move(action), name); })
+        .Static("PreloadSpriteAltas",
+                [](std::string name) { StartRoutine(M()->PreloadSpriteAltas(std::move(name))); })
         // release
         .Static("Release", [](AsyncOperationHandle handle) { M()->Release(handle); })
         .Static("AUnload", [](LuaValue refer) { M()->AUnload(std::move(refer)); })
@@ -245,13 +272,16 @@ void BindManager(LuaEnv& env) {
                     return info;
                 })
         .Static("Load", [](std::string path) { return M()->Load(path); })
-        .Static("LoadCoroutine", [](std::string path, ObjectCb loaded) { M()->LoadCoroutine(path, std::move(loaded)); })
+        .Static("LoadCoroutine",
+                [](std::string path, ObjectCb loaded) { M()->LoadCoroutine(path, std::move(loaded)); })
         .Static("LoadAsync",
                 [](std::string path, ObjectCb loaded, std::function<void(float)> progress) {
                     M()->LoadAsync(path, std::move(loaded), std::move(progress));
                 })
         .Static("Instantiate",
-                [](engine::Object* object, ObjectCb loaded) { return ResManager::Instantiate<engine::Object>(object, loaded); })
+                [](engine::Object* object, ObjectCb loaded) {
+                    return ResManager::Instantiate<engine::Object>(object, loaded);
+                })
         .Static("LoadInstantiate", [](std::string path) { return M()->LoadInstantiate(path); });
 }
 
@@ -303,7 +333,8 @@ bool ProbeOwner(lua_State* L, int idx, int type, AssetOwnerProbe& probe) {
             probe.integer = lua_tointeger(L, idx);
             probe.hash = std::hash<int64_t>{}(probe.integer);
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -355,9 +386,12 @@ FastResult ServeFinished(lua_State* L) noexcept {
 template <AddressedAssetLoadType Type>
 int FastRequest(lua_State* L) {
     switch (ServeFinished<Type>(L)) {
-        case FastResult::Served: return 0;
-        case FastResult::Error: return RaiseError(L);
-        case FastResult::General: break;
+        case FastResult::Served:
+            return 0;
+        case FastResult::Error:
+            return RaiseError(L);
+        case FastResult::General:
+            break;
     }
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -386,16 +420,18 @@ void BindContentLoadEx(LuaEnv& env) {
         .Function("LoadAsset",
                   [](std::string key) {
                       return Common::Extend::ContentLoadEx::LoadAssetHandle(
-                          key, content::types::Object, [](const AsyncOperationHandle& h) { return h.ResultObject() != nullptr; });
+                          key, content::types::Object,
+                          [](const AsyncOperationHandle& h) { return h.ResultObject() != nullptr; });
                   })
-        .Function("Instantiate", [](std::string key, engine::Transform* parent, std::optional<bool> inWorldSpace) {
-            return Common::Extend::ContentLoadEx::Instantiate(key, parent, inWorldSpace.value_or(false));
-        });
+        .Function(
+            "Instantiate", [](std::string key, engine::Transform* parent, std::optional<bool> inWorldSpace) {
+                return Common::Extend::ContentLoadEx::Instantiate(key, parent, inWorldSpace.value_or(false));
+            });
 }
 
 // The host's view of one asynchronous text load.
 class ResourceTextLoad final : public TextLoadHandle {
-public:
+  public:
     explicit ResourceTextLoad(AsyncOperationHandle handle) : handle_(std::move(handle)) {}
     float PercentComplete() const override { return handle_.IsValid() ? handle_.PercentComplete() : 1.0f; }
     bool IsDone() const override { return handle_.IsDone() || !handle_.IsValid(); }
@@ -405,7 +441,7 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     AsyncOperationHandle handle_;
 };
 
@@ -421,7 +457,8 @@ void BindResources(LuaEnv& env) {
 }
 
 void InstallResourceServicesForLuaHost(LuaHostServices& services) {
-    services.LoadTextSync = [](const std::string& address, const LuaValue& owner) -> base::Result<std::string> {
+    services.LoadTextSync = [](const std::string& address,
+                               const LuaValue& owner) -> base::Result<std::string> {
         try {
             AsyncOperationHandle handle = M()->ALoadSyncEx<content::TextAsset>(address, AssetOwner(owner));
             return handle.ResultObjectAs<content::TextAsset>()->text();
@@ -429,7 +466,8 @@ void InstallResourceServicesForLuaHost(LuaHostServices& services) {
             return base::Fail(e.what());
         }
     };
-    services.LoadTextAsync = [](const std::string& address, const LuaValue& owner) -> std::shared_ptr<TextLoadHandle> {
+    services.LoadTextAsync = [](const std::string& address,
+                                const LuaValue& owner) -> std::shared_ptr<TextLoadHandle> {
         AsyncOperationHandle handle = M()->ALoadAsync(address, AssetOwner(owner));
         if (!handle.IsValid()) return nullptr;
         return std::make_shared<ResourceTextLoad>(std::move(handle));

@@ -8,13 +8,16 @@ namespace Common::Extend {
 
 // ---- SyncBundleProvider ----
 
-SyncBundleProvider::SyncBundleProvider(content::Package& package) : AssetBundleProvider(package), package_(package) {}
+SyncBundleProvider::SyncBundleProvider(content::Package& package)
+    : AssetBundleProvider(package), package_(package) {}
 
 std::string SyncBundleProvider::CachedPath() const {
     return base::Generic(package_.PersistentDataPath()) + "/" + package_.CacheFolderName();
 }
 
-std::string SyncBundleProvider::LocalPath() const { return base::Generic(package_.RuntimePath()); }
+std::string SyncBundleProvider::LocalPath() const {
+    return base::Generic(package_.RuntimePath());
+}
 
 void SyncBundleProvider::Provide(content::ProvideHandle providerInterface) {
     auto resource = std::make_shared<SyncAssetBundleResource>(package_);
@@ -25,10 +28,11 @@ void SyncBundleProvider::Provide(content::ProvideHandle providerInterface) {
 void SyncBundleProvider::Release(const content::IResourceLocation& location, const std::any& asset) {
     const auto* resource = std::any_cast<content::AssetBundleResourcePtr>(&asset);
     if (!resource || !*resource) {
-        engine::Log::Format(engine::LogLevel::Warning,
-                            "Releasing null asset bundle from location {0}.  This is an indication that the bundle "
-                            "failed to load.",
-                            location.ToString());
+        engine::Log::Format(
+            engine::LogLevel::Warning,
+            "Releasing null asset bundle from location {0}.  This is an indication that the bundle "
+            "failed to load.",
+            location.ToString());
         return;
     }
     if (auto* own = dynamic_cast<SyncAssetBundleResource*>(resource->get())) own->Unload();
@@ -46,14 +50,17 @@ void SyncBundleProvider::SyncAssetBundleResource::Start(const content::ProvideHa
         if (file) {
             const uint32_t crc = manager.LocalBundleCrc(location, path, options ? options->Crc : 0);
             auto bundle = content::AssetBundle::LoadFromFile(file.value(), crc);
-            if (bundle) m_AssetBundle = std::move(bundle.value());
-            else engine::Log::Warning(bundle.error());
+            if (bundle)
+                m_AssetBundle = std::move(bundle.value());
+            else
+                engine::Log::Warning(bundle.error());
         } else {
             engine::Log::Warning(file.error());
         }
     } else {
         content::BundleCache& cache = package_.BundleCache();
-        if (options && (options->UseCrcForCachedBundle || cache.IsVersionCached(options->BundleName, options->Hash))) {
+        if (options &&
+            (options->UseCrcForCachedBundle || cache.IsVersionCached(options->BundleName, options->Hash))) {
             auto file = cache.CachedFilePath(options->BundleName, options->Hash);
             if (file) {
                 auto bundle = content::AssetBundle::LoadFromFile(file.value(), options->Crc);
@@ -114,8 +121,9 @@ void SyncBundledAssetProvider::InternalOp::Start(const content::ProvideHandle& p
     const content::ResourceType& type = provideHandle.Type();
     content::AssetBundle* bundle = LoadBundleFromDependecies(&provideHandle.DependencyResults());
     if (!bundle) {
-        provideHandle.Complete(std::any{}, false,
-                               "Unable to load dependent bundle from location " + provideHandle.Location().ToString());
+        provideHandle.Complete(
+            std::any{}, false,
+            "Unable to load dependent bundle from location " + provideHandle.Location().ToString());
         return;
     }
     const std::string name = provideHandle.Manager().TransformInternalId(provideHandle.Location());

@@ -25,7 +25,7 @@ inline constexpr const char* kSyncBundleProviderId = "Common.Extend.SyncBundlePr
 inline constexpr const char* kSyncBundledAssetProviderId = "Common.Extend.SyncBundledAssetProvider";
 
 class SyncBundleProvider : public content::AssetBundleProvider {
-public:
+  public:
     explicit SyncBundleProvider(content::Package& package);
     const std::string& ProviderId() const override { return id_; }
     void Provide(content::ProvideHandle providerInterface) override;
@@ -39,35 +39,35 @@ public:
     // One loaded bundle, held from Start until the package releases it.
     class SyncAssetBundleResource : public content::IAssetBundleResource,
                                     public std::enable_shared_from_this<SyncAssetBundleResource> {
-    public:
+      public:
         explicit SyncAssetBundleResource(content::Package& package) : package_(package) {}
         void Start(const content::ProvideHandle& provideHandle);
         void Unload();
         content::AssetBundle* GetAssetBundle() override { return m_AssetBundle.get(); }
 
-    private:
+      private:
         content::Package& package_;
         std::shared_ptr<content::AssetBundle> m_AssetBundle;
     };
 
-private:
+  private:
     std::string id_ = kSyncBundleProviderId;
     content::Package& package_;
 };
 
 class SyncBundledAssetProvider : public content::BundledAssetProvider {
-public:
+  public:
     const std::string& ProviderId() const override { return id_; }
     void Provide(content::ProvideHandle provideHandle) override;
 
     class InternalOp {
-    public:
+      public:
         void Start(const content::ProvideHandle& provideHandle);
         // The bundle of the first bundle resource among the results; every one is asked.
         static content::AssetBundle* LoadBundleFromDependecies(const std::vector<std::any>* results);
     };
 
-private:
+  private:
     std::string id_ = kSyncBundledAssetProviderId;
 };
 

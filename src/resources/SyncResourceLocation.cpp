@@ -11,7 +11,9 @@ int32_t Mix(int32_t a, int32_t b) {
 
 SyncResourceLocation::SyncResourceLocation(content::LocationPtr rawLocation, std::string providerId,
                                            content::LocationList dependencies)
-    : m_ProviderId(std::move(providerId)), m_Dependencies(std::move(dependencies)), m_RawLocation(std::move(rawLocation)) {
+    : m_ProviderId(std::move(providerId)),
+      m_Dependencies(std::move(dependencies)),
+      m_RawLocation(std::move(rawLocation)) {
     if (!m_RawLocation) throw ArgumentMissingError("rawLocation");
     m_PrimaryKey = m_RawLocation->PrimaryKey();
     m_InternalId = m_RawLocation->InternalId();
@@ -22,9 +24,9 @@ SyncResourceLocation::SyncResourceLocation(content::LocationPtr rawLocation, std
     if (m_Type.name().empty()) m_Type = content::types::Object;
 }
 
-SyncResourceLocation::SyncResourceLocation(std::string primaryKey, std::string internalId, std::string providerId,
-                                           std::any data, int32_t depHash, content::ResourceType type,
-                                           content::LocationList dependencies) {
+SyncResourceLocation::SyncResourceLocation(std::string primaryKey, std::string internalId,
+                                           std::string providerId, std::any data, int32_t depHash,
+                                           content::ResourceType type, content::LocationList dependencies) {
     if (primaryKey.empty()) throw ArgumentMissingError("primaryKey");
     if (internalId.empty()) throw ArgumentMissingError("internalId");
     if (providerId.empty()) throw ArgumentMissingError("providerId");

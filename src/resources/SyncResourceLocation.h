@@ -19,23 +19,26 @@ namespace Common::Extend {
 
 // A required argument was missing or empty; `ParamName()` names it.
 class ArgumentMissingError : public std::invalid_argument {
-public:
+  public:
     explicit ArgumentMissingError(std::string paramName)
-        : std::invalid_argument("Value cannot be null. Parameter name: " + paramName), param_(std::move(paramName)) {}
+        : std::invalid_argument("Value cannot be null. Parameter name: " + paramName),
+          param_(std::move(paramName)) {}
     const std::string& ParamName() const { return param_; }
 
-private:
+  private:
     std::string param_;
 };
 
 class SyncResourceLocation : public content::IResourceLocation {
-public:
+  public:
     // A copy of `rawLocation` for the provider `providerId`, with `dependencies` as its list.
-    SyncResourceLocation(content::LocationPtr rawLocation, std::string providerId, content::LocationList dependencies);
+    SyncResourceLocation(content::LocationPtr rawLocation, std::string providerId,
+                         content::LocationList dependencies);
     // From plain values. An empty primaryKey, internalId or providerId (checked in that
     // order) throws ArgumentMissingError naming it. A default type is the root object type.
-    SyncResourceLocation(std::string primaryKey, std::string internalId, std::string providerId, std::any data,
-                         int32_t depHash, content::ResourceType type, content::LocationList dependencies);
+    SyncResourceLocation(std::string primaryKey, std::string internalId, std::string providerId,
+                         std::any data, int32_t depHash, content::ResourceType type,
+                         content::LocationList dependencies);
 
     std::string ToString() const override { return m_InternalId; }
     const std::string& InternalId() const override { return m_InternalId; }
@@ -57,7 +60,7 @@ public:
     const content::LocationPtr& RawLocation() const { return m_RawLocation; }
     int32_t HashCode() const { return m_HashCode; }
 
-private:
+  private:
     std::string m_Name;
     std::string m_InternalId;
     std::string m_ProviderId;

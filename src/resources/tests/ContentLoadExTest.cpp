@@ -26,8 +26,8 @@ namespace {
 LocationPtr BundleLocation(const std::string& name, const std::string& hash, uint32_t crc,
                            const std::string& id = "{Game.GameDefine.ASSETS_CDN_URL}/") {
     const std::string key = hash.empty() ? name + ".bundle" : name + "_" + hash + ".bundle";
-    auto location = std::make_shared<ResourceLocationBase>(key, id + name + ".bundle", content::kAssetBundleProvider,
-                                                           content::types::AssetBundle);
+    auto location = std::make_shared<ResourceLocationBase>(
+        key, id + name + ".bundle", content::kAssetBundleProvider, content::types::AssetBundle);
     AssetBundleRequestOptions options;
     options.Hash = hash;
     options.Crc = crc;
@@ -38,11 +38,12 @@ LocationPtr BundleLocation(const std::string& name, const std::string& hash, uin
 
 LocationPtr AssetIn(const std::string& address, const std::string& type, LocationPtr bundle) {
     return std::make_shared<ResourceLocationBase>(address, address, content::kBundledAssetProvider,
-                                                  content::ResourceType(type), content::LocationList{std::move(bundle)});
+                                                  content::ResourceType(type),
+                                                  content::LocationList{std::move(bundle)});
 }
 
 class FakeCustomCache : public Common::Extend::ICustomBundleCache {
-public:
+  public:
     std::string url, hash;
     uint32_t crc = 0;
     bool IsUrlCached(const std::string& u, const std::string& h, uint32_t c) override {
@@ -55,14 +56,14 @@ public:
 
 // A provider that never completes inside its provide call.
 class LaterProvider : public content::ResourceProviderBase {
-public:
+  public:
     LaterProvider() : ResourceProviderBase("test.LaterProvider") {}
     void Provide(content::ProvideHandle handle) override { pending.push_back(handle); }
     std::vector<content::ProvideHandle> pending;
 };
 
 class ContentLoadExTest : public ResourcesTest {
-protected:
+  protected:
     void SetUp() override {
         ResourcesTest::SetUp();
         if (HasFatalFailure()) return;
@@ -90,8 +91,8 @@ TEST_F(ContentLoadExTest, TheRedirectRulePicksWhereEachBundleIsRead) {
     auto changed = BundleLocation("ui", otherHash, ui->crc + 1);
     auto notShipped = BundleLocation("extra", otherHash, 5);
     auto noHash = BundleLocation("my_big_ui", "", 0);
-    auto text = std::make_shared<ResourceLocationBase>("Assets/a_b.txt", "Assets/a_b.txt", content::kBundledAssetProvider,
-                                                       content::types::TextAsset);
+    auto text = std::make_shared<ResourceLocationBase>(
+        "Assets/a_b.txt", "Assets/a_b.txt", content::kBundledAssetProvider, content::types::TextAsset);
     auto custom = std::make_shared<FakeCustomCache>();
     custom->url = cdn + "/ui.bundle";
     custom->hash = otherHash;
@@ -168,9 +169,10 @@ TEST_F(ContentLoadExTest, TheSyncBundleProviderReadsTheCacheThenTheShippedCopyAn
     ASSERT_TRUE(package->BundleCache().Commit("prefabs", hash, tmp));
     // Not cached, but shipped under the same name.
     const std::string staleHash = "00112233445566778899aabbccddeeff";
-    AddLocator({{"Cached/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("prefabs", hash, crc))},
-                {"Shipped/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("prefabs", staleHash, 77))},
-                {"Ghost/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("ghost", staleHash, 77))}});
+    AddLocator(
+        {{"Cached/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("prefabs", hash, crc))},
+         {"Shipped/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("prefabs", staleHash, 77))},
+         {"Ghost/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("ghost", staleHash, 77))}});
 
     // Each instance's handle is let go before the next load: both name the same asset
     // in a bundle at the same id, which the package would otherwise share.
@@ -191,7 +193,9 @@ TEST_F(ContentLoadExTest, TheSyncBundleProviderReadsTheCacheThenTheShippedCopyAn
         ContentLoadEx::Instantiate("Ghost/Room.prefab");
         FAIL() << "expected a throw";
     } catch (const ContentLoadException& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("Sync Instantiate has null result Ghost/Room.prefab Exception: ", 0), 0u)
+        EXPECT_EQ(
+            std::string(e.what()).rfind("Sync Instantiate has null result Ghost/Room.prefab Exception: ", 0),
+            0u)
             << e.what();
     }
     EXPECT_TRUE(log.Contains("the bundle failed http://127.0.0.1:9/cdn/ghost.bundle"));
@@ -215,8 +219,9 @@ TEST_F(ContentLoadExTest, BlockingLoadsReturnWithinTheCallOrThrowTheirTexts) {
         std::string prefix;
     };
     package->ResourceManager().AddProvider(std::make_shared<LaterProvider>());
-    AddLocator({{"Later/Thing", std::make_shared<ResourceLocationBase>("Later/Thing", "Later/Thing", "test.LaterProvider",
-                                                                       content::types::GameObject)}});
+    AddLocator({{"Later/Thing",
+                 std::make_shared<ResourceLocationBase>("Later/Thing", "Later/Thing", "test.LaterProvider",
+                                                        content::types::GameObject)}});
     const std::vector<Case> cases = {
         {[] { ContentLoadEx::LoadAsset<content::TextAsset>(kMissing); },
          "Sync LoadAsset has null result Assets/Nothing/Here.txt Exception: "},
@@ -279,15 +284,17 @@ TEST_F(ContentLoadExTest, SyncLocationsHashLikeTheirSourceAndCheckTheirArguments
     EXPECT_EQ(copy->PrimaryKey(), source->PrimaryKey());
     EXPECT_EQ(copy->InternalId(), source->InternalId());
     // A location of another provider comes back as it is.
-    auto text = std::make_shared<ResourceLocationBase>("k", "k", content::kTextDataProvider, content::types::String);
+    auto text =
+        std::make_shared<ResourceLocationBase>("k", "k", content::kTextDataProvider, content::types::String);
     EXPECT_EQ(ContentLoadEx::CreateSyncResLocation(text), text);
 
     // From plain values: the package's string hash, the same for the same values.
     SyncResourceLocation a("key", "Assets/a.txt", "p", {}, 7, content::ResourceType(""), {});
     SyncResourceLocation b("key", "Assets/a.txt", "p", {}, 7, content::types::Object, {});
     EXPECT_EQ(a.ResourceType(), content::types::Object);
-    EXPECT_EQ(a.HashCode(), static_cast<int32_t>(static_cast<uint32_t>(content::HashString("Assets/a.txt")) * 31u +
-                                                 static_cast<uint32_t>(content::HashString("p"))));
+    EXPECT_EQ(a.HashCode(),
+              static_cast<int32_t>(static_cast<uint32_t>(content::HashString("Assets/a.txt")) * 31u +
+                                   static_cast<uint32_t>(content::HashString("p"))));
     EXPECT_EQ(a.Hash(content::types::TextAsset), b.Hash(content::types::TextAsset));
     EXPECT_NE(a.Hash(content::types::TextAsset), a.Hash(content::types::Sprite));
     EXPECT_TRUE(a.Name().empty());
@@ -295,7 +302,8 @@ TEST_F(ContentLoadExTest, SyncLocationsHashLikeTheirSourceAndCheckTheirArguments
     struct Bad {
         std::string primaryKey, internalId, providerId, param;
     };
-    for (const auto& c : std::vector<Bad>{{"", "", "", "primaryKey"}, {"k", "", "", "internalId"}, {"k", "i", "", "providerId"}}) {
+    for (const auto& c : std::vector<Bad>{
+             {"", "", "", "primaryKey"}, {"k", "", "", "internalId"}, {"k", "i", "", "providerId"}}) {
         try {
             SyncResourceLocation bad(c.primaryKey, c.internalId, c.providerId, {}, 0, {}, {});
             ADD_FAILURE() << "no error for " << c.param;
@@ -310,6 +318,7 @@ TEST_F(ContentLoadExTest, ReleasingANullBundleWarns) {
     Common::Extend::SyncBundleProvider provider(*package);
     auto location = BundleLocation("ui", "", 0);
     provider.Release(*location, std::any{});
-    EXPECT_TRUE(log.Contains("Releasing null asset bundle from location {Game.GameDefine.ASSETS_CDN_URL}/ui.bundle.  "
-                             "This is an indication that the bundle failed to load."));
+    EXPECT_TRUE(
+        log.Contains("Releasing null asset bundle from location {Game.GameDefine.ASSETS_CDN_URL}/ui.bundle.  "
+                     "This is an indication that the bundle failed to load."));
 }

@@ -38,7 +38,7 @@ end
 )lua";
 
 class LuaSideTest : public ResourcesTest {
-protected:
+  protected:
     void SetUp() override {
         ResourcesTest::SetUp();
         if (HasFatalFailure()) return;
@@ -47,7 +47,8 @@ protected:
         auto& services = LuaManager::Services();
         services.binders = {&Framework::Lua::BindEngine, &Framework::Lua::BindResources};
         Framework::Lua::InstallResourceServicesForLuaHost(services);
-        pump = engineInstance->AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
+        pump = engineInstance->AddFrameHook(engine::FramePhase::Update,
+                                            [] { ResManager::Instance()->OnUpdate(); });
         host = LuaManager::Instance();
         host->InitLuaEnv();
         ASSERT_NE(host->LuaEnv(), nullptr);
@@ -66,8 +67,9 @@ protected:
                       [](std::string path, engine::Object* owner) {
                           ResManager::Instance()->LuaAPI_ALoadSync(path, owner, nullptr);
                       })
-            .Function("HeldByNative",
-                      [](engine::Object* owner) { return ResManager::Instance()->ReferAssetInfoCount(owner); })
+            .Function(
+                "HeldByNative",
+                [](engine::Object* owner) { return ResManager::Instance()->ReferAssetInfoCount(owner); })
             .Function("LiveOperations", [this] { return LiveOperations(); });
     }
 
@@ -81,7 +83,8 @@ protected:
         auto testTable = env.Globals().Get<Framework::Lua::LuaTable>("Test");
         ASSERT_TRUE(testTable && !testTable->empty());
         // The prelude chunk takes the Test table.
-        ASSERT_EQ(luaL_loadbufferx(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude", "t"), LUA_OK);
+        ASSERT_EQ(luaL_loadbufferx(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude", "t"),
+                  LUA_OK);
         testTable->Push(L);
         ASSERT_EQ(lua_pcall(L, 1, 0, 0), LUA_OK) << lua_tostring(L, -1);
 
@@ -89,7 +92,8 @@ protected:
         LuaRef thread(L, -1);
         lua_pop(L, 1);
         const std::string chunk = "@" + name;
-        ASSERT_EQ(luaL_loadbufferx(co, text->data(), text->size(), chunk.c_str(), "t"), LUA_OK) << lua_tostring(co, -1);
+        ASSERT_EQ(luaL_loadbufferx(co, text->data(), text->size(), chunk.c_str(), "t"), LUA_OK)
+            << lua_tostring(co, -1);
         for (int guard = 0; guard < 100000; ++guard) {
             int status;
             {
@@ -101,7 +105,8 @@ protected:
                 lua_settop(co, 0);
                 for (int i = 0; i < frames; ++i) {
                     engineInstance->Step();
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));  // bundle reads run on workers
+                    std::this_thread::sleep_for(
+                        std::chrono::microseconds(200));  // bundle reads run on workers
                 }
                 continue;
             }
@@ -122,9 +127,13 @@ protected:
 
 }  // namespace
 
-TEST_F(LuaSideTest, QueuedLoadsOwnersAndCallbacks) { RunScript("queued_loads.lua"); }
+TEST_F(LuaSideTest, QueuedLoadsOwnersAndCallbacks) {
+    RunScript("queued_loads.lua");
+}
 
-TEST_F(LuaSideTest, BlockingLoadsRecordsAndLegacyLoads) { RunScript("blocking_and_records.lua"); }
+TEST_F(LuaSideTest, BlockingLoadsRecordsAndLegacyLoads) {
+    RunScript("blocking_and_records.lua");
+}
 
 // The host loads its script map and scripts through the resource manager and releases them.
 TEST_F(LuaSideTest, TheHostsScriptLoaderUsesTheResourceManager) {

@@ -107,7 +107,8 @@ TEST_F(ResManagerTest, ARequestForAFinishedRecordIsServedBeforeTheCallReturns) {
 TEST_F(ResManagerTest, ThePumpStartsAtMostOneHundredRecordsPerCall) {
     Served served;
     for (int i = 0; i < 150; ++i)
-        res->LuaAPI_ALoadSync("Assets/Missing/" + std::to_string(i) + ".txt", "burst", served.OnHandle(std::to_string(i)));
+        res->LuaAPI_ALoadSync("Assets/Missing/" + std::to_string(i) + ".txt", "burst",
+                              served.OnHandle(std::to_string(i)));
     EXPECT_EQ(res->WaitPoolCount(), 150u);
     res->OnUpdate();  // missing addresses fail at once, so each started record is served now
     EXPECT_EQ(served.order.size(), 100u);
@@ -168,7 +169,8 @@ TEST_F(ResManagerTest, TheEmptyAddress) {
 
 TEST_F(ResManagerTest, ThreeInstantiateWaitersGetThreeDistinctCopiesInOrder) {
     Served served;
-    for (const char* tag : {"1", "2", "3"}) res->LuaAPI_AInstantiateObjectASync(kPrefab, "o", served.OnObject(tag));
+    for (const char* tag : {"1", "2", "3"})
+        res->LuaAPI_AInstantiateObjectASync(kPrefab, "o", served.OnObject(tag));
     EXPECT_EQ(res->WaitPoolCount(), 1u);
     ASSERT_TRUE(StepUntil([&] {
         res->OnUpdate();
@@ -299,7 +301,8 @@ TEST_F(ResManagerTest, AThrowingCallbackDoesNotDropTheOthers) {
     engine::LogCapture log;
     std::vector<int> got;
     res->LuaAPI_ALoadSync(kMissing, "o", [&](const AsyncOperationHandle&) { got.push_back(1); });
-    res->LuaAPI_ALoadSync(kMissing, "o", [&](const AsyncOperationHandle&) { throw std::runtime_error("boom"); });
+    res->LuaAPI_ALoadSync(kMissing, "o",
+                          [&](const AsyncOperationHandle&) { throw std::runtime_error("boom"); });
     res->LuaAPI_ALoadSync(kMissing, "o", [&](const AsyncOperationHandle&) { got.push_back(3); });
     res->OnUpdate();
     EXPECT_EQ(got, (std::vector<int>{1, 3}));
@@ -352,7 +355,8 @@ TEST_F(ResManagerTest, RecordsAreOwnersByIdNotByAddress) {
     EXPECT_EQ(res->ObjectAssetCount(AssetOwner(a.get())), 1u);
     a.reset();  // nothing else could release what was registered under it
     EXPECT_FALSE(held.IsValid());
-    auto b = std::make_shared<AddressedAssetInfo>("x", AddressedAssetInfo::HandleCallback{});  // may reuse the memory
+    auto b = std::make_shared<AddressedAssetInfo>(
+        "x", AddressedAssetInfo::HandleCallback{});  // may reuse the memory
     EXPECT_NE(b->Id(), firstId);
     EXPECT_EQ(res->ObjectAssetCount(AssetOwner(b.get())), 0u);
     EXPECT_FALSE(AssetOwner(b.get()) == AssetOwner::ForRecord(firstId));
@@ -403,8 +407,10 @@ TEST_F(ResManagerTest, ASynchronousRecordServesBeforeExecuteLoadReturns) {
 TEST_F(ResManagerTest, RoutinesLoadInstantiateAndCopy) {
     engine::Handle<engine::Object> loaded, instance, copy;
     auto runner = Common::Utils::CoroutineController::Instance();
-    runner->StartCoroutine(res->ALoadSync(kText, [&](engine::Object* o) { loaded = o; }, "routine"));
-    runner->StartCoroutine(res->AInstantiateSync(kPrefab, [&](engine::Object* o) { instance = o; }, "routine"));
+    runner->StartCoroutine(res->ALoadSync(
+        kText, [&](engine::Object* o) { loaded = o; }, "routine"));
+    runner->StartCoroutine(res->AInstantiateSync(
+        kPrefab, [&](engine::Object* o) { instance = o; }, "routine"));
     runner->StartCoroutine(res->AInstantiateObjectSync(kPrefab, [&](engine::Object* o) { copy = o; }));
     ASSERT_TRUE(StepUntil([&] { return loaded && instance && copy; }));
     EXPECT_NE(dynamic_cast<content::TextAsset*>(loaded.get()), nullptr);
@@ -430,7 +436,8 @@ TEST_F(ResManagerTest, SceneLoadsLogTheirPath) {
 TEST_F(ResManagerTest, TheEngineGetsAtlasesWithinTheRequestWhenSync) {
     engine::LogCapture log;
     content::SpriteAtlas* got = nullptr;
-    EXPECT_TRUE(content::SpriteAtlasManager::RequestAtlas("Common", [&](content::SpriteAtlas* a) { got = a; }));
+    EXPECT_TRUE(
+        content::SpriteAtlasManager::RequestAtlas("Common", [&](content::SpriteAtlas* a) { got = a; }));
     ASSERT_NE(got, nullptr);
     EXPECT_GT(got->spriteCount(), 0u);
     EXPECT_TRUE(log.Contains("Resources Request Load Altas Name :Common"));
@@ -478,10 +485,12 @@ TEST_F(ResManagerTest, GetAssetInfoWithAnEmptyPathLogsAndGivesNothing) {
     engine::LogCapture log;
     bool called = false;
     engine::Object* got = reinterpret_cast<engine::Object*>(1);
-    EXPECT_EQ(res->GetAssetInfo("", [&](engine::Object* o) {
-        called = true;
-        got = o;
-    }), nullptr);
+    EXPECT_EQ(res->GetAssetInfo("",
+                                [&](engine::Object* o) {
+                                    called = true;
+                                    got = o;
+                                }),
+              nullptr);
     EXPECT_TRUE(called);
     EXPECT_EQ(got, nullptr);
     EXPECT_TRUE(log.Contains("[GetAssetInfo Error]null _path name!!!"));
@@ -526,7 +535,8 @@ TEST_F(ResManagerTest, LegacyLoadsAskTheBundleSideFirst) {
     res->SetAssetBundleSource(source);
     engine::Object* got = nullptr;
     std::vector<float> progress;
-    res->LoadAsync("Legacy/Door", [&](engine::Object* o) { got = o; }, [&](float p) { progress.push_back(p); });
+    res->LoadAsync(
+        "Legacy/Door", [&](engine::Object* o) { got = o; }, [&](float p) { progress.push_back(p); });
     ASSERT_TRUE(StepUntil([&] { return got != nullptr; }));
     EXPECT_EQ(source->asked, (std::vector<std::string>{"async Legacy/Door"}));
     EXPECT_EQ(progress.back(), 1.0f);
@@ -540,7 +550,8 @@ TEST_F(ResManagerTest, InstantiateReportsBadInput) {
     EXPECT_TRUE(log.Contains("Error: null Instantiate _obj"));
     content::TextAsset text("t", "x");
     bool called = false;
-    EXPECT_EQ(ResManager::Instantiate<engine::GameObject>(&text, [&](engine::GameObject*) { called = true; }), nullptr);
+    EXPECT_EQ(ResManager::Instantiate<engine::GameObject>(&text, [&](engine::GameObject*) { called = true; }),
+              nullptr);
     EXPECT_TRUE(log.Contains("Error: null Instantiate _retObj"));
     EXPECT_FALSE(called);
 }

@@ -24,10 +24,11 @@ namespace restest {
 namespace fs = std::filesystem;
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::random_device rd;
-        path_ = fs::temp_directory_path() / ("storey-resources-" + std::to_string(rd()) + std::to_string(rd()));
+        path_ =
+            fs::temp_directory_path() / ("storey-resources-" + std::to_string(rd()) + std::to_string(rd()));
         fs::create_directories(path_);
     }
     ~TempDir() {
@@ -36,7 +37,7 @@ public:
     }
     const fs::path& path() const { return path_; }
 
-private:
+  private:
     fs::path path_;
 };
 
@@ -45,11 +46,12 @@ inline constexpr const char* kPrefab = "Assets/Prefabs/Room.prefab";
 inline constexpr const char* kMissing = "Assets/Nothing/Here.txt";
 
 class ResourcesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         ResManager::DestroyInstance();
-        auto report = content::build::BuildContent(fs::path(STOREY_SOURCE_DIR) / "sample", dir.path() / "out");
+        auto report =
+            content::build::BuildContent(fs::path(STOREY_SOURCE_DIR) / "sample", dir.path() / "out");
         ASSERT_TRUE(report) << (report ? "" : report.error());
         built = report.value();
         fs::create_directories(dir.path() / "streaming");
