@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/Paths.h"
 #include "base/Strings.h"
 #include "boot/define/GameDefine.h"
 #include "common/CoroutineController.h"
@@ -23,6 +24,19 @@ class PumpScope {
   private:
     bool& flag_;
 };
+
+// True when a bundle location names a file inside the application (the runtime path).
+bool IsShipped(const content::IResourceLocation& location) {
+    const std::string& id = location.InternalId();
+    if (base::StartsWith(id, "{" + std::string(content::kRuntimePathToken) + "}/")) return true;
+    content::Package* package = content::Package::Current();
+    if (!package) return false;
+    const std::string resolved = package->ResolveInternalId(id);
+    // A token nobody has registered yet (the content server address) is no local folder.
+    if (content::Package::IsRemote(resolved) || resolved.find('{') != std::string::npos) return false;
+    auto path = package->CheckLocalPath(resolved);
+    return path && base::IsInside(package->RuntimePath(), path.value());
+}
 
 void ReleaseValid(const std::vector<content::AsyncOperationHandle>& handles) {
     for (const auto& h : handles)
@@ -467,13 +481,21 @@ const ResManager::AssetBundleMapType& ResManager::AssetBundleMap() {
 void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source) {
     m_assetBundleMap.emplace();
     if (!source) return;
+    size_t bundles = 0;
+    for (const auto& entry : source->Locations()) bundles += base::EndsWith(entry.key, ".bundle") ? 1 : 0;
+    m_assetBundleMap->reserve(bundles);
     for (const auto& entry : source->Locations()) {
         if (!base::EndsWith(entry.key, ".bundle")) continue;
         for (const auto& location : entry.locations) {
             if (!location) continue;
             const content::AssetBundleRequestOptions* options = content::BundleOptions(*location);
-            (*m_assetBundleMap)[content::BundleKeyWithoutHash(
-                entry.key, options ? options->Hash : std::string())] = location;
+            std::string name = content::BundleKeyWithoutHash(entry.key, options ? options->Hash : std::string());
+            // The name is joined to the runtime path by the redirect rule: plain file names only.
+            if (!base::IsPlainFileName(name)) continue;
+            // The map tells the redirect rule which bundles ship inside the application;
+            // a catalog also lists bundles that only the content server holds.
+            if (!IsShipped(*location)) continue;
+            (*m_assetBundleMap)[std::move(name)] = location;
         }
     }
 }

@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/Result.h"
 #include "common/Singleton.h"
 #include "content/AsyncOperation.h"
 #include "content/Package.h"
@@ -276,8 +277,95 @@ class ResManager : public Common::Template::Singleton<ResManager> {
     OwnerSlot ownerSlot_;
     uint64_t ownerGeneration_ = 1;
 
-    // ---- catalog and download operations ----
-    // (ALoadRuntimeData, CheckCatalog, UpdateCatalogs, GetAssetBundleMap, ... go here.)
+public:
+    // ---- catalogs, runtime data and downloads (ResManagerCatalogs.cpp) ----
+    //
+    // The resource side of the hot update. Each asynchronous operation begins a
+    // package operation, registers its handle under `refer` (AUnload(refer)
+    // releases it), calls `cb` with the handle on completion when `cb` is given,
+    // and returns the handle at once. A failed operation completes with a failed
+    // status; `cb` still receives it. Without a content package the handle is
+    // invalid (an error line is logged). Main thread only.
+    //
+    //     auto data = res->ALoadRuntimeData(this);              // wait, then:
+    //     auto url = res->AGetRemoteCatalogUrl(*data.ResultAs<content::RuntimeData>());
+    //     auto hash = res->CheckCatalog(*url, this);             // remote hash text
+    //     auto path = res->AGetCachedCatalogUrl(*url);           // local copy of the catalog
+    //     auto load = res->UpdateCatalogs(path.value(), this);   // result: content::LocatorPtr
+    //     auto* map = dynamic_cast<content::ResourceLocationMap*>(load.ResultAs<content::LocatorPtr>()->get());
+    //     content::LocationList keyList;                          // the bundles (custom downloader)
+    //     auto keys = res->CullAndConvertValidKeyList(*map, keyList);
+    //     auto size = res->GetDownloadSizeAsync(keys, this);     // int64_t bytes
+    //     auto download = res->DownloadDependenciesAsync(keys, this);
+
+    // Keys of the package's size, download and cache-clearing operations.
+    using KeyList = std::vector<content::ContentKey>;
+    // The resolver property catalog locations use for the content server address.
+    static constexpr const char* kCdnUrlProperty = "Game.GameDefine.ASSETS_CDN_URL";
+    // Name and primary key of the download carrier CullAndConvertValidKeyList returns.
+    static constexpr const char* kUpdateResName = "Update Res";
+
+    // Publishes the content server address to the package's resolver under
+    // kCdnUrlProperty, so "{Game.GameDefine.ASSETS_CDN_URL}/catalog.hash" resolves
+    // against it. Call it whenever the address changes. False without a package.
+    static bool PublishContentServerAddress(const std::string& url);
+    // The same with the current GameDefine::ASSETS_CDN_URL().
+    static bool PublishContentServerAddress();
+
+    // The package's runtime data (settings.json in its runtime path). Result: content::RuntimeData.
+    content::AsyncOperationHandle ALoadRuntimeData(const AssetOwner& refer, HandleCallback cb = {});
+    // The remote catalog URL: the first catalog location's internal id with every
+    // ".hash" replaced by ".json", tokens resolved. Nothing without catalog locations.
+    std::optional<std::string> AGetRemoteCatalogUrl(const content::RuntimeData& runTimeData) const;
+    // The local path of the cached copy of the catalog (or other file) at `urlRemoteCatalog`:
+    // the package cache folder + the URL's file name (query and fragment dropped). Fails
+    // for a name that is empty, ".", "..", not a plain file name, or without a package.
+    base::Result<std::string> AGetCachedCatalogUrl(const std::string& urlRemoteCatalog) const;
+    // Reads the remote hash file (every ".json" in the URL replaced by ".hash").
+    // Result: std::string.
+    content::AsyncOperationHandle CheckCatalog(const std::string& urlRemoteCatalog, const AssetOwner& refer,
+                                               HandleCallback cb = {});
+    // Loads the catalog at `cachePath`. Once it has loaded it becomes the package's
+    // only locator; a failed load leaves the locators as they were. Result: content::LocatorPtr
+    // (a content::ResourceLocationMap).
+    content::AsyncOperationHandle UpdateCatalogs(const std::string& cachePath, const AssetOwner& refer,
+                                                 HandleCallback cb = {});
+    // The download list. Walks every location of the map once, in map order, and
+    // keeps each bundle (by name, the first location met decides) that must be
+    // fetched: with the custom downloader off, bundles with bytes still to fetch
+    // (every complete cached version of those is dropped; a partial download of
+    // the wanted version is kept for resuming); with it on, bundles the redirect
+    // rule sends to the server that the custom downloader does not hold. `keyList`
+    // receives those bundle locations; the result holds one carrier location
+    // ("Update Res") whose dependencies they are.
+    KeyList CullAndConvertValidKeyList(const std::vector<content::ResourceLocationMap::Entry>& locations,
+                                       content::LocationList& keyList);
+    KeyList CullAndConvertValidKeyList(const content::ResourceLocationMap& locations, content::LocationList& keyList);
+    // Bytes still to fetch for the keys. Result: int64_t.
+    content::AsyncOperationHandle GetDownloadSizeAsync(const KeyList& keys, const AssetOwner& refer,
+                                                       HandleCallback cb = {});
+    // Fetches the bundles the keys need (the handle is not released automatically).
+    // Result: bool. Download status gives the bytes.
+    content::AsyncOperationHandle DownloadDependenciesAsync(const KeyList& keys, const AssetOwner& refer,
+                                                            HandleCallback cb = {});
+    // Drops every cached version of the bundles the keys need. Result: bool.
+    content::AsyncOperationHandle ClearDependencyCacheAsync(const KeyList& keys, const AssetOwner& refer,
+                                                            HandleCallback cb);
+    // The same for bundle locations; the handle releases itself once done and is
+    // registered nowhere.
+    content::AsyncOperationHandle ClearDependencyCacheAsync(const content::LocationList& keyList);
+    // The package's initialisation. Result: content::RuntimeData.
+    content::AsyncOperationHandle AutoUpdateInitializeAsync(const AssetOwner& refer, HandleCallback cb = {});
+    // The bundle-name map (bundles shipped inside the application, by file name),
+    // built on the first call (or first AssetBundleMap()) and never again: from
+    // `catalogText` when given and not empty (a malformed text gives an empty map
+    // and an error line), else from the first registered catalog locator.
+    const AssetBundleMapType& GetAssetBundleMap(std::optional<std::string_view> catalogText = std::nullopt);
+
+private:
+    // The common tail of the asynchronous catalog operations: register, subscribe, return.
+    content::AsyncOperationHandle Track(content::AsyncOperationHandle handle, const AssetOwner& refer,
+                                        HandleCallback cb);
 };
 
 // ---- template definitions ----

@@ -11,6 +11,7 @@
 #include "engine/core/Transform.h"
 #include "lua/LuaHostServices.h"
 #include "lua/bridge/LuaBridge.h"
+#include "resources/CatalogsLua.h"
 #include "resources/ContentLoadEx.h"
 #include "resources/ResManager.h"
 
@@ -25,14 +26,8 @@ ResManager* M() {
     return ResManager::Instance();
 }
 
-// What a handle's result is to a script: the asset or instance, a text, a number, a flag, or nil.
-LuaValue ResultValue(const AsyncOperationHandle& handle) {
-    if (engine::Object* object = handle.ResultObject()) return LuaValue(object);
-    if (const auto* text = handle.ResultAs<std::string>()) return LuaValue(*text);
-    if (const auto* number = handle.ResultAs<int64_t>()) return LuaValue(*number);
-    if (const auto* flag = handle.ResultAs<bool>()) return LuaValue(*flag);
-    return LuaValue();
-}
+// What a handle's result is to a script (see HandleResult in CatalogsLua.h).
+HandleResult ResultValue(const AsyncOperationHandle& handle) { return HandleResult{handle}; }
 
 void StartRoutine(engine::Routine routine) {
     if (!engine::Engine::Current()) throw std::runtime_error("no engine to run the routine on");
@@ -453,6 +448,7 @@ void BindResources(LuaEnv& env) {
     BindManager(env);
     InstallFastPath(env, "LuaAPI_ALoadSync", &FastRequest<AddressedAssetLoadType::LoadAsset>);
     InstallFastPath(env, "LuaAPI_AInstantiateSync", &FastRequest<AddressedAssetLoadType::LoadInstantiate>);
+    BindCatalogs(env);
     BindContentLoadEx(env);
 }
 

@@ -9,7 +9,8 @@
 //   the content package's values scripts receive: Content.AsyncOperationHandle,
 //   Content.AsyncOperationStatus, Content.LoadSceneMode, and the asset classes
 //   Content.TextAsset, Content.Texture2D, Content.Sprite, Content.SpriteAtlas,
-//   Content.Material, Content.AudioClip.
+//   Content.Material, Content.AudioClip,
+//   and the catalog operations with their values (BindCatalogs, CatalogsLua.h).
 // See docs/lua-api.md.
 //
 // InstallResourceServicesForLuaHost fills the Lua host's content slots: script
