@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/core/Log.h"
 #include "lua/ExceptionManager.h"
 #include "lua/LuaManager.h"
 #include "lua/RunTimeDebug.h"
@@ -42,6 +43,34 @@ int DispatchFromLuaImpl(lua_State* L) noexcept {
     }
 }
 
+// Writes a script's print() to the engine log, so script lines land with the
+// framework's own (and in the on-screen log viewer) instead of on raw stdout.
+void LogPrinted(const char* text, size_t length) noexcept {
+    try {
+        engine::Log::Info(std::string_view(text, length));
+    } catch (...) {
+        // Logging must never raise into the script.
+    }
+}
+
+// Lua's own print rule (tostring of each argument, tab separated). Only Lua values
+// live while Lua may raise an error from a __tostring, so nothing native is skipped.
+int LuaPrint(lua_State* L) {
+    const int n = lua_gettop(L);
+    luaL_Buffer buffer;
+    luaL_buffinit(L, &buffer);
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1) luaL_addchar(&buffer, '\t');
+        luaL_tolstring(L, i, nullptr);
+        luaL_addvalue(&buffer);
+    }
+    luaL_pushresult(&buffer);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    LogPrinted(text, length);
+    return 0;
+}
+
 int DispatchFromLua(lua_State* L) {
     const int result = DispatchFromLuaImpl(L);
     if (result < 0) return RaiseError(L);
@@ -52,6 +81,8 @@ int DispatchFromLua(lua_State* L) {
 }  // namespace
 
 void BindLuaHost(LuaEnv& env) {
+    lua_pushcfunction(env.state(), &LuaPrint);
+    lua_setglobal(env.state(), "print");
     env.Class<LuaManager>("LuaManager")
         .Base<engine::Behaviour>()
         .StaticProperty("Instance", [] { return LuaManager::Instance(); })

@@ -8,7 +8,8 @@
 //       }
 //       co_await engine::NextFrame();                    // one frame
 //       co_await engine::WaitForSecondsRealtime(1.0f);   // unscaled time
-//       co_await engine::WaitUntil([lamp] { return lamp->ready(); });
+//       auto ready = engine::WaitUntil([lamp] { return lamp->ready(); });
+//       co_await ready;                                  // a named wait, see the note below
 //       co_await LoadSomething();                        // a nested routine: runs now, then waits for it
 //       co_await request;                                // anything with `bool IsDone() const`
 //   }
@@ -30,6 +31,10 @@
 //   again and its frame is freed (its locals are destroyed).
 // - An exception escaping a routine body is caught and logged; the whole routine (with
 //   any routine that awaited it through nesting) ends. Nothing escapes Engine::Step.
+//
+// Compiler note: GCC 12 destroys the captures of a temporary lambda (or other braced
+// temporary) that appears inside a `co_await` expression twice. Build the wait as a
+// named local and await that, as in the example above.
 //
 // Making a type awaitable: give it `bool IsDone() const`. The routine polls it once a
 // frame (in the routine phase) and continues when it returns true. An rvalue is kept

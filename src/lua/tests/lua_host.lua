@@ -124,4 +124,8 @@ host:SafeDoString("error('chunk failed')")
 eq(Storey.LogContains("chunk failed"), true, "SafeDoString logs the failure")
 host:UnloadModule("x'] = nil injected = true --")
 eq(injected, nil, "UnloadModule runs no code")
+-- print() lands in the engine log, tab separated.
+Storey.ClearLog()
+print("printed", 42, nil)
+eq(Storey.LogContains("printed\t42\tnil"), true, "print goes to the engine log")
 return true

@@ -8,10 +8,12 @@
 // needed, and only the launcher makes one in the application.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "base/Files.h"
+#include "data/Serialization.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "lua/bridge/LuaBridge.h"
@@ -137,7 +139,10 @@ TEST_F(LuaSideTest, BlockingLoadsRecordsAndLegacyLoads) {
 
 // The host loads its script map and scripts through the resource manager and releases them.
 TEST_F(LuaSideTest, TheHostsScriptLoaderUsesTheResourceManager) {
-    const size_t baseline = LiveOperations();
+    auto mapText = base::ReadFile(std::filesystem::path(STOREY_SOURCE_DIR) / "sample/Assets/Configs/LuaMapFile.txt");
+    ASSERT_TRUE(mapText);
+    auto map = Common::Template::Serialization<std::string>::FromJson(*mapText);
+    ASSERT_TRUE(map);
     host->RestartLua();
     ASSERT_TRUE(StepUntil([&] {
         res->OnUpdate();
@@ -145,16 +150,16 @@ TEST_F(LuaSideTest, TheHostsScriptLoaderUsesTheResourceManager) {
     }));
     Step(3);
     EXPECT_EQ(host->Failed(), 0);
-    EXPECT_EQ(host->Total(), 2);
+    EXPECT_EQ(host->Total(), static_cast<int>(map->target.size()));
     auto main = host->LuaEnv()->DoString("return type(Awake), type(Init)");
     ASSERT_TRUE(main);
     EXPECT_EQ((*main)[0].AsString(), "function");
     EXPECT_EQ((*main)[1].AsString(), "function");
-    // The map was held by the host and the scripts by their addresses: all released.
+    // The map was held by the host and each script by its address: all released
+    // (what the game's own scripts load afterwards is theirs).
     EXPECT_EQ(res->ObjectAssetCount(LuaValue(host)), 0u);
-    EXPECT_EQ(res->ObjectAssetCount("Assets/Scripts/Main.txt"), 0u);
-    EXPECT_EQ(res->ObjectAssetCount("Assets/Scripts/Game/Building.txt"), 0u);
-    EXPECT_EQ(LiveOperations(), baseline);
+    for (const std::string& address : map->target) EXPECT_EQ(res->ObjectAssetCount(address), 0u) << address;
+    const size_t baseline = LiveOperations();
 
     // A missing module fails its require with the load's text.
     auto missing = host->LuaEnv()->DoString("return pcall(require, 'Game.Nowhere')");
