@@ -4,6 +4,8 @@
 
 #include "boot/BootLua.h"
 #include "data/BinarySerialize.h"
+#include "boot/launcher/GameLauncher.h"
+#include "boot/launcher/LauncherLua.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
 #include "engine/ui/UISystem.h"
@@ -14,6 +16,7 @@
 #include "net/AES.h"
 #include "net/NetLua.h"
 #include "platform/PlatformBindings.h"
+#include "resources/ResManager.h"
 #include "resources/ResourcesLua.h"
 #include "scene/SceneLua.h"
 #include "sdk/manager/SdkBindings.h"
@@ -35,6 +38,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindNet,         // net: HTTPManager, HTTPManager.Request, HTTPManager.AssetBundle
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
         &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
+        &Game::BindLauncher,                // boot/launcher: Game.GameLauncher
     };
 }
 
@@ -45,6 +49,7 @@ void InstallServices(::Framework::Lua::LuaHostServices& services) {
     services.binders = ModuleBinders();
     Game::SDK::InstallHostServices(services);  // Track -> SDKManager::Track
     ::Framework::Lua::InstallResourceServicesForLuaHost(services);  // script texts and the script map through ResManager
+    Game::GameLauncher::InstallHostServices(services);              // the launcher bar follows the script start-up
 }
 
 }  // namespace
@@ -85,12 +90,16 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
                             cipher.error());
 
     InstallServices(LuaManager::Services());
+    Game::GameLauncher::InstallHook();  // the entry scene's CheckUpdate and InitGame reach the launcher
     return framework;
 }
 
 AppFramework::~AppFramework() {
     webPoll_.Reset();
     engine_.reset();
+    // The resource manager unsubscribes from the sprite-atlas requests when it goes:
+    // it must go before the process's static objects do.
+    ResManager::DestroyInstance();
 }
 
 }  // namespace storey_app

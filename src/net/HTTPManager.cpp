@@ -178,7 +178,7 @@ std::string MaskCredentials(std::string_view text) {
         while (end < text.size() && text[end] != '&' && text[end] != '#' && text[end] != ' ' &&
                text[end] != '\n')
             ++end;
-        if (end > eq + 1) out += "***";
+        if (end > eq + 1) out += "****";
         i = end;
     }
     return out;

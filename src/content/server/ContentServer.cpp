@@ -24,6 +24,9 @@ ContentServer::ContentServer(fs::path root) : root_(base::NormalAbsolute(root)) 
     // connection carry them instead of closing it every 5 requests (each reconnect
     // risks a dropped handshake on a short listen queue and a stall of the transfer).
     server_.set_keep_alive_max_count(10000);
+    // Small replies (hash files, version records) go out at once: with Nagle's rule on a
+    // kept-alive connection each one waits for the client's delayed ACK (about 40 ms).
+    server_.set_tcp_nodelay(true);
     // Enough workers for the players' kept-alive connections plus new ones; httplib
     // takes ownership of the queue it is handed.
     server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
@@ -61,8 +64,8 @@ base::Result<fs::path> ContentServer::ResolvePath(const std::string& requestPath
     return real;
 }
 
-void ContentServer::ServeFile(const httplib::Request& req, httplib::Response& res) {
-    auto path = ResolvePath(req.path);
+void ContentServer::ServeFileAt(const std::string& requestPath, const httplib::Request& req, httplib::Response& res) {
+    auto path = ResolvePath(requestPath);
     if (!path) {
         res.status = 404;
         res.set_content("not found\n", "text/plain");

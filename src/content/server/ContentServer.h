@@ -44,8 +44,12 @@ public:
     // Maps a request path to a file inside the root, or fails.
     base::Result<std::filesystem::path> ResolvePath(const std::string& requestPath) const;
 
+    // Answers `req` with the file at `requestPath` (resolved as above, with ranges),
+    // for extra routes that serve the same folder under another path.
+    void ServeFileAt(const std::string& requestPath, const httplib::Request& req, httplib::Response& res);
+
 private:
-    void ServeFile(const httplib::Request& req, httplib::Response& res);
+    void ServeFile(const httplib::Request& req, httplib::Response& res) { ServeFileAt(req.path, req, res); }
 
     std::filesystem::path root_;
     std::filesystem::path canonicalRoot_;

@@ -512,11 +512,11 @@ TEST_F(HTTPManagerTest, AccessCodesNeverReachTheLog) {
     EXPECT_THAT(request->url(), HasSubstr(code));  // the request itself is unchanged
     EXPECT_TRUE(
         log.Contains("Send Http Request Get "
-                     "url->http://127.0.0.1:9/ServerLink/server/getUrl4codeAndType?code=***&type=all"));
+                     "url->http://127.0.0.1:9/ServerLink/server/getUrl4codeAndType?code=****&type=all"));
     // Error texts that quote the URL are masked too.
     (void)http_->SendHttpRequestSync("ftp://127.0.0.1/x?type=all&token=" + code, "GET", std::nullopt,
                                      std::nullopt, 1);
-    EXPECT_TRUE(log.Contains("token=***"));
+    EXPECT_TRUE(log.Contains("token=****"));
     for (const auto& line : log.Lines()) EXPECT_THAT(line, Not(HasSubstr(code)));
 
     struct Case {
@@ -524,10 +524,10 @@ TEST_F(HTTPManagerTest, AccessCodesNeverReachTheLog) {
         const char* out;
     };
     const Case cases[] = {
-        {"u?code=1&x=2", "u?code=***&x=2"},
-        {"u?x=1&Password=p#f", "u?x=1&Password=***#f"},
+        {"u?code=1&x=2", "u?code=****&x=2"},
+        {"u?x=1&Password=p#f", "u?x=1&Password=****#f"},
         {"u?codes=1&key=", "u?codes=1&key="},
-        {"a=1&secret=s t", "a=1&secret=*** t"},
+        {"a=1&secret=s t", "a=1&secret=**** t"},
     };
     for (const auto& c : cases) EXPECT_EQ(HTTPManager::ForLog(c.in), c.out);
     const std::string longText(3000, 'x');

@@ -1,0 +1,199 @@
+// The hot update of 500 changed bundles (100 MB) from a content server on loopback
+// (the server `storey serve` runs, lookup included): wall time from CheckUpdate to the
+// scripts' restart, against the curl command line fetching the same 500 files with 8
+// transfers in parallel, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include "base/Files.h"
+#include "boot/BuiltinTemplates.h"
+#include "boot/HintView.h"
+#include "boot/LauncherHook.h"
+#include "boot/define/GameDefine.h"
+#include "boot/launcher/GameLauncher.h"
+#include "content/build/ContentBuilder.h"
+#include "content/server/ContentServer.h"
+#include "content/server/LookupRoute.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/ui/Selectable.h"
+#include "engine/web/WebClient.h"
+#include "localisation/LocalizationManager.h"
+#include "lua/LuaManager.h"
+#include "net/HTTPManager.h"
+#include "resources/ResManager.h"
+#include "resources/ResourcesLua.h"
+#include "scene/SceneHelper.h"
+#include "sdk/manager/SDKManager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBundles = 500;
+constexpr size_t kSize = 100 * 1024 * 1024 / kBundles;  // 100 MiB in all
+
+void WriteRandom(const fs::path& path, std::mt19937_64& rng) {
+    std::string bytes(kSize, '\0');
+    for (size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        const uint64_t v = rng();
+        std::memcpy(bytes.data() + i, &v, 8);
+    }
+    fs::create_directories(path.parent_path());
+    (void)base::WriteFileAtomic(path, bytes);
+}
+
+// Version 1 (built in) and version 2 (served) of 500 bundles of random bytes.
+struct Fixture {
+    fs::path root;
+    std::unique_ptr<content::server::ContentServer> server;
+
+    Fixture() {
+        engine::Log::SetConsoleEnabled(false);
+        std::random_device rd;
+        root = fs::temp_directory_path() / ("storey-bench-launcher-" + std::to_string(rd()));
+        const fs::path src = root / "src";
+        std::string layout = R"({"contentVersion": "1.0.0", "buildTarget": "Linux",
+            "remoteLoadPath": "{Game.GameDefine.ASSETS_CDN_URL}", "bundles": [
+            {"name": "configs", "folders": ["Assets/Configs"], "builtin": true})";
+        std::mt19937_64 rng(1);
+        for (int i = 0; i < kBundles; ++i) {
+            const std::string name = "b" + std::to_string(i);
+            WriteRandom(src / "Assets" / "Data" / name / "blob.bytes", rng);
+            layout += ",\n{\"name\": \"" + name + "\", \"folders\": [\"Assets/Data/" + name +
+                      "\"], \"builtin\": true}";
+        }
+        layout += "]}";
+        fs::create_directories(src / "Assets" / "Configs");
+        (void)base::WriteFileAtomic(src / "layout.json", layout);
+        (void)base::WriteFileAtomic(src / "Assets" / "Configs" / "LuaMapFile.txt", R"({"target": []})");
+        const std::string version = R"(Version = { app_ver = "1.0.0", res_ver = "1", force_update = "0",
+            del_cache = "false", custom_downloader = "false", enable_update = "true", platform = "Linux" })";
+        (void)base::WriteFileAtomic(src / "version.txt", version);
+        const fs::path overlay = root / "v2src";
+        std::mt19937_64 rng2(2);
+        for (int i = 0; i < kBundles; ++i)
+            WriteRandom(overlay / "Assets" / "Data" / ("b" + std::to_string(i)) / "blob.bytes", rng2);
+        auto v1 = content::build::BuildContent(src, root / "v1");
+        auto v2 = content::build::BuildContent(src, root / "v2", {overlay});
+        if (!v1 || !v2) {
+            std::fprintf(stderr, "bench_launcher: cannot pack the content: %s\n",
+                         (!v1 ? v1.error() : v2.error()).c_str());
+            std::abort();
+        }
+        fs::create_directories(root / "streaming");
+        fs::copy(root / "v1" / "aa", root / "streaming" / "aa", fs::copy_options::recursive);
+
+        server = std::make_unique<content::server::ContentServer>(root / "v2" / "server");
+        server->SetRequestLogging(false);
+        content::server::AddLookupRoute(*server, {});
+        (void)server->Bind();
+        server->Start();
+    }
+    ~Fixture() {
+        server->Stop();
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+    std::string Url(int i) const { return server->BaseUrl() + "/dev/b" + std::to_string(i) + ".bundle"; }
+    std::string LookupUrl() const {
+        return server->BaseUrl() + "/sunkettle/ServerLink/server/getUrl4codeAndType?code=x&type=all";
+    }
+};
+
+Fixture& Shared() {
+    static Fixture f;
+    return f;
+}
+
+void BM_CurlParallel8(benchmark::State& state) {
+    Fixture& f = Shared();
+    std::string command = "curl --silent --no-progress-meter --fail --parallel --parallel-max 8";
+    const fs::path out = f.root / "curl";
+    for (int i = 0; i < kBundles; ++i)
+        command += " -o " + (out / std::to_string(i)).string() + " " + f.Url(i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles *
+                            static_cast<int64_t>(kSize));
+}
+BENCHMARK(BM_CurlParallel8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+engine::Button* PromptConfirm() {
+    if (!Game::GameDefine::IsHaveUICanvas()) return nullptr;
+    engine::GameObject* hint = Common::Utils::SceneHelper::FindTheChildByGo(Game::GameDefine::UICanvas(),
+                                                                            Game::HintView::kName, true);
+    if (!hint || hint->IsDestroyPending() || !hint->activeInHierarchy()) return nullptr;
+    engine::GameObject* yes =
+        Common::Utils::SceneHelper::FindTheChildByGo(hint, Game::HintView::kConfirmPath, true);
+    return yes ? yes->GetComponent<engine::Button>() : nullptr;
+}
+
+void BM_LauncherHotUpdate(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path persistent = f.root / "device";
+        fs::remove_all(persistent);
+        {
+            engine::EngineOptions eo;
+            eo.persistentDataPath = persistent;
+            eo.streamingAssetsPath = f.root / "streaming";
+            eo.temporaryCachePath = f.root / "tmp";
+            eo.loadSettingsFiles = false;
+            engine::Engine engine(eo);
+            engine.settings().Set("launcher.lookup_urls", f.LookupUrl());
+            engine::WebClient::Default().SetOptions(
+                engine::WebClientOptions::FromSettings(engine.settings()));
+            engine::FrameHook poll = engine.AddFrameHook(engine::FramePhase::EarlyUpdate,
+                                                         [] { engine::WebClient::PollDefault(); });
+            Game::RegisterBootTypes();
+            Game::GameLauncher::InstallHook();
+            Framework::Lua::InstallResourceServicesForLuaHost(LuaManager::Services());
+            engine.Step(1.0f / 60.0f);
+            Game::GameLauncher* launcher = Game::GameLauncher::Instance();
+            state.ResumeTiming();
+
+            Game::LauncherHook::Current().CheckUpdate();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (launcher->EnterGameCount() == 0 && std::chrono::steady_clock::now() < deadline) {
+                engine.Step(1.0f / 60.0f);
+                if (engine::Button* yes = PromptConfirm()) yes->Press();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+
+            state.PauseTiming();
+            if (launcher->EnterGameCount() == 0) state.SkipWithError("the hot update did not finish");
+            if (!fs::exists(persistent / "ContentCache" / "b499"))
+                state.SkipWithError("the bundles did not arrive");
+            ResManager::DestroyInstance();
+            HTTPManager::DestroyInstance();
+            SDKManager::DestroyInstance();
+            LocalizationManager::DestroyInstance();
+            poll.Reset();
+        }
+        ResManager::DestroyInstance();
+        LocalizationManager::DestroyInstance();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles *
+                            static_cast<int64_t>(kSize));
+}
+BENCHMARK(BM_LauncherHotUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();
