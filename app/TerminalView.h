@@ -51,6 +51,9 @@ class TerminalView {
     // Ends an open progress line.
     void Finish();
 
+    // The text of the last prompt shown ("" when none was), answered or not.
+    const std::string& LastPrompt() const { return promptText_; }
+
     static bool StdoutIsTerminal();
     // "[#####-----]  50.0%" for a bar value 0..1.
     static std::string Bar(float value, int width);

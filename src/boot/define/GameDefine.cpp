@@ -56,11 +56,10 @@ void ReadEndpoints(DefineState& s) {
     s.endpointsRead = true;
     engine::Engine* current = engine::Engine::Current();
     std::string host(kDefaultServerLinkHost);
-    std::string code(kDefaultAccessCode);
+    const std::string code = GameDefine::AccessCode();
     std::string list;
     if (current) {
         host = current->settings().GetString("launcher.server_link_host", host);
-        code = current->settings().GetString("launcher.access_code", code);
         list = current->settings().GetString("launcher.lookup_urls", "");
     }
     std::vector<std::string> urls;
@@ -124,6 +123,12 @@ bool Switch(const std::string& text) {
 }
 
 }  // namespace
+
+std::string GameDefine::AccessCode() {
+    engine::Engine* current = engine::Engine::Current();
+    return current ? current->settings().GetString("launcher.access_code", kDefaultAccessCode)
+                   : std::string(kDefaultAccessCode);
+}
 
 const std::vector<std::string>& GameDefine::arrDevCDN() {
     auto& s = State();

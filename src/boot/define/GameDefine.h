@@ -42,6 +42,9 @@ class GameDefine {
     // Lookup endpoints for debug builds and for release builds (one entry each by default).
     static const std::vector<std::string>& arrDevCDN();
     static const std::vector<std::string>& arrPubCDN();
+    // The build's access code for the server lookup (setting "launcher.access_code").
+    // A secret of the build: never log it.
+    static std::string AccessCode();
 
     static constexpr std::string_view ASSETS_BUNDLE_MANAGER_ROOT_NAME = "AssetBundles";
 

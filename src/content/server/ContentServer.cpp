@@ -24,6 +24,9 @@ ContentServer::ContentServer(fs::path root) : root_(base::NormalAbsolute(root)) 
     // connection carry them instead of closing it every 5 requests (each reconnect
     // risks a dropped handshake on a short listen queue and a stall of the transfer).
     server_.set_keep_alive_max_count(10000);
+    // An idle kept-alive connection is closed after a second: Stop() waits for every
+    // connection's idle wait to end, so a longer one would hold the shutdown up.
+    server_.set_keep_alive_timeout(1);
     // Small replies (hash files, version records) go out at once: with Nagle's rule on a
     // kept-alive connection each one waits for the client's delayed ACK (about 40 ms).
     server_.set_tcp_nodelay(true);
