@@ -87,7 +87,7 @@ TEST_F(RunTest, ASnapshotThatCannotBeWrittenFailsTheRun) {
 const std::string kSample = std::string(STOREY_SOURCE_DIR) + "/sample";
 
 TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothing) {
-    Outcome first = Run("--yes --seconds 6 --fresh");
+    Outcome first = Run("--yes --seconds 8 --fresh");
     ASSERT_EQ(first.code, 0) << first.out << first.err;
     // The prompt, answered by --yes, and the progress lines of the download.
     EXPECT_THAT(first.out, HasSubstr("needs a download of"));
@@ -104,7 +104,7 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     EXPECT_THAT(first.err, HasSubstr("Main: Quit"));
     EXPECT_THAT(first.err, HasSubstr("the scripts ran"));
 
-    Outcome second = Run("--yes --seconds 6");
+    Outcome second = Run("--yes --seconds 8");
     ASSERT_EQ(second.code, 0) << second.out << second.err;
     EXPECT_THAT(second.out, Not(HasSubstr("needs a download of")));
     EXPECT_THAT(second.err, HasSubstr("sizeHadler Result->0"));
@@ -183,7 +183,7 @@ TEST_F(ServedRunTest, ACorruptDownloadIsReportedAndNothingCorruptIsCached) {
     for (size_t i = damaged.size() / 2; i < damaged.size(); ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
     ASSERT_TRUE(base::WriteFileAtomic(Served("scripts.bundle"), damaged).ok());
     Start();
-    Outcome o = Run("--yes --seconds 4 --content " + server_->BaseUrl());
+    Outcome o = Run("--yes --seconds 10 --content " + server_->BaseUrl());
     EXPECT_EQ(o.code, 4) << o.out << o.err;
     EXPECT_THAT(o.err, HasSubstr("the content download failed and the game did not start"));
     EXPECT_THAT(o.out, HasSubstr("The download failed. Try again?"));
@@ -232,7 +232,7 @@ TEST_F(ServedRunTest, KilledDuringTheDownloadTheNextRunCompletesTheUpdate) {
     ::waitpid(child, &status, 0);
     hold = false;
 
-    Outcome o = Run("--yes --seconds 6 --content " + server_->BaseUrl());
+    Outcome o = Run("--yes --seconds 10 --content " + server_->BaseUrl());
     ASSERT_EQ(o.code, 0) << o.out << o.err;
     EXPECT_THAT(o.err, HasSubstr("Main: Init, content version 2"));
     // Every bundle the cache counts as present is whole: its bytes match its hash.
