@@ -101,8 +101,13 @@ std::string TerminalView::Bar(float value, int width) {
     width = std::max(width, 1);
     const float clamped = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
     const int filled = static_cast<int>(std::floor(clamped * static_cast<float>(width) + 1e-4f));
-    return "[" + std::string(static_cast<size_t>(filled), '#') +
-           std::string(static_cast<size_t>(width - filled), '-') + "] " + Percent(clamped);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + temporary.
+    std::string bar = "[";
+    bar.append(static_cast<size_t>(filled), '#');
+    bar.append(static_cast<size_t>(width - filled), '-');
+    bar += "] ";
+    bar += Percent(clamped);
+    return bar;
 }
 
 void TerminalView::Update() {

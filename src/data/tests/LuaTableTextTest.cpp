@@ -378,20 +378,26 @@ TEST(LuaTableTextAsync, WriteMatchesSyncWriteAndCountsLines) {
 namespace {
 
 TEST(OrderedMap, KeepsOrderAndFindsPastTheLinearLimit) {
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "k" + std::to_string(i).
+    auto Key = [](int i) {
+        std::string key = "k";
+        key += std::to_string(i);
+        return key;
+    };
     Common::Utils::OrderedMap<std::string, int> map;
-    for (int i = 0; i < 40; ++i) EXPECT_TRUE(map.TryAdd("k" + std::to_string(i), i));
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(map.TryAdd(Key(i), i));
     EXPECT_FALSE(map.TryAdd("k7", 99));
-    for (int i = 0; i < 40; i += 3) EXPECT_TRUE(map.Remove("k" + std::to_string(i)));
+    for (int i = 0; i < 40; i += 3) EXPECT_TRUE(map.Remove(Key(i)));
     map.Set("k1", -1);
     map.Set("new", 100);
     std::vector<std::string> expected;
     for (int i = 0; i < 40; ++i) {
-        if (i % 3 != 0) expected.push_back("k" + std::to_string(i));
+        if (i % 3 != 0) expected.push_back(Key(i));
     }
     expected.push_back("new");
     EXPECT_EQ(map.Keys(), expected);
     for (int i = 0; i < 40; ++i) {
-        const int* found = map.Find("k" + std::to_string(i));
+        const int* found = map.Find(Key(i));
         if (i % 3 == 0) {
             EXPECT_EQ(found, nullptr) << i;
         } else {
