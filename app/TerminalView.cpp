@@ -71,6 +71,10 @@ std::string Trimmed(const std::string& text) {
 
 TerminalView::TerminalView(TerminalViewOptions options) : options_(options) {
     if (!options_.logs) return;
+    // The mirror writes the log in the console's place, with the console's own choice
+    // of what to show.
+    consoleWasEnabled_ = engine::Log::ConsoleEnabled();
+    consoleLevel_ = engine::Log::ConsoleLevel();
     engine::Log::SetConsoleEnabled(false);
     logListener_ = engine::Log::AddListener([this](const engine::LogEntry& entry) { WriteLog(entry); });
 }
@@ -78,10 +82,11 @@ TerminalView::TerminalView(TerminalViewOptions options) : options_(options) {
 TerminalView::~TerminalView() {
     if (!logListener_) return;
     engine::Log::RemoveListener(logListener_);
-    engine::Log::SetConsoleEnabled(true);
+    engine::Log::SetConsoleEnabled(consoleWasEnabled_);
 }
 
 void TerminalView::WriteLog(const engine::LogEntry& entry) {
+    if (!consoleWasEnabled_ || static_cast<int>(entry.level) < static_cast<int>(consoleLevel_)) return;
     if (options_.out && lineOpen_) {
         *options_.out << "\r\x1b[K" << std::flush;
         lineOpen_ = false;

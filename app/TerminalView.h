@@ -25,9 +25,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace engine {
-struct LogEntry;
-}
+#include "engine/core/Log.h"
 
 namespace storey_app {
 
@@ -73,6 +71,8 @@ class TerminalView {
     std::string promptText_;
     bool promptOffered_ = false;
     uint64_t logListener_ = 0;
+    bool consoleWasEnabled_ = true;
+    engine::LogLevel consoleLevel_{};
 };
 
 }  // namespace storey_app

@@ -111,6 +111,8 @@ void Log::SetEnabled(bool enabled) { State().enabled = enabled; }
 bool Log::Enabled() { return State().enabled.load(std::memory_order_relaxed); }
 void Log::SetConsoleLevel(LogLevel minimum) { State().consoleLevel = static_cast<int>(minimum); }
 void Log::SetConsoleEnabled(bool enabled) { State().consoleEnabled = enabled; }
+LogLevel Log::ConsoleLevel() { return static_cast<LogLevel>(State().consoleLevel.load()); }
+bool Log::ConsoleEnabled() { return State().consoleEnabled.load(); }
 
 Log::ListenerId Log::AddListener(Listener listener) {
     LogState& s = State();

@@ -56,6 +56,8 @@ public:
     // Console output threshold (the switch above still applies). Default: Log.
     static void SetConsoleLevel(LogLevel minimum);
     static void SetConsoleEnabled(bool enabled);
+    static LogLevel ConsoleLevel();
+    static bool ConsoleEnabled();
 
     // Listeners run on the main thread: entries written on other threads are
     // queued and delivered by DeliverQueued(), which the engine calls once a frame.
