@@ -85,11 +85,14 @@ TEST_F(TerminalViewTest, ATerminalGetsOneLineRedrawnInPlace) {
 
 TEST_F(TerminalViewTest, OnATerminalLogLinesScrollAboveTheProgressLine) {
     std::ostringstream out, logs;
+    engine::Log::SetConsoleEnabled(true);  // the mirror takes the console's place, with its settings
+    engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
     {
         TerminalView mirror({.out = &out, .in = nullptr, .terminal = true, .barWidth = 4, .logs = &logs});
         auto view = Game::BaseView::CreateView<Game::UpdateView>();
         view->SetProgressText("p");
         Frame(mirror);
+        engine::Log::Info("below the console's level");
         engine::Log::Warning("something happened");
         Frame(mirror);
         mirror.Finish();
@@ -97,6 +100,8 @@ TEST_F(TerminalViewTest, OnATerminalLogLinesScrollAboveTheProgressLine) {
     EXPECT_EQ(out.str(), "\r\x1b[K[----]   0.0%  p\r\x1b[K\r\x1b[K[----]   0.0%  p\n");
     const std::string written = logs.str();
     EXPECT_THAT(written, HasSubstr("[warning] something happened\n"));
+    EXPECT_THAT(written, Not(HasSubstr("below the console's level")));
+    engine::Log::SetConsoleLevel(engine::LogLevel::Log);
     engine::Log::SetConsoleEnabled(false);  // the mirror gave the console back
     engine::Log::Info("the mirror is gone");
     EXPECT_EQ(logs.str(), written);
