@@ -3,6 +3,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 namespace base {
 
@@ -103,6 +104,80 @@ std::optional<double> ParseDouble(std::string_view text) {
     double value = std::strtod(copy.c_str(), &end);
     if (end != copy.c_str() + copy.size()) return std::nullopt;
     return value;
+}
+
+namespace {
+// True when one of the eight bytes in `v` needs escaping in a JSON string:
+// below 0x20, '"', '\\' or 0x7f (exact for "any", bytes of 0x80 and up never count).
+bool AnyNeedsEscape(uint64_t v) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    auto hasZero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+    return (((v - kOnes * 0x20) & ~v & kHighs) | hasZero(v ^ (kOnes * '"')) | hasZero(v ^ (kOnes * '\\')) |
+            hasZero(v ^ (kOnes * 0x7f))) != 0;
+}
+
+}  // namespace
+
+// Runs of plain characters are found eight bytes at a time and copied at once.
+void AppendJsonEscaped(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    size_t plain = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (i + 8 <= text.size()) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof(word));
+            if (!AnyNeedsEscape(word)) {
+                i += 8;
+                continue;
+            }
+        }
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7f) {
+            ++i;
+            continue;
+        }
+        out.append(text.data() + plain, i - plain);
+        plain = ++i;
+        switch (u) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xf];
+        }
+    }
+    out.append(text.data() + plain, text.size() - plain);
+}
+
+std::string JsonQuoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    AppendJsonEscaped(out, text);
+    out += '"';
+    return out;
 }
 
 std::string ToHex(const unsigned char* data, size_t size) {

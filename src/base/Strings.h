@@ -31,4 +31,10 @@ std::optional<double> ParseDouble(std::string_view text);
 
 std::string ToHex(const unsigned char* data, size_t size);
 
+// Appends `text` as the contents of a JSON string: '"', '\\', control characters
+// and DEL escaped, everything else (UTF-8 included) as it is.
+void AppendJsonEscaped(std::string& out, std::string_view text);
+// `text` as a JSON string literal, quotes included.
+std::string JsonQuoted(std::string_view text);
+
 }  // namespace base

@@ -42,70 +42,6 @@ const std::string* Entry(const std::optional<HTTPManager::Table>& table, std::st
     return table ? table->Find(key) : nullptr;
 }
 
-// True when one of the eight bytes in `v` needs escaping in a JSON string:
-// below 0x20, '"', '\\' or 0x7f (exact for "any", bytes of 0x80 and up never count).
-inline bool AnyNeedsEscape(uint64_t v) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    auto hasZero = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-    return (((v - kOnes * 0x20) & ~v & kHighs) | hasZero(v ^ (kOnes * '"')) | hasZero(v ^ (kOnes * '\\')) |
-            hasZero(v ^ (kOnes * 0x7f))) != 0;
-}
-
-// JSON string contents: '"', '\\' and control characters escaped; everything
-// else as it is. Runs of plain characters are found eight bytes at a time and
-// copied at once.
-void AppendJsonEscaped(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    size_t plain = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (i + 8 <= text.size()) {
-            uint64_t word;
-            std::memcpy(&word, text.data() + i, sizeof(word));
-            if (!AnyNeedsEscape(word)) {
-                i += 8;
-                continue;
-            }
-        }
-        const auto u = static_cast<unsigned char>(text[i]);
-        if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7f) {
-            ++i;
-            continue;
-        }
-        out.append(text.data() + plain, i - plain);
-        plain = ++i;
-        switch (u) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\b':
-                out += "\\b";
-                break;
-            case '\f':
-                out += "\\f";
-                break;
-            default:
-                out += "\\u00";
-                out += kHex[u >> 4];
-                out += kHex[u & 0xf];
-        }
-    }
-    out.append(text.data() + plain, text.size() - plain);
-}
-
 // A form key or value: only the characters that would end the entry ("&"),
 // cut the body short ("#") or break the line (CR, LF) are percent-encoded.
 void AppendFormEscaped(std::string& out, std::string_view text) {
@@ -414,9 +350,9 @@ base::Result<std::string> HTTPManager::EncodeParams(const Table& _params) {
         if (!first) json += ',';
         first = false;
         json += '"';
-        AppendJsonEscaped(json, key);
+        base::AppendJsonEscaped(json, key);
         json += "\":\"";
-        AppendJsonEscaped(json, value);
+        base::AppendJsonEscaped(json, value);
         json += '"';
     }
     json += '}';

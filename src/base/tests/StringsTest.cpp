@@ -29,4 +29,21 @@ TEST(Strings, SplitKeepsEmptyParts) {
     EXPECT_EQ(base::Split("", '/'), (std::vector<std::string>{""}));
 }
 
+TEST(Strings, JsonQuotedEscapesWhatWouldBreakTheString) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plain text, long enough to take the eight-byte path", "\"plain text, long enough to take the eight-byte path\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {"line\nbreak\ttab\r", "\"line\\nbreak\\ttab\\r\""},
+        {std::string("nul\0byte", 8), "\"nul\\u0000byte\""},
+        {"\x7f\x01", "\"\\u007f\\u0001\""},
+        {"caf\xc3\xa9 \xe2\x82\xac", "\"caf\xc3\xa9 \xe2\x82\xac\""},
+        {"", "\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(base::JsonQuoted(c.text), c.expected) << c.text;
+}
+
 }  // namespace

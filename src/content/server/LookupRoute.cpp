@@ -1,6 +1,5 @@
 #include "content/server/LookupRoute.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "base/Strings.h"
@@ -10,40 +9,6 @@
 namespace content::server {
 
 namespace {
-
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    char buffer[8];
-                    std::snprintf(buffer, sizeof(buffer), "\\u%04x",
-                                  static_cast<unsigned>(static_cast<unsigned char>(c)));
-                    out += buffer;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
 
 bool IsPlainSegment(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
@@ -68,8 +33,8 @@ std::string RegexEscaped(std::string_view text) {
 
 std::string LookupReplyBody(std::string_view updateUrl) {
     const std::string data =
-        "{\"reviewVersion\":\"\",\"updateUrl\":" + JsonString(updateUrl) + ",\"gameServerUrl\":\"\"}";
-    return "{\"code\":200,\"message\":\"success\",\"data\":" + JsonString(data) + "}";
+        "{\"reviewVersion\":\"\",\"updateUrl\":" + base::JsonQuoted(updateUrl) + ",\"gameServerUrl\":\"\"}";
+    return "{\"code\":200,\"message\":\"success\",\"data\":" + base::JsonQuoted(data) + "}";
 }
 
 bool AddLookupRoute(ContentServer& server, LookupRouteOptions options) {
