@@ -1,5 +1,7 @@
 #include "engine/ui/InputField.h"
 
+#include "base/Utf8.h"
+
 #include "engine/core/Input.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Text.h"
@@ -7,46 +9,14 @@
 namespace engine {
 
 namespace {
+// Code points of `s`; a malformed byte is dropped (typed text never carries one on).
 std::u32string Decode(std::string_view s) {
     std::u32string out;
     for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-            ++i;  // a malformed byte is dropped
-            continue;
-        }
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cb >> 6) != 2) ok = false;
-            cp = (cp << 6) | (cb & 0x3F);
-        }
-        i += ok ? static_cast<size_t>(len) : 1;
-        if (ok) out.push_back(cp);
-    }
-    return out;
-}
-
-std::string Encode(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        size_t length = 1;
+        const char32_t c = base::DecodeUtf8At(s, i, length);
+        if (c != base::kReplacementCharacter || length > 1) out.push_back(c);
+        i += length;
     }
     return out;
 }
@@ -96,7 +66,7 @@ void InputField::SetTextInternal(std::string_view text, bool notify) {
         if (characterLimit > 0 && static_cast<int>(kept.size()) >= characterLimit) break;
         if (Accepts(c, kept)) kept.push_back(c);
     }
-    std::string result = Encode(kept);
+    std::string result = base::EncodeUtf8(kept);
     if (result == text_) {
         UpdateLabel();
         return;
@@ -111,7 +81,7 @@ void InputField::Append(char32_t c) {
     if (characterLimit > 0 && static_cast<int>(current.size()) >= characterLimit) return;
     if (!Accepts(c, current)) return;
     current.push_back(c);
-    text_ = Encode(current);
+    text_ = base::EncodeUtf8(current);
     UpdateLabel();
     onValueChanged.Invoke(text_);
 }
@@ -120,7 +90,7 @@ void InputField::Backspace() {
     std::u32string current = Decode(text_);
     if (current.empty()) return;
     current.pop_back();
-    text_ = Encode(current);
+    text_ = base::EncodeUtf8(current);
     UpdateLabel();
     onValueChanged.Invoke(text_);
 }

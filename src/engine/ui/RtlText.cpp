@@ -1,5 +1,7 @@
 #include "engine/ui/RtlText.h"
 
+#include "base/Utf8.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -17,44 +19,7 @@ struct Unit {
     Kind kind = Kind::Neutral;
 };
 
-// Decodes one code point at `i`; a malformed sequence gives U+FFFD over one byte.
-char32_t DecodeAt(std::string_view s, size_t i, size_t& length) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-        length = 1;
-        return 0xFFFD;
-    }
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < len; ++k) {
-        const auto cb = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-        if ((cb >> 6) != 2) {
-            length = 1;
-            return 0xFFFD;
-        }
-        cp = (cp << 6) | (cb & 0x3F);
-    }
-    length = static_cast<size_t>(len);
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+using base::AppendUtf8;
 
 bool IsCombiningMark(char32_t c) {
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x0591 && c <= 0x05BD) || c == 0x05BF || c == 0x05C1 ||
@@ -150,7 +115,7 @@ std::vector<Unit> Split(std::string_view s) {
             }
         }
         size_t len = 0;
-        const char32_t c = DecodeAt(s, i, len);
+        const char32_t c = base::DecodeUtf8At(s, i, len);
         if (IsCombiningMark(c) && !units.empty() && units.back().kind != Kind::Tag &&
             units.back().kind != Kind::LineBreak) {
             units.back().end = i + len;  // the mark stays with its letter

@@ -1,5 +1,7 @@
 #include "engine/ui/Text.h"
 
+#include "base/Utf8.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -26,57 +28,8 @@ float FontMetrics::Advance(char32_t c, float fontSize) {
 
 namespace {
 
-// Decodes UTF-8; a malformed sequence gives U+FFFD and skips one byte.
-std::u32string DecodeUtf8(std::string_view s) {
-    std::u32string out;
-    out.reserve(s.size());
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            const auto cb = static_cast<unsigned char>(s[i + k]);
-            if ((cb >> 6) != 2) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (cb & 0x3F);
-        }
-        if (!ok) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<size_t>(len);
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+using base::AppendUtf8;
+using base::DecodeUtf8;
 
 struct StyledChar {
     char32_t c;
@@ -84,11 +37,7 @@ struct StyledChar {
     Color color;
 };
 
-std::string ToNarrow(const std::u32string& s) {
-    std::string out;
-    for (char32_t c : s) AppendUtf8(out, c);
-    return out;
-}
+std::string ToNarrow(const std::u32string& s) { return base::EncodeUtf8(s); }
 
 // Recognises a rich-text tag starting at `i` (a '<'); returns its length, 0 when the text
 // there is not a tag. Updates the size and colour stacks.
