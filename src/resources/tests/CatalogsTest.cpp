@@ -20,6 +20,7 @@
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "lua/bridge/LuaBridge.h"
+#include "lua/testing/ScriptRunner.h"
 #include "resources/ResourcesLua.h"
 #include "resources/tests/ResourcesFixture.h"
 
@@ -570,18 +571,6 @@ TEST_F(CatalogsTest, AMalformedBuiltInCatalogGivesAnEmptyMapAndAnErrorLine) {
 
 namespace {
 
-constexpr const char* kPrelude = R"lua(
-local Test = ...
-function Test.Step(frames) coroutine.yield(math.tointeger(frames or 1)) end
-function Test.WaitUntil(predicate, frames)
-    for _ = 1, frames or 5000 do
-        if predicate() then return true end
-        coroutine.yield(1)
-    end
-    return predicate()
-end
-)lua";
-
 class CatalogsLuaTest : public CatalogsTest {
   protected:
     void SetUp() override {
@@ -615,46 +604,11 @@ class CatalogsLuaTest : public CatalogsTest {
 
     // Runs tests/lua/<name> as a coroutine; each yield lets that many frames pass.
     void RunScript(const std::string& name) {
-        auto text = base::ReadFile(fs::path(STOREY_TEST_DATA_DIR) / "tests" / "lua" / name);
-        ASSERT_TRUE(text) << text.error();
-        Framework::Lua::LuaEnv& env = *host->LuaEnv();
-        lua_State* L = env.state();
-        auto testTable = env.Globals().Get<Framework::Lua::LuaTable>("Test");
-        ASSERT_TRUE(testTable && !testTable->empty());
-        ASSERT_EQ(luaL_loadbufferx(L, kPrelude, std::char_traits<char>::length(kPrelude), "=prelude", "t"),
-                  LUA_OK);
-        testTable->Push(L);
-        ASSERT_EQ(lua_pcall(L, 1, 0, 0), LUA_OK) << lua_tostring(L, -1);
-
-        lua_State* co = lua_newthread(L);
-        Framework::Lua::LuaRef thread(L, -1);
-        lua_pop(L, 1);
-        const std::string chunk = "@" + name;
-        ASSERT_EQ(luaL_loadbufferx(co, text->data(), text->size(), chunk.c_str(), "t"), LUA_OK)
-            << lua_tostring(co, -1);
-        for (int guard = 0; guard < 100000; ++guard) {
-            int status;
-            {
-                Framework::Lua::CallScope scope(env.context());
-                status = lua_resume(co, L, 0);
-            }
-            if (status == LUA_YIELD) {
-                const int frames = lua_isinteger(co, 1) ? static_cast<int>(lua_tointeger(co, 1)) : 1;
-                lua_settop(co, 0);
-                for (int i = 0; i < frames; ++i) {
-                    engineInstance->Step();
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-                continue;
-            }
-            if (status != LUA_OK) {
-                luaL_traceback(L, co, lua_tostring(co, -1), 0);
-                ADD_FAILURE() << lua_tostring(L, -1);
-                lua_pop(L, 1);
-            }
-            return;
-        }
-        ADD_FAILURE() << name << " did not finish";
+        Framework::Lua::testing::RunScriptFile(
+            *host->LuaEnv(), fs::path(STOREY_TEST_DATA_DIR) / "tests" / "lua" / name, [this] {
+                engineInstance->Step();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));  // bundle reads run on workers
+            });
     }
 
     LuaManager* host = nullptr;
