@@ -14,6 +14,7 @@
 #include "boot/UpdateView.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/HeadlessEngineTest.h"
 
 namespace {
 
@@ -21,25 +22,17 @@ using storey_app::TerminalView;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-class TerminalViewTest : public ::testing::Test {
+class TerminalViewTest : public engine::testing::HeadlessEngineTest {
   protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
         Game::RegisterBootTypes();
-        engine::EngineOptions options;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
+        HeadlessEngineTest::SetUp();
     }
     // One frame, then the mirror.
     void Frame(TerminalView& mirror) {
         engine_->Step(1.0f / 60.0f);
         mirror.Update();
     }
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(TerminalViewTest, APipeGetsOneLinePerTextChange) {
@@ -143,10 +136,7 @@ TEST_F(TerminalViewTest, TheKeyboardAnswers) {
         {"", true, {}, "(no answer: the input has ended; the prompt stays open)"},
     };
     for (const Case& c : cases) {
-        engine_.reset();
-        engine::EngineOptions options;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
+        StartEngine();
         std::ostringstream out;
         std::istringstream in(c.input);
         TerminalView mirror({.out = &out, .in = &in, .terminal = false});

@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/HeadlessEngineTest.h"
 #include "platform/ClipboardManager.h"
 #include "platform/DeviceInfo.h"
 #include "platform/RecordingDevice.h"
@@ -24,18 +25,8 @@ using Game::SDK::ServiceJournal;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class DeviceUtilTest : public ::testing::Test {
+class DeviceUtilTest : public engine::testing::HeadlessEngineTest {
 protected:
-    void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::EngineOptions options;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
-    }
 
     // "UICanvas" with "NotchFit" two levels down, `height` UI units tall.
     void MakeCanvas(float height) {
@@ -53,7 +44,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 // ---- UI measurement and the keyboard --------------------------------------------------------
@@ -219,10 +209,7 @@ TEST_F(DeviceUtilTest, ANewEngineStartsWithAFreshDevice) {
     DeviceUtil::RegisterLowMemHandler([] {});
     MakeCanvas(1600);
     DeviceUtil::Init();
-    engine_.reset();  // the old device outlives its engine: removing its handler is harmless
-    engine::EngineOptions options;
-    options.loadSettingsFiles = false;
-    engine_ = std::make_unique<engine::Engine>(options);
+    StartEngine();  // the old device outlives its engine: removing its handler is harmless
     EXPECT_FALSE(DeviceUtil::Device()->HasLowMemHandler());
     EXPECT_EQ(DeviceUtil::UIHeight(), 0.0f);
     EXPECT_EQ(DeviceUtil::UIRoot(), nullptr);

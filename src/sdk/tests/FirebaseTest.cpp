@@ -14,6 +14,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/HeadlessEngineTest.h"
 #include "sdk/FirebaseEvent.h"
 #include "sdk/SdkServices.h"
 
@@ -28,24 +29,20 @@ using Game::SDK::RecordingAnalytics;
 using Game::SDK::SdkServices;
 using ::testing::ElementsAre;
 
-class FirebaseTest : public ::testing::Test {
+class FirebaseTest : public engine::testing::HeadlessEngineTest {
 protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
         streaming_ = fs::temp_directory_path() / ("storey-sdk-" + std::to_string(::getpid()) + "-" +
                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(streaming_);
         fs::create_directories(streaming_ / "aa");
-        engine::EngineOptions options;
-        options.streamingAssetsPath = streaming_;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
+        HeadlessEngineTest::SetUp();
     }
     void TearDown() override {
-        engine_.reset();
+        HeadlessEngineTest::TearDown();
         fs::remove_all(streaming_);
-        engine::Log::SetConsoleEnabled(true);
     }
+    void AdjustOptions(engine::EngineOptions& options) override { options.streamingAssetsPath = streaming_; }
 
     RecordingAnalytics& analytics() { return *SdkServices::RecordingAnalyticsOrNull(); }
 
@@ -60,7 +57,6 @@ protected:
     std::vector<RecordingAnalytics::LoggedEvent> Events() { return analytics().Events(); }
 
     fs::path streaming_;
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 // ---- start ---------------------------------------------------------------------------
@@ -129,10 +125,7 @@ TEST_F(FirebaseTest, UnavailableDependenciesLeaveAnalyticsOffAndTheGameGoesOn) {
 TEST_F(FirebaseTest, EngineGoingAwayWhileACheckIsHeldDropsIt) {
     analytics().HoldDependencyChecks(true);
     Firebase::Start();
-    engine_.reset();
-    engine::EngineOptions options;
-    options.loadSettingsFiles = false;
-    engine_ = std::make_unique<engine::Engine>(options);
+    StartEngine();
     // The new engine has its own services; the old held check is dropped, never answered.
     EXPECT_EQ(SdkServices::Journal().size(), 0u);
     engine_->Step();

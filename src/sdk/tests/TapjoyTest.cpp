@@ -9,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/core/Scene.h"
 #include "sdk/SdkServices.h"
 #include "sdk/tests/ScriptEventLog.h"
@@ -22,19 +23,15 @@ using Game::SDK::Tapjoy;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class TapjoyTest : public ::testing::Test {
+class TapjoyTest : public engine::testing::HeadlessEngineTest {
 protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::EngineOptions options;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
+        HeadlessEngineTest::SetUp();
         events_ = std::make_unique<sdktest::ScriptEventLog>();
     }
     void TearDown() override {
         events_.reset();
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
+        HeadlessEngineTest::TearDown();
     }
     RecordingOfferWall& wall() { return *SdkServices::RecordingOfferWallOrNull(); }
 
@@ -49,7 +46,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<sdktest::ScriptEventLog> events_;
     size_t seen_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "boot/define/GameDefine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/core/Resources.h"
 
 namespace {
@@ -22,7 +23,7 @@ class PanelView : public BaseView {
     int inits = 0;
 };
 
-class BaseViewTest : public ::testing::Test {
+class BaseViewTest : public engine::testing::HeadlessEngineTest {
   protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(engine::Resources::AddBuiltin(
@@ -30,18 +31,7 @@ class BaseViewTest : public ::testing::Test {
             R"({"name": "PanelRoot", "rectTransform": {}, "children": [{"name": "Body"}]})"));
     }
     static void TearDownTestSuite() { engine::Resources::RemoveBuiltin("Test/PanelView"); }
-    void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::EngineOptions options;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
-    }
     static engine::Transform* NotchFit() { return GameDefine::UICanvas()->transform()->Find("NotchFit"); }
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(BaseViewTest, CreateViewRunsInitOnceAndBuildsUnderNotchFitOnFirstUse) {

@@ -9,6 +9,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/HeadlessEngineTest.h"
 
 namespace {
 
@@ -16,27 +17,22 @@ using Game::GameDefine;
 using VersionInfo = Game::GameDefine::VersionInfo;
 namespace fs = std::filesystem;
 
-class VersionInfoTest : public ::testing::Test {
+class VersionInfoTest : public engine::testing::HeadlessEngineTest {
 protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
         streaming_ = fs::temp_directory_path() / ("storey_define_" + std::to_string(::getpid()));
         fs::remove_all(streaming_);
         fs::create_directories(streaming_ / "aa");
-        engine::EngineOptions options;
-        options.streamingAssetsPath = streaming_;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
+        HeadlessEngineTest::SetUp();
     }
     void TearDown() override {
-        engine_.reset();
+        HeadlessEngineTest::TearDown();
         fs::remove_all(streaming_);
-        engine::Log::SetConsoleEnabled(true);
     }
+    void AdjustOptions(engine::EngineOptions& options) override { options.streamingAssetsPath = streaming_; }
     void WriteLocal(const std::string& text) { std::ofstream(streaming_ / "aa" / "version.txt") << text; }
 
     fs::path streaming_;
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST(VerInt, DigitRunsWeighted) {
@@ -101,10 +97,7 @@ TEST_F(VersionInfoTest, MissingPlatformEntryGivesEntryDefaults) {
                              "{platform_list={android={locale=\"x\",},},}"}) {
         engine_.reset();
         WriteLocal(text);
-        engine::EngineOptions options;
-        options.streamingAssetsPath = streaming_;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
+        StartEngine();
         EXPECT_EQ(VersionInfo::Locale(), "cn_dev") << text;
         EXPECT_EQ(VersionInfo::Device(), "iphone") << text;
         EXPECT_EQ(VersionInfo::Platform(), "dev") << text;
@@ -128,11 +121,7 @@ TEST_F(VersionInfoTest, ServerRecordThenLocal) {
 
 TEST_F(VersionInfoTest, ForceUpdateThatIsNotAWholeNumberCountsAsZero) {
     for (const char* value : {"1.5", "abc", "", "99999999999"}) {
-        engine_.reset();
-        engine::EngineOptions options;
-        options.streamingAssetsPath = streaming_;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
+        StartEngine();
         VersionInfo::TarStr() = std::string("{force_update=\"") + value + "\",}";
         EXPECT_EQ(VersionInfo::ForceUpdate(), 0) << value;
     }
@@ -162,10 +151,7 @@ TEST_F(VersionInfoTest, LookupEndpointsComeFromSettings) {
     ASSERT_EQ(GameDefine::CDN().size(), 1u);
     EXPECT_NE(GameDefine::CDN()[0].find("/ServerLink/server/getUrl4codeAndType?code="), std::string::npos);
     EXPECT_NE(GameDefine::CDN()[0].find("&type=all"), std::string::npos);
-    engine_.reset();
-    engine::EngineOptions options;
-    options.loadSettingsFiles = false;
-    engine_ = std::make_unique<engine::Engine>(options);
+    StartEngine();
     engine_->settings().Set("launcher.lookup_urls", "http://127.0.0.1:1/a, http://127.0.0.1:2/b");
     EXPECT_EQ(GameDefine::arrPubCDN(), (std::vector<std::string>{"http://127.0.0.1:1/a", "http://127.0.0.1:2/b"}));
     EXPECT_TRUE(GameDefine::ASSETS_CDN_URL().empty());

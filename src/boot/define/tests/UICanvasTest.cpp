@@ -7,31 +7,21 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
+#include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/ui/Canvas.h"
 
 namespace {
 
 using Game::GameDefine;
 
-class UICanvasTest : public ::testing::Test {
+class UICanvasTest : public engine::testing::HeadlessEngineTest {
   protected:
-    void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::EngineOptions options;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
-    }
     static int CountNamed(const char* name) {
         int n = 0;
         for (auto* go : engine::GameObject::FindObjectsOfType<engine::Transform>(true))
             if (go->gameObject()->name() == name) ++n;
         return n;
     }
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(UICanvasTest, BuiltFromTheTemplateOnceThenReused) {

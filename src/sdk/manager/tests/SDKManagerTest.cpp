@@ -9,6 +9,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/HeadlessEngineTest.h"
 #include "lua/LuaManager.h"
 #include "platform/RecordingDevice.h"
 #include "sdk/Firebase.h"
@@ -23,18 +24,11 @@ using Game::SDK::ServiceJournal;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-class SDKManagerTest : public ::testing::Test {
+class SDKManagerTest : public engine::testing::HeadlessEngineTest {
 protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::EngineOptions options;
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
+        HeadlessEngineTest::SetUp();
         RecordingDevice::Install();
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
     }
     std::vector<std::string> Journal() {
         std::vector<std::string> out;
@@ -43,7 +37,6 @@ protected:
     }
     SDKManager* sdk() { return SDKManager::Instance(); }
 
-    std::unique_ptr<engine::Engine> engine_;
 };
 
 TEST_F(SDKManagerTest, InitAllStartsAnalyticsThenTheOfferWall) {
