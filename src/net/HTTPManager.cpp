@@ -213,15 +213,17 @@ engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std:
     Log::Format(LogLevel::Log, "Start download file _url-->{0} to file-->{1}", HTTPManager::ForLog(url),
                 HTTPManager::ForLog(fullName));
     (void)request->Send(*client);
-    uint64_t length = ContentLength(*request);
+    uint64_t length = 0;
     while (true) {
-        if (request->isDone()) {
-            ReportProgress(*request, length, progress);
+        // The length is known once the headers are in, which may be in the same frame
+        // as the end of the transfer: read it before the final report too.
+        const bool done = request->isDone();
+        if (length == 0) length = ContentLength(*request);
+        ReportProgress(*request, length, progress);
+        if (done) {
             if (cb) cb(request);
             co_return;
         }
-        if (length == 0) length = ContentLength(*request);
-        ReportProgress(*request, length, progress);
         co_await engine::NextFrame();
     }
 }
