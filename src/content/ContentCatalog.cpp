@@ -152,6 +152,20 @@ base::Result<rapidjson::Document> ParseDocument(std::string_view json) {
     return doc;
 }
 
+// The fields every written location starts with (catalog entries and the runtime
+// settings' catalog locations).
+template <class Entry>
+void WriteLocationFields(rapidjson::Writer<rapidjson::StringBuffer>& w, const Entry& e) {
+    w.Key("primaryKey");
+    w.String(e.primaryKey);
+    w.Key("internalId");
+    w.String(e.internalId);
+    w.Key("provider");
+    w.String(e.providerId);
+    w.Key("type");
+    w.String(e.type);
+}
+
 }  // namespace
 
 base::Result<ContentCatalogData> ContentCatalogData::Parse(std::string_view json) {
@@ -184,14 +198,7 @@ std::string ContentCatalogData::ToJson() const {
     w.StartArray();
     for (const auto& e : entries) {
         w.StartObject();
-        w.Key("primaryKey");
-        w.String(e.primaryKey);
-        w.Key("internalId");
-        w.String(e.internalId);
-        w.Key("provider");
-        w.String(e.providerId);
-        w.Key("type");
-        w.String(e.type);
+        WriteLocationFields(w, e);
         if (e.bundle) {
             w.Key("data");
             w.StartObject();
@@ -415,14 +422,7 @@ std::string WriteRuntimeSettings(std::string_view buildTarget, std::string_view 
     w.StartArray();
     for (const auto& e : catalogLocations) {
         w.StartObject();
-        w.Key("primaryKey");
-        w.String(e.primaryKey);
-        w.Key("internalId");
-        w.String(e.internalId);
-        w.Key("provider");
-        w.String(e.providerId);
-        w.Key("type");
-        w.String(e.type);
+        WriteLocationFields(w, e);
         w.EndObject();
     }
     w.EndArray();
