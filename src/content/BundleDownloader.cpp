@@ -23,9 +23,9 @@ struct BundleDownloader::Job {
     fs::path part;
     fs::path info;
     int fd = -1;
-    int64_t offset = 0;                  // bytes already in the partial when the request started
-    std::atomic<int64_t> written{0};     // bytes in the partial now
-    std::atomic<bool> restart{false};    // the reply does not continue our partial: start again from zero
+    int64_t offset = 0;                // bytes already in the partial when the request started
+    std::atomic<int64_t> written{0};   // bytes in the partial now
+    std::atomic<bool> restart{false};  // the reply does not continue our partial: start again from zero
     std::atomic<bool> unsatisfiable{false};
     std::atomic<bool> tooLong{false};
     std::atomic<bool> writeFailed{false};
@@ -47,7 +47,9 @@ struct BundleDownloader::Job {
 
 namespace {
 
-std::string VersionKey(const BundleFetch& f) { return f.bundleName + "/" + f.hash; }
+std::string VersionKey(const BundleFetch& f) {
+    return f.bundleName + "/" + f.hash;
+}
 
 std::string InfoText(const BundleFetch& f) {
     return f.url + "\n" + std::to_string(f.size) + "\n" + std::to_string(f.crc) + "\n" + f.hash + "\n";
@@ -73,8 +75,8 @@ base::Status Verify(const fs::path& part, const BundleFetch& f) {
     if (!bytes) return base::Fail("downloaded bundle vanished: " + part.string());
     const std::string& b = bytes.value();
     if (f.size > 0 && static_cast<int64_t>(b.size()) != f.size)
-        return base::Fail("size mismatch for " + f.url + ": expected " + std::to_string(f.size) + " bytes, got " +
-                          std::to_string(b.size()));
+        return base::Fail("size mismatch for " + f.url + ": expected " + std::to_string(f.size) +
+                          " bytes, got " + std::to_string(b.size()));
     if (f.crc != 0 && base::Crc32(b) != f.crc)
         return base::Fail("CRC mismatch for " + f.url + ": expected " + std::to_string(f.crc) + ", got " +
                           std::to_string(base::Crc32(b)));
@@ -92,7 +94,9 @@ int TransferTimeoutSeconds(int catalogTimeout, int64_t size) {
 }
 
 BundleDownloader::BundleDownloader(BundleCache& cache, Transport* transport, int maxConcurrent)
-    : cache_(cache), transport_(transport), maxConcurrent_(maxConcurrent < 1 ? 1 : maxConcurrent),
+    : cache_(cache),
+      transport_(transport),
+      maxConcurrent_(maxConcurrent < 1 ? 1 : maxConcurrent),
       alive_(std::make_shared<bool>(true)) {}
 
 BundleDownloader::~BundleDownloader() {
@@ -188,13 +192,7 @@ void BundleDownloader::Begin(const std::shared_ptr<Job>& job) {
             // instead of trusting or silently dropping it.
             if (Verify(job->part, f)) {
                 job->written = have;
-                job->verifying = true;
-                fs::path part = job->part;
-                BundleCache* cache = &cache_;
-                BundleFetch fetch = f;
-                job->verify = std::async(std::launch::async, [cache, part, fetch] {
-                    return cache->Commit(fetch.bundleName, fetch.hash, part);
-                });
+                CommitInBackground(*job, false);
                 return;
             }
             fs::remove(job->part, ec);
@@ -293,7 +291,8 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
         }
         return true;
     };
-    events.onDone = [this, alive, weakJob = std::weak_ptr<Job>(job)](bool networkOk, int status, std::string error) {
+    events.onDone = [this, alive, weakJob = std::weak_ptr<Job>(job)](bool networkOk, int status,
+                                                                     std::string error) {
         if (alive.expired()) return;
         auto job = weakJob.lock();
         if (!job || job->finished) return;
@@ -303,7 +302,8 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
         const BundleFetch& f = job->fetch;
         std::error_code ec;
         auto startOver = [&](const char* why) {
-            engine::Log::Format(engine::LogLevel::Warning, "Bundle download of {0} starts again: {1}", f.url, why);
+            engine::Log::Format(engine::LogLevel::Warning, "Bundle download of {0} starts again: {1}", f.url,
+                                why);
             fs::remove(job->part, ec);
             job->offset = 0;
             job->written = 0;
@@ -321,13 +321,7 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
         if (job->unsatisfiable) {
             // The partial may already be whole, or stale: verify it; if it fails, start over.
             if (Verify(job->part, f)) {
-                job->verifying = true;
-                fs::path part = job->part;
-                BundleCache* cache = &cache_;
-                BundleFetch fetch = f;
-                job->verify = std::async(std::launch::async, [cache, part, fetch] {
-                    return cache->Commit(fetch.bundleName, fetch.hash, part);
-                });
+                CommitInBackground(*job, false);
                 return;
             }
             return startOver("range not satisfiable and the partial file does not verify");
@@ -353,20 +347,25 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
             return;
         }
         (void)status;
-        // Check size and hashes and move the file into place on a worker: large
-        // bundles must not stall the frame. The transfer slot is free already.
+        // The transfer slot is free already; the check runs beside the other transfers.
         ReleaseSlot(*job);
-        job->verifying = true;
-        fs::path part = job->part;
-        BundleCache* cache = &cache_;
-        BundleFetch fetch = f;
-        job->verify = std::async(std::launch::async, [cache, part, fetch]() -> base::Status {
-            base::Status st = Verify(part, fetch);
-            if (!st) return st;
-            return cache->Commit(fetch.bundleName, fetch.hash, part);
-        });
+        CommitInBackground(*job, true);
     };
     job->transfer = transport_->Start(std::move(request), std::move(events));
+}
+
+// Moves the part file into the cache on a worker, checking its size and hashes first
+// when `verify`: large bundles must not stall the frame.
+void BundleDownloader::CommitInBackground(Job& job, bool verify) {
+    job.verifying = true;
+    job.verify = std::async(std::launch::async,
+                            [cache = &cache_, part = job.part, fetch = job.fetch, verify]() -> base::Status {
+                                if (verify) {
+                                    base::Status st = Verify(part, fetch);
+                                    if (!st) return st;
+                                }
+                                return cache->Commit(fetch.bundleName, fetch.hash, part);
+                            });
 }
 
 void BundleDownloader::ReleaseSlot(Job& job) {
@@ -385,8 +384,7 @@ void BundleDownloader::Finish(const std::shared_ptr<Job>& job, base::Status stat
     finishedBytes_[job->id] = job->written.load();
     byVersion_.erase(VersionKey(job->fetch));
     byId_.erase(job->id);
-    if (!status)
-        engine::Log::Format(engine::LogLevel::Error, "Bundle download failed: {0}", status.error());
+    if (!status) engine::Log::Format(engine::LogLevel::Error, "Bundle download failed: {0}", status.error());
     auto waiters = std::move(job->waiters);
     for (auto& w : waiters)
         if (w) w(status);

@@ -64,6 +64,7 @@ private:
     void Request(const std::shared_ptr<Job>& job);
     void Finish(const std::shared_ptr<Job>& job, base::Status status);
     void ReleaseSlot(Job& job);
+    void CommitInBackground(Job& job, bool verify);
     base::Status VerifyAndCommit(Job& job);
 
     BundleCache& cache_;

@@ -13,17 +13,17 @@ namespace {
 // ---- text-only loading -------------------------------------------------------------
 // These run as lua_CFunctions and may raise Lua errors, so they hold no C++ objects.
 
-// load(chunk [, chunkname [, mode [, env]]]) with the mode forced to "t".
-// Upvalue 1: the original load.
-int TextOnlyLoad(lua_State* L) {
+// Calls upvalue 1 (the original function) with the caller's arguments, the one at
+// `modeArg` forced to "t" (missing ones before it filled with nil).
+int CallWithTextMode(lua_State* L, int modeArg) {
     int n = lua_gettop(L);
-    while (n < 2) {
+    while (n < modeArg - 1) {
         lua_pushnil(L);
         ++n;
     }
     lua_pushliteral(L, "t");
-    if (n >= 3)
-        lua_replace(L, 3);
+    if (n >= modeArg)
+        lua_replace(L, modeArg);
     else
         ++n;
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -32,22 +32,14 @@ int TextOnlyLoad(lua_State* L) {
     return lua_gettop(L);
 }
 
-// loadfile([filename [, mode [, env]]]) with the mode forced to "t". Upvalue 1: the original.
+// load(chunk [, chunkname [, mode [, env]]]) with the mode forced to "t".
+int TextOnlyLoad(lua_State* L) {
+    return CallWithTextMode(L, 3);
+}
+
+// loadfile([filename [, mode [, env]]]) with the mode forced to "t".
 int TextOnlyLoadFile(lua_State* L) {
-    int n = lua_gettop(L);
-    if (n < 1) {
-        lua_pushnil(L);
-        n = 1;
-    }
-    lua_pushliteral(L, "t");
-    if (n >= 2)
-        lua_replace(L, 2);
-    else
-        ++n;
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, LUA_MULTRET);
-    return lua_gettop(L);
+    return CallWithTextMode(L, 2);
 }
 
 // dofile([filename]), text only.
@@ -70,7 +62,8 @@ int TextFileSearcher(lua_State* L) {
     if (lua_isnil(L, -2)) return 1;  // the "no file" message
     const char* file = lua_tostring(L, -2);
     if (luaL_loadfilex(L, file, "t") != LUA_OK)
-        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file, lua_tostring(L, -1));
+        return luaL_error(L, "error loading module '%s' from file '%s':\n\t%s", name, file,
+                          lua_tostring(L, -1));
     lua_pushstring(L, file);
     return 2;
 }
@@ -228,7 +221,9 @@ LuaEnv::LuaEnv(LuaEnvOptions options) : gcStepKb_(options.gcStepKb) {
     for (const Binder& binder : options.binders) Bind(binder);
 }
 
-LuaEnv::~LuaEnv() { Dispose(); }
+LuaEnv::~LuaEnv() {
+    Dispose();
+}
 
 void LuaEnv::Bind(const Binder& binder) {
     if (!L_ || !binder) return;
@@ -278,7 +273,8 @@ base::Result<std::vector<LuaValue>> LuaEnv::DoString(std::string_view text, std:
     return results;
 }
 
-base::Result<std::vector<LuaValue>> LuaEnv::Call(std::string_view functionPath, const std::vector<LuaValue>& args) {
+base::Result<std::vector<LuaValue>> LuaEnv::Call(std::string_view functionPath,
+                                                 const std::vector<LuaValue>& args) {
     if (!L_) return base::Fail("the Lua environment has been disposed");
     int top = lua_gettop(L_);
     PushGlobalPath(functionPath);
@@ -296,7 +292,8 @@ void LuaEnv::PushGlobalPath(std::string_view path) const {
     size_t start = 0;
     while (true) {
         size_t dot = path.find('.', start);
-        std::string_view part = path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        std::string_view part =
+            path.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (lua_type(L_, -1) != LUA_TTABLE) {
             lua_pop(L_, 1);
             lua_pushnil(L_);
@@ -336,13 +333,18 @@ bool LuaEnv::RunGc(int what, int data) {
     return finished;
 }
 
-bool LuaEnv::Tick() { return RunGc(LUA_GCSTEP, gcStepKb_); }
+bool LuaEnv::Tick() {
+    return RunGc(LUA_GCSTEP, gcStepKb_);
+}
 
-void LuaEnv::FullGc() { (void)RunGc(LUA_GCCOLLECT, 0); }
+void LuaEnv::FullGc() {
+    (void)RunGc(LUA_GCCOLLECT, 0);
+}
 
 size_t LuaEnv::MemoryBytes() const {
     if (!L_) return 0;
-    return static_cast<size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));
+    return static_cast<size_t>(lua_gc(L_, LUA_GCCOUNT, 0)) * 1024 +
+           static_cast<size_t>(lua_gc(L_, LUA_GCCOUNTB, 0));
 }
 
 void LuaEnv::SetErrorReporter(ErrorReporter reporter) {
