@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 
 namespace {
 
@@ -17,15 +18,6 @@ using ::testing::HasSubstr;
 
 class ExecTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("storey_exec_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
     struct Outcome {
         int code = -1;
@@ -47,7 +39,8 @@ class ExecTest : public ::testing::Test {
         return o;
     }
 
-    fs::path dir_;
+    base::testing::TempDir tmp_;
+    const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(ExecTest, ExitCodes) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "base/Hash.h"
 #include "content/build/ContentBuilder.h"
 #include "content/server/ContentServer.h"
@@ -34,15 +35,6 @@ using ::testing::Not;
 
 class RunTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("storey_run_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     struct Outcome {
         int code = -1;
         std::string out, err;
@@ -58,7 +50,8 @@ class RunTest : public ::testing::Test {
         o.err = base::ReadFile(dir_ / "err").value_or("");
         return o;
     }
-    fs::path dir_;
+    base::testing::TempDir tmp_;
+    const fs::path dir_ = tmp_.path();
 };
 
 TEST_F(RunTest, TheEntrySceneBootsAndWritesASnapshot) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "base/testing/TempDir.h"
 #include "content/Package.h"
 #include "content/build/ContentBuilder.h"
 
@@ -17,22 +18,7 @@ namespace content::testing {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() / ("storey-content-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using base::testing::TempDir;
 
 inline fs::path SampleDir() { return fs::path(STOREY_SOURCE_DIR) / "sample"; }
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -29,22 +30,7 @@ std::string DumpParsed(const LuaTableText::ParseOutcome& outcome) {
     return Dump(*outcome.value());
 }
 
-class TempDir {
-public:
-    TempDir() {
-        path_ = fs::temp_directory_path() / ("storey_ltt_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-    static inline int counter_ = 0;
-};
+using base::testing::TempDir;
 
 std::string ReadAll(const std::string& path) { return base::ReadFile(path).value_or("<unreadable>"); }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "content/build/ContentBuilder.h"
@@ -25,25 +26,7 @@ namespace loctest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::random_device rd;
-        path_ = fs::temp_directory_path() /
-                ("storey-localisation-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using base::testing::TempDir;
 
 // The packed content: <dir>/aa is the streaming-assets content.
 inline const fs::path& BuiltContent() {

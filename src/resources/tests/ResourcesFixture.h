@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "base/testing/TempDir.h"
 #include "boot/define/GameDefine.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
@@ -23,23 +24,7 @@ namespace restest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::random_device rd;
-        path_ =
-            fs::temp_directory_path() / ("storey-resources-" + std::to_string(rd()) + std::to_string(rd()));
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using base::testing::TempDir;
 
 inline constexpr const char* kText = "Assets/Res/Text/English.txt";
 inline constexpr const char* kPrefab = "Assets/Prefabs/Room.prefab";
