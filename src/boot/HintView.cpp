@@ -13,10 +13,11 @@ namespace {
 
 using Common::Utils::SceneHelper;
 
+// The component on the element found below the view's object (a weak handle: the
+// view's object may go before the view).
 template <typename T>
 engine::Handle<T> Bind(engine::GameObject* root, std::string_view path) {
-    engine::GameObject* go = SceneHelper::FindTheChildByGo(root, path, true);
-    return engine::Handle<T>(go ? go->GetComponent<T>() : nullptr);
+    return engine::Handle<T>(SceneHelper::GetTheChildComponent<T>(root, path));
 }
 
 }  // namespace
