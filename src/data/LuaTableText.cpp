@@ -498,25 +498,26 @@ std::shared_ptr<ParseResult> LuaTableText::ParseFromStringExAsync(std::string_vi
     return StartParse(RemoveCommentsAndBlanks(text), true);
 }
 
+namespace {
+// An asynchronous parse that ended before it began (the file could not be read).
+std::shared_ptr<ParseResult> FailedParse(const std::string& error) {
+    auto progress = std::make_shared<detail::AsyncProgress>(0.0);
+    progress->Finish(0, base::Fail(error));
+    return std::make_shared<ParseResult>(progress, nullptr);
+}
+}  // namespace
+
 std::shared_ptr<ParseResult> LuaTableText::ParseFormFileAsync(const std::string& filePath) {
     auto text = ReadTextFile(filePath);
     if (text && !*text) return nullptr;
-    if (!text) {
-        auto progress = std::make_shared<detail::AsyncProgress>(0.0);
-        progress->Finish(0, base::Fail(text.error()));
-        return std::make_shared<ParseResult>(progress, nullptr);
-    }
+    if (!text) return FailedParse(text.error());
     return ParseFromStringAsync(**text);
 }
 
 std::shared_ptr<ParseResult> LuaTableText::ParseFormFileExAsync(const std::string& filePath) {
     auto text = ReadTextFile(filePath);
     if (text && !*text) return nullptr;
-    if (!text) {
-        auto progress = std::make_shared<detail::AsyncProgress>(0.0);
-        progress->Finish(0, base::Fail(text.error()));
-        return std::make_shared<ParseResult>(progress, nullptr);
-    }
+    if (!text) return FailedParse(text.error());
     return ParseFromStringExAsync(**text);
 }
 
