@@ -1,8 +1,5 @@
 #include "boot/GameScheduler.h"
 
-#include <algorithm>
-
-#include "base/Strings.h"
 #include "boot/define/GameDefine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -14,22 +11,8 @@
 
 namespace Game {
 
-namespace {
-
-bool IsLanguageName(std::string_view name) {
-    const auto& table = GameDefine::LANGUAGE_AERA_FULL_NAME();
-    return std::any_of(table.begin(), table.end(), [name](const auto& row) { return row.second == name; });
-}
-
-}  // namespace
-
 std::string GameScheduler::ChooseLanguage(std::string_view stored) {
-    // A stored name that is not one of the language names (a damaged or foreign value)
-    // counts as none: switching to it would never complete, and the launcher waits
-    // for the switch.
-    if (!stored.empty() && !base::Contains(stored, "Chinese") && IsLanguageName(stored))
-        return std::string(stored);
-    return GameDefine::FullLanguage();
+    return LocalizationManager::StartupLanguage(stored);
 }
 
 void GameScheduler::Init() {

@@ -124,8 +124,17 @@ std::string LocalizationManager::TextAddress(std::string_view language) {
 }
 
 std::string LocalizationManager::StartupLanguage() {
-    std::string stored = engine::Prefs::GetString(CURRENT_FULL_lANGUAGE, "");
-    if (!stored.empty() && !base::Contains(stored, "Chinese")) return stored;
+    return StartupLanguage(engine::Prefs::GetString(CURRENT_FULL_lANGUAGE, ""));
+}
+
+std::string LocalizationManager::StartupLanguage(std::string_view stored) {
+    // A stored name that is not one of the language names (a damaged or foreign value)
+    // counts as none: switching to it would never complete, and the launcher waits
+    // for the switch.
+    const auto& table = Game::GameDefine::LANGUAGE_AERA_FULL_NAME();
+    const bool isName =
+        std::any_of(table.begin(), table.end(), [stored](const auto& row) { return row.second == stored; });
+    if (!stored.empty() && !base::Contains(stored, "Chinese") && isName) return std::string(stored);
     return Game::GameDefine::FullLanguage();
 }
 

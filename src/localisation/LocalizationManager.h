@@ -121,8 +121,10 @@ class LocalizationManager : public Common::Template::Singleton<LocalizationManag
     static void InitValue(engine::Text* label);
 
     // The language the launcher starts with: the stored CURRENT_FULL_lANGUAGE when it is
-    // set and does not contain "Chinese", else the device language's full name.
+    // one of the language table's full names and does not contain "Chinese", else the
+    // device language's full name.
     static std::string StartupLanguage();
+    static std::string StartupLanguage(std::string_view stored);
     // Whether `language` is part of a full name of the language table (empty: no).
     static bool IsKnownLanguage(std::string_view language);
     // The text table address of a language.

@@ -342,6 +342,8 @@ TEST_F(ManagerTest, StartupLanguageSkipsStoredChineseNames) {
         {"Arabic", engine::SystemLanguage::Japanese, "Arabic"},
         {"ChineseTraditional", engine::SystemLanguage::Japanese, "Japanese"},
         {"ChineseSimplified", engine::SystemLanguage::Italian, "Russian"},
+        {"Klingon", engine::SystemLanguage::English, "English"},  // not a language name
+        {"Arab", engine::SystemLanguage::English, "English"},     // part of one is not enough
     };
     for (const Case& c : cases) {
         engine::Prefs::DeleteKey(LocalizationManager::CURRENT_FULL_lANGUAGE);
