@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/Gui.h"
 #include "engine/core/Time.h"
 
 namespace Game {
@@ -14,6 +15,10 @@ void FpsUI::Update() {
         time = 0;
         frameCount = 0;
     }
+}
+
+void FpsUI::OnGUI() {
+    engine::GUI::Label(GuiRect(), GuiText());
 }
 
 }  // namespace Game

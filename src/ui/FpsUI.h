@@ -1,7 +1,7 @@
 #pragma once
 // Game::FpsUI: a frame-rate read-out. It counts frames and their unscaled time and,
 // once a second has gathered, sets FpsText to frames per second with two decimals.
-// GuiText() is the label it shows at GuiRect() on the screen.
+// Every GUI pass it draws GuiText() at GuiRect() on the screen.
 #include <string>
 
 #include "engine/core/Component.h"
@@ -28,6 +28,7 @@ class FpsUI : public engine::Behaviour {
 
   protected:
     void Update() override;
+    void OnGUI() override;
 };
 
 }  // namespace Game

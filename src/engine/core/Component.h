@@ -10,7 +10,7 @@
 //   OnEnable     after Awake and whenever the behaviour becomes enabled and active.
 //   Start        once, before the first FixedUpdate/Update the behaviour receives
 //                (at the start of the next frame's fixed or update phase).
-//   FixedUpdate  per fixed step; Update and LateUpdate per frame (enabled and active only).
+//   FixedUpdate  per fixed step; Update, LateUpdate and OnGUI per frame (enabled and active only).
 //   OnApplicationPause(bool), OnApplicationQuit   application events.
 //   OnDisable    when the behaviour becomes disabled or inactive, and before OnDestroy.
 //   OnDestroy    at the end of the frame in which it (or its object) was destroyed,
@@ -122,6 +122,8 @@ protected:
     virtual void FixedUpdate() { skip_ |= kSkipFixed; }
     virtual void Update() { skip_ |= kSkipUpdate; }
     virtual void LateUpdate() { skip_ |= kSkipLate; }
+    // The immediate-mode GUI pass, once per frame after the UI: draw with engine::GUI.
+    virtual void OnGUI() { skip_ |= kSkipGui; }
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
     virtual void OnDisable() {}
@@ -130,16 +132,16 @@ protected:
 private:
     friend class Engine;
     friend class GameObject;
-    // The default FixedUpdate/Update/LateUpdate mark themselves here the first time they
-    // run, and the engine stops calling them: types that do not override them cost nothing.
-    static constexpr uint8_t kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4;
+    // The default FixedUpdate/Update/LateUpdate/OnGUI mark themselves here the first time
+    // they run, and the engine stops calling them: types that do not override them cost nothing.
+    static constexpr uint8_t kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4, kSkipGui = 8;
 
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;  // OnEnable delivered and OnDisable not yet
     uint8_t skip_ = 0;
-    int32_t listIndex_[3] = {-1, -1, -1};
+    int32_t listIndex_[4] = {-1, -1, -1, -1};
     int32_t startIndex_ = -1;
 };
 

@@ -16,7 +16,16 @@ namespace {
 Engine* g_current = nullptr;
 std::atomic<uint64_t> g_nextSerial{1};
 
-constexpr int kFixed = 0, kUpdate = 1, kLate = 2;
+constexpr int kFixed = 0, kUpdate = 1, kLate = 2, kGui = 3;
+
+const char* CallListName(int which) {
+    switch (which) {
+        case kFixed: return "FixedUpdate";
+        case kUpdate: return "Update";
+        case kLate: return "LateUpdate";
+        default: return "OnGUI";
+    }
+}
 
 std::filesystem::path ExecutableDir() {
     std::error_code ec;
@@ -192,10 +201,9 @@ void Engine::RunCallList(CallList& list, int which, uint8_t skipBit, F&& call) {
         try {
             call(b);
         } catch (const std::exception& e) {
-            ReportException(b, which == kFixed ? "FixedUpdate" : which == kUpdate ? "Update" : "LateUpdate", e.what());
+            ReportException(b, CallListName(which), e.what());
         } catch (...) {
-            ReportException(b, which == kFixed ? "FixedUpdate" : which == kUpdate ? "Update" : "LateUpdate",
-                            "unknown exception");
+            ReportException(b, CallListName(which), "unknown exception");
         }
         if ((b->skip_ & skipBit) && list.items[i] == b) {
             // the default (empty) method ran: the type does not override it
@@ -267,6 +275,11 @@ void Engine::Step(float deltaSeconds) {
 
     phase_ = FramePhase::UI;
     RunHooks(FramePhase::UI);
+    // The immediate-mode GUI: drawn anew every frame over the UI.
+    guiLabels_.clear();
+    inGuiPass_ = true;
+    RunCallList(lists_[kGui], kGui, Behaviour::kSkipGui, [](Behaviour* b) { b->OnGUI(); });
+    inGuiPass_ = false;
 
     phase_ = FramePhase::EndOfFrame;
     RunHooks(FramePhase::EndOfFrame);
@@ -343,7 +356,7 @@ void Engine::RunHooks(FramePhase phase) {
 // ---- behaviour lists -----------------------------------------------------------
 
 void Engine::AddToLists(Behaviour* b) {
-    for (int which = 0; which < 3; ++which) {
+    for (int which = 0; which < kCallLists; ++which) {
         const uint8_t bit = static_cast<uint8_t>(1u << which);
         if ((b->skip_ & bit) || b->listIndex_[which] >= 0) continue;
         b->listIndex_[which] = static_cast<int32_t>(lists_[which].items.size());
@@ -352,7 +365,7 @@ void Engine::AddToLists(Behaviour* b) {
 }
 
 void Engine::RemoveFromLists(Behaviour* b) {
-    for (int which = 0; which < 3; ++which) {
+    for (int which = 0; which < kCallLists; ++which) {
         int32_t index = b->listIndex_[which];
         if (index < 0) continue;
         CallList& list = lists_[which];

@@ -17,7 +17,8 @@
 //   4. Update       pending Start calls, Update on behaviours   -> FramePhase::Update hooks
 //   5. Routines     suspended routines resumed                  -> FramePhase::Routines hooks
 //   6. LateUpdate   LateUpdate on behaviours                    -> FramePhase::LateUpdate hooks
-//   7. UI           (layout and event dispatch)                 -> FramePhase::UI hooks
+//   7. UI           (layout and event dispatch)                 -> FramePhase::UI hooks,
+//                   then OnGUI on behaviours (the immediate-mode GUI, see Gui.h)
 //   8. EndOfFrame   FramePhase::EndOfFrame hooks, then deferred destroys, a requested
 //                   quit, and Log::DeliverQueued()
 //
@@ -37,6 +38,7 @@
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Gui.h"
 #include "engine/core/Input.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Prefs.h"
@@ -133,6 +135,9 @@ public:
     // Live objects, including those marked for destruction.
     size_t GameObjectCount() const { return objects_.size(); }
 
+    // What the last immediate-mode GUI pass drew (see GUI).
+    const std::vector<GuiLabel>& guiLabels() const { return guiLabels_; }
+
 private:
     friend class GameObject;
     friend class Transform;
@@ -144,6 +149,7 @@ private:
     friend class Resources;
     friend class Application;
     friend class LayerMask;
+    friend class GUI;
     friend void Destroy(Object* object);
     friend void DontDestroyOnLoad(GameObject* object);
     friend GameObject* InstantiateTree(const ObjectSpec&, const TreeBuildOptions&);
@@ -225,7 +231,10 @@ private:
     FramePhase phase_ = FramePhase::EndOfFrame;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    CallList lists_[3];  // fixed, update, late
+    static constexpr int kCallLists = 4;
+    CallList lists_[kCallLists];  // fixed, update, late, gui
+    std::vector<GuiLabel> guiLabels_;  // drawn by the last GUI pass
+    bool inGuiPass_ = false;
     std::vector<Behaviour*> pendingStart_;
     size_t pendingStartHoles_ = 0;
     std::vector<Handle<Object>> destroyQueue_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Gui.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
@@ -191,6 +192,13 @@ TEST_F(SmallComponents, FpsCountsFramesOverASecondOfUnscaledTime) {
     EXPECT_EQ(fps->FpsText, "32.00");
     EXPECT_EQ(fps->frameCount, 0);
     EXPECT_EQ(fps->GuiText(), "<color=#00ff00><size=25>FPS:32.00</size></color>");
+    // Drawn on the screen every frame, in the GUI pass.
+    const auto labels = engine::GUI::Labels();
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, fps->GuiText());
+    EXPECT_EQ(labels[0].position.x, 100.0f);
+    EXPECT_EQ(labels[0].position.width, 400.0f);
+    EXPECT_EQ(labels[0].position.height, 180.0f);
 }
 
 TEST_F(SmallComponents, TipShowsWhileThePointerIsOverIt) {

@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "TestSupport.h"
+#include "engine/core/Gui.h"
+#include "engine/core/Log.h"
 
 namespace enginetest {
 namespace {
@@ -269,6 +271,45 @@ TEST_F(Lifecycle, EngineTeardownDestroysEverythingWithCallbacks) {
     engine_.reset();
     EXPECT_THAT(journal_, ElementsAre("C.OnDisable", "C.OnDestroy"));
     EXPECT_EQ(engine::ObjectRegistry::LiveCount(), 0u);
+}
+
+// Draws one label per GUI pass, numbered with the frame.
+class GuiDrawer : public engine::Behaviour {
+    STOREY_COMPONENT(GuiDrawer)
+
+public:
+    Journal* journal = nullptr;
+
+protected:
+    void OnGUI() override {
+        if (journal) journal->push_back("OnGUI");
+        engine::GUI::Label({10, 20, 30, 40}, "frame " + std::to_string(engine::Time::frameCount()));
+    }
+};
+
+TEST_F(Lifecycle, TheGuiPassRunsAfterTheUiAndKeepsOnlyTheLastFramesLabels) {
+    auto* drawer = GameObject::Create("G")->AddComponent<GuiDrawer>();
+    drawer->journal = &journal_;
+    engine::FrameHook ui =
+        engine().AddFrameHook(engine::FramePhase::UI, [this] { journal_.push_back("hook.UI"); });
+    engine::FrameHook end =
+        engine().AddFrameHook(engine::FramePhase::EndOfFrame, [this] { journal_.push_back("hook.EndOfFrame"); });
+    Step(2);
+    EXPECT_THAT(journal_, ElementsAre("hook.UI", "OnGUI", "hook.EndOfFrame", "hook.UI", "OnGUI", "hook.EndOfFrame"));
+    auto labels = engine::GUI::Labels();
+    ASSERT_EQ(labels.size(), 1u);  // the second frame's only
+    EXPECT_EQ(labels[0].text, "frame 2");
+    EXPECT_FLOAT_EQ(labels[0].position.width, 30.0f);
+
+    drawer->SetEnabled(false);
+    Step();
+    EXPECT_TRUE(engine::GUI::Labels().empty());
+
+    // Outside OnGUI nothing is drawn.
+    engine::LogCapture log;
+    engine::GUI::Label({0, 0, 1, 1}, "stray");
+    EXPECT_TRUE(log.Contains("GUI.Label can only be called from OnGUI"));
+    EXPECT_TRUE(engine::GUI::Labels().empty());
 }
 
 TEST_F(Lifecycle, TimeAdvancesOnlyByStep) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "base/Files.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Gui.h"
 #include "engine/core/Screen.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -142,6 +144,21 @@ Vec4f ToVec(Color c) {
     return {c.r, c.g, c.b, c.a};
 }
 
+// A GUI label's colour: its leading "<color=#rrggbb>" tag, else white.
+Color LabelColor(std::string_view text) {
+    constexpr std::string_view kTag = "<color=#";
+    if (!text.starts_with(kTag) || text.size() < kTag.size() + 6) return Color::White();
+    Color c;
+    float* channels[3] = {&c.r, &c.g, &c.b};
+    for (int i = 0; i < 3; ++i) {
+        unsigned value = 0;
+        const char* first = text.data() + kTag.size() + 2 * i;
+        if (std::from_chars(first, first + 2, value, 16).ptr != first + 2) return Color::White();
+        *channels[i] = static_cast<float>(value) / 255.0f;
+    }
+    return c;
+}
+
 }  // namespace
 
 UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
@@ -211,6 +228,12 @@ UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
                 }
             }
         }
+    }
+    // The immediate-mode GUI's labels, over the UI (GUI space has y growing downwards).
+    for (const GuiLabel& label : GUI::Labels()) {
+        const Rect& p = label.position;
+        const Rect screen{p.x, static_cast<float>(screenH) - p.y - p.height, p.width, p.height};
+        raster.Outline(scaleRect(screen), ToVec(LabelColor(label.text)), full);
     }
     if (options.outlineSafeArea)
         raster.Outline(scaleRect(Screen::safeArea()), ToVec(options.safeAreaColor), full);

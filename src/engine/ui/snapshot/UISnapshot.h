@@ -6,7 +6,9 @@
 // is filled with its vertex colours (times the graphic's tint and the alpha of the
 // canvas groups above it), alpha-blended, and clipped to the masks above it. Texts
 // are drawn as the outline of their rectangle in the text colour, with a solid box
-// per character when glyph boxes are on. The screen's safe area is outlined last.
+// per character when glyph boxes are on. The labels of the last immediate-mode GUI
+// pass are outlined over the UI in their colour tag's colour (white without one). The
+// screen's safe area is outlined last.
 // Textures are not sampled: an image shows as its colour over its shape.
 //
 // Pixels are sampled at their centres (a shape covers the pixels whose centres lie

@@ -7,6 +7,7 @@
 
 #include "UITestSupport.h"
 #include "base/Files.h"
+#include "engine/core/Gui.h"
 #include "engine/ui/Masks.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/snapshot/UISnapshot.h"
@@ -126,6 +127,29 @@ TEST_F(Snapshots, AKnownLayoutPixelForPixel) {
     EXPECT_EQ(0, std::memcmp(decoded, img.pixels.data(), img.pixels.size() * 4));
     stbi_image_free(decoded);
     std::filesystem::remove_all(dir);
+}
+
+// Draws one label in the GUI pass.
+class GuiLabelDrawer : public engine::Behaviour {
+    STOREY_COMPONENT(GuiLabelDrawer)
+
+protected:
+    void OnGUI() override { engine::GUI::Label({2, 3, 10, 5}, "<color=#00ff00>label</color>"); }
+};
+
+TEST_F(Snapshots, GuiLabelsAreOutlinedInTheirColourFromTheTop) {
+    engine::Screen::SetResolution(40, 30);
+    engine::GameObject::Create("Gui")->AddComponent<GuiLabelDrawer>();
+    Step();
+    engine::UISnapshotOptions options;
+    options.outlineSafeArea = false;
+    const engine::UISnapshotImage img = engine::RenderUISnapshot(options);
+    const Color32 green{0, 255, 0, 255}, black{0, 0, 0, 255};
+    // GUI space counts rows from the top: the box spans columns 2-11 and rows 3-7.
+    for (auto [x, y] : {std::pair{2, 3}, {11, 3}, {2, 7}, {11, 7}, {6, 3}, {2, 5}})
+        EXPECT_TRUE(img.At(x, y) == green) << x << "," << y;
+    for (auto [x, y] : {std::pair{6, 5}, {1, 3}, {12, 7}, {2, 2}, {2, 8}})
+        EXPECT_TRUE(img.At(x, y) == black) << x << "," << y;
 }
 
 TEST_F(Snapshots, SharedTriangleEdgesAreFilledOnceAndOutputScales) {
