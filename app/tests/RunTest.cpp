@@ -86,6 +86,7 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     EXPECT_THAT(first.out, HasSubstr("needs a download of"));
     EXPECT_THAT(first.out, HasSubstr("--yes: OK"));
     EXPECT_THAT(first.out, HasSubstr("MB["));
+    EXPECT_THAT(first.out, HasSubstr("MB[100%]"));  // the last download line, shown before the game starts
     // The scripts run the new content: their own lines, a view opened by address, a
     // localised text only the new table has, and an HTTP call to the content server.
     EXPECT_THAT(first.err, HasSubstr("Main: Awake, content version 2"));
