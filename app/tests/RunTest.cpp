@@ -117,6 +117,8 @@ TEST_F(RunTest, ProblemsAPersonCanActOnGiveOneLineAndAnExitCode) {
         {"--frames 5 --sample /nonexistent/sample", 2, "the sample folder /nonexistent/sample does not exist"},
         {"--frames 5 --log-level loud", 105, "--log-level"},
         {"--frames 5 --bogus", 109, "--bogus"},
+        // Without --yes and with no input, the download prompt waits until the time is up.
+        {"--seconds 4 --fresh", 5, "the game did not start within 4 s; a prompt was waiting for an answer"},
     };
     for (const Case& c : cases) {
         Outcome o = Run(c.args);
