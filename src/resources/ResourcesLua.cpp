@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "common/CoroutineController.h"
@@ -147,9 +148,15 @@ void BindRecords(LuaEnv& env) {
         .Property("AssetObject", [](AssetInfoPtr& a) { return a->AssetObject(); });
 }
 
+std::optional<AssetInfoPtr> InfoOrNil(AssetInfoPtr info) {
+    if (!info) return std::nullopt;
+    return info;
+}
+
 void BindManager(LuaEnv& env) {
     using HandleCb = ResManager::HandleCallback;
     using ObjectCb = ResManager::ObjectCallback;
+    using ProgressCb = ResManager::ProgressCallback;
     env.Class<ResManager>("ResManager")
         .StaticProperty("Instance", [] { return ResManager::Instance(); })
         .StaticProperty(
@@ -261,23 +268,44 @@ void BindManager(LuaEnv& env) {
         .Static("AUnloadUnused", [] { M()->AUnloadUnused(); })
         // legacy per-path records
         .Static("GetAssetInfo",
-                [](std::string path, ObjectCb loaded) -> std::optional<AssetInfoPtr> {
-                    AssetInfoPtr info = M()->GetAssetInfo(path, loaded);
-                    if (!info) return std::nullopt;
-                    return info;
+                [](std::string path, ObjectCb loaded) { return InfoOrNil(M()->GetAssetInfo(path, loaded)); })
+        // Lua has no out parameters: the forms that hand back the path's record give it
+        // as an extra return value (Load: the object, then the record; LoadCoroutine and
+        // LoadAsync: the record), nil for an empty path.
+        .Static("Load",
+                [](std::string path) {
+                    AssetInfoPtr info;
+                    engine::Object* object = M()->Load(path, info);
+                    return std::make_tuple(object, InfoOrNil(std::move(info)));
                 })
-        .Static("Load", [](std::string path) { return M()->Load(path); })
         .Static("LoadCoroutine",
-                [](std::string path, ObjectCb loaded) { M()->LoadCoroutine(path, std::move(loaded)); })
+                [](std::string path, ObjectCb loaded) {
+                    AssetInfoPtr info;
+                    M()->LoadCoroutine(path, std::move(loaded), info);
+                    return InfoOrNil(std::move(info));
+                })
         .Static("LoadAsync",
-                [](std::string path, ObjectCb loaded, std::function<void(float)> progress) {
-                    M()->LoadAsync(path, std::move(loaded), std::move(progress));
+                [](std::string path, ObjectCb loaded, std::optional<ProgressCb> progress) {
+                    AssetInfoPtr info;
+                    M()->LoadAsync(path, std::move(loaded), progress.value_or(ProgressCb{}), info);
+                    return InfoOrNil(std::move(info));
                 })
         .Static("Instantiate",
                 [](engine::Object* object, ObjectCb loaded) {
                     return ResManager::Instantiate<engine::Object>(object, loaded);
                 })
-        .Static("LoadInstantiate", [](std::string path) { return M()->LoadInstantiate(path); });
+        .Static("LoadInstantiate", [](std::string path) { return M()->LoadInstantiate(path); })
+        // The loaded object is cloned and the clone handed to `loaded` (nothing is
+        // called when the path gives nothing).
+        .Static("LoadCoroutineInstantiate",
+                [](std::string path, ObjectCb loaded) {
+                    M()->LoadCoroutineInstantiate<engine::Object>(path, std::move(loaded));
+                })
+        .Static("LoadAsyncInstantiate",
+                [](std::string path, ObjectCb loaded, std::optional<ProgressCb> progress) {
+                    M()->LoadAsyncInstantiate<engine::Object>(path, std::move(loaded),
+                                                              progress.value_or(ProgressCb{}));
+                });
 }
 
 // ---- the fast path of a repeat request ----------------------------------------

@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/Files.h"
 #include "data/Serialization.h"
+#include "engine/core/Resources.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
 #include "lua/bridge/LuaBridge.h"
@@ -47,6 +49,7 @@ class LuaSideTest : public ResourcesTest {
     }
     void TearDown() override {
         pump.Reset();
+        for (const std::string& path : builtins) engine::Resources::RemoveBuiltin(path);
         ResourcesTest::TearDown();
     }
 
@@ -61,7 +64,14 @@ class LuaSideTest : public ResourcesTest {
             .Function(
                 "HeldByNative",
                 [](engine::Object* owner) { return ResManager::Instance()->ReferAssetInfoCount(owner); })
-            .Function("LiveOperations", [this] { return LiveOperations(); });
+            .Function("LiveOperations", [this] { return LiveOperations(); })
+            .Function("WaitPoolCount", [] { return ResManager::Instance()->WaitPoolCount(); })
+            // A built-in resource template for the legacy loads (removed after the test).
+            .Function("AddBuiltin", [this](std::string path, std::string json) {
+                if (!engine::Resources::AddBuiltin(path, json).ok()) return false;
+                builtins.push_back(std::move(path));
+                return true;
+            });
     }
 
     // Runs tests/lua/<name> as a coroutine; each yield lets that many frames pass.
@@ -76,6 +86,7 @@ class LuaSideTest : public ResourcesTest {
     engine::LogCapture log;
     engine::FrameHook pump;
     LuaManager* host = nullptr;
+    std::vector<std::string> builtins;
 };
 
 }  // namespace

@@ -67,3 +67,50 @@ eq(ResManager.Sync, true, "Sync default")
 ResManager.Instance.Sync = false
 eq(ResManager.Sync, false, "Sync through the instance")
 ResManager.Sync = true
+
+-- The legacy loads that also hand back the path's record give it as an extra value.
+assert(Test.AddBuiltin("UI/LegacyPanel", '{"name": "LegacyPanel"}'), "built-in template")
+local panelPath = "Resources/UI/LegacyPanel"
+local panel, panelInfo = ResManager.Load(panelPath)
+assert(panel ~= nil, "the built-in object")
+eq(panelInfo.Path, "UI/LegacyPanel", "Load: the record of the path")
+eq(panelInfo.AssetObject, panel, "Load: the record holds the object")
+eq(panelInfo.RefCount, 1, "Load: one request")
+local none, noneInfo = ResManager.Load("")
+eq(none, nil, "Load of the empty path: no object")
+eq(noneInfo, nil, "Load of the empty path: no record")
+
+local viaCoroutine
+local coInfo = ResManager.LoadCoroutine(panelPath, function(o) viaCoroutine = o end)
+eq(coInfo.RefCount, 2, "LoadCoroutine: the same record")
+eq(panelInfo.RefCount, 2, "LoadCoroutine: counted on the shared record")
+assert(Test.WaitUntil(function() return viaCoroutine ~= nil end), "LoadCoroutine calls back")
+eq(viaCoroutine, panel, "LoadCoroutine: the loaded object")
+
+local viaAsync
+local asyncInfo = ResManager.LoadAsync(panelPath, function(o) viaAsync = o end)
+eq(asyncInfo.RefCount, 3, "LoadAsync: the same record")
+assert(Test.WaitUntil(function() return viaAsync ~= nil end), "LoadAsync calls back")
+eq(viaAsync, panel, "LoadAsync: the loaded object")
+viaAsync = nil
+asyncInfo = ResManager.LoadAsync(panelPath, function(o) viaAsync = o end, function() end)
+eq(asyncInfo.RefCount, 4, "LoadAsync with progress: the same record")
+assert(Test.WaitUntil(function() return viaAsync ~= nil end), "LoadAsync with progress calls back")
+local emptyCalled = "unset"
+eq(ResManager.LoadAsync("", function(o) emptyCalled = o end), nil, "LoadAsync of the empty path: no record")
+eq(emptyCalled, nil, "and the callback receives nothing")
+
+-- The instantiating forms hand over a copy of the loaded object.
+local coCopy, asyncCopy
+ResManager.LoadCoroutineInstantiate(panelPath, function(o) coCopy = o end)
+ResManager.LoadAsyncInstantiate(panelPath, function(o) asyncCopy = o end)
+assert(Test.WaitUntil(function() return coCopy ~= nil and asyncCopy ~= nil end), "both copies")
+assert(coCopy ~= panel and asyncCopy ~= panel and coCopy ~= asyncCopy, "new copies")
+assert(coCopy.name:find("LegacyPanel", 1, true), "a copy of the template: " .. tostring(coCopy.name))
+local progressCopy
+ResManager.LoadAsyncInstantiate(panelPath, function(o) progressCopy = o end, function() end)
+assert(Test.WaitUntil(function() return progressCopy ~= nil end), "with a progress callback")
+local noCopy = false
+ResManager.LoadCoroutineInstantiate("Resources/NoSuchTemplate", function() noCopy = true end)
+Test.Step(3)
+eq(noCopy, false, "nothing loaded: nothing to copy, no call")

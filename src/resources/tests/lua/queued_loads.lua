@@ -99,3 +99,62 @@ assert(Test.WaitUntil(function() return #afterReset == 2 end), "both served")
 eq(afterReset[1], "early", "the earlier callback first")
 ResManager.AUnload("later")
 ResManager.AUnload(ResManager.StrNoRefer)
+
+-- A burst of 150 requests is started 100 on one pump and 50 on the next, in order.
+-- (Missing addresses fail at once, so each started record is served inside its pump.)
+local burst = {}
+for i = 1, 150 do
+    ResManager.LuaAPI_ALoadSync("Assets/Missing/" .. i .. ".txt", "burst", function(h)
+        burst[#burst + 1] = { i, h.Status }
+    end)
+end
+eq(Test.WaitPoolCount(), 150, "all queued")
+ResManager.OnUpdate()
+eq(#burst, 100, "served after the first pump")
+eq(Test.WaitPoolCount(), 50, "left for the next pump")
+ResManager.OnUpdate()
+eq(#burst, 150, "served after the second pump")
+for i = 1, 150 do eq(burst[i][1], i, "burst order") end
+eq(burst[150][2], Status.Failed, "a missing address still calls back")
+ResManager.AUnload("burst")
+
+-- Requests that arrive while a record is queued or loading share one operation.
+local base = Test.LiveOperations()
+local shared = {}
+ResManager.LuaAPI_ALoadSync(text, "one", function(h) shared[#shared + 1] = h end)
+ResManager.LuaAPI_ALoadSync(text, "two", function(h) shared[#shared + 1] = h end)
+eq(Test.WaitPoolCount(), 1, "queued once for two requests")
+ResManager.OnUpdate()
+local loading = ResManager.GetAddressedAssetInfo(text)
+assert(loading.handler:IsValid() and not loading.IsDone, "the load runs on after the pump")
+local started = Test.LiveOperations()
+assert(started > base, "the pump began the load")
+ResManager.LuaAPI_ALoadSync(text, "three", function(h) shared[#shared + 1] = h end)
+eq(Test.WaitPoolCount(), 0, "a loading record is not queued again")
+ResManager.OnUpdate()
+eq(Test.LiveOperations(), started, "no second operation")
+assert(Test.WaitUntil(function() return #shared == 3 end), "all three served")
+eq(shared[1].Result, shared[3].Result, "one asset for every waiter")
+eq(shared[2].Result, shared[3].Result, "one asset for every waiter")
+eq(loading.RefCount, 3, "three owners")
+ResManager.AUnload("one")
+ResManager.AUnload("two")
+ResManager.AUnload("three")
+Test.Step(1)
+eq(Test.LiveOperations(), base, "released with the last owner")
+
+-- A record whose last owner leaves while its load runs still serves its waiter and
+-- is released right after.
+local late = {}
+ResManager.LuaAPI_ALoadSync(text, "leaving", function(h) late[#late + 1] = { h.Status, h } end)
+local leaving = ResManager.GetAddressedAssetInfo(text)
+ResManager.OnUpdate()
+assert(leaving.handler:IsValid() and not leaving.IsDone, "still loading")
+ResManager.AUnload("leaving")
+eq(leaving.RefCount, 0, "no owner left")
+eq(ResManager.GetAddressedAssetInfo(text), nil, "the address left the table")
+assert(Test.WaitUntil(function() return #late == 1 end), "the waiter is served")
+eq(late[1][1], Status.Succeeded, "with the finished load")
+assert(not late[1][2]:IsValid(), "which is released right after")
+Test.Step(1)
+eq(Test.LiveOperations(), base, "nothing of it stays behind")
