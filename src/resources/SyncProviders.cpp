@@ -44,6 +44,7 @@ void SyncBundleProvider::SyncAssetBundleResource::Start(const content::ProvideHa
     const std::string path = manager.TransformInternalId(location);
     const content::AssetBundleRequestOptions* options = content::BundleOptions(location);
 
+    std::string refused;  // why the location was turned down before any read
     if (!content::Package::IsRemote(path)) {
         // A file on the device: the copy inside the application, or a custom cache file.
         auto file = package_.CheckLocalPath(path);
@@ -71,8 +72,12 @@ void SyncBundleProvider::SyncAssetBundleResource::Start(const content::ProvideHa
             // Not cached: the copy inside the application, whatever its version. Never downloaded here.
             const std::string name =
                 content::BundleKeyWithoutHash(location.PrimaryKey(), options ? options->Hash : std::string());
-            auto file = base::JoinInside(package_.RuntimePath(), name);
-            if (file) {
+            // Only a bundle file directly in the runtime folder: a catalog key naming a
+            // sub-folder or a parent is refused, like the download list and the name map do.
+            if (!base::IsPlainFileName(name)) {
+                refused = "not a plain bundle file name: " + name;
+                engine::Log::Warning("SyncBundleProvider refuses " + location.PrimaryKey() + ": " + refused);
+            } else if (auto file = base::JoinInside(package_.RuntimePath(), name)) {
                 std::error_code ec;
                 if (std::filesystem::is_regular_file(file.value(), ec)) {
                     auto bundle = content::AssetBundle::LoadFromFile(file.value(), 0);
@@ -84,7 +89,9 @@ void SyncBundleProvider::SyncAssetBundleResource::Start(const content::ProvideHa
 
     if (!m_AssetBundle) {
         engine::Log::Error("the bundle failed " + path);
-        provideHandle.Complete(std::any{}, false, "the bundle failed " + path);
+        provideHandle.Complete(std::any{}, false,
+                               refused.empty() ? "the bundle failed " + path
+                                               : "the bundle failed " + path + " (" + refused + ")");
         return;
     }
     content::AssetBundle* raw = m_AssetBundle.get();

@@ -169,37 +169,66 @@ TEST_F(ContentLoadExTest, TheSyncBundleProviderReadsTheCacheThenTheShippedCopyAn
     ASSERT_TRUE(package->BundleCache().Commit("prefabs", hash, tmp));
     // Not cached, but shipped under the same name.
     const std::string staleHash = "00112233445566778899aabbccddeeff";
+    auto checked = BundleLocation("prefabs", staleHash, 77);
+    {
+        AssetBundleRequestOptions options = *content::BundleOptions(*checked);
+        options.UseCrcForCachedBundle = true;  // asks for the cache file, which does not exist
+        std::static_pointer_cast<ResourceLocationBase>(checked)->SetData(options);
+    }
+    // Bundle files where a key with a folder in it would find them, were it joined as it is.
+    const fs::path shippedFile = fs::path(package->RuntimePath()) / "prefabs.bundle";
+    ASSERT_TRUE(fs::is_regular_file(shippedFile));
+    fs::create_directories(fs::path(package->RuntimePath()) / "sub");
+    fs::copy_file(shippedFile, fs::path(package->RuntimePath()) / "sub" / "prefabs.bundle");
+    fs::copy_file(shippedFile, fs::path(package->RuntimePath()).parent_path() / "prefabs.bundle");
     AddLocator(
         {{"Cached/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("prefabs", hash, crc))},
          {"Shipped/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("prefabs", staleHash, 77))},
+         {"Checked/Room.prefab", AssetIn(kPrefab, "GameObject", checked)},
+         {"Sub/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("sub/prefabs", staleHash, 77))},
+         {"Up/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("../prefabs", staleHash, 77))},
          {"Ghost/Room.prefab", AssetIn(kPrefab, "GameObject", BundleLocation("ghost", staleHash, 77))}});
 
-    // Each instance's handle is let go before the next load: both name the same asset
+    // Each instance's handle is let go before the next load: all name the same asset
     // in a bundle at the same id, which the package would otherwise share.
-    content::AsyncOperationHandle held;
-    auto track = [&](const content::AsyncOperationHandle& h, const std::string&) { held = h; };
-    engine::GameObject* cached = ContentLoadEx::Instantiate("Cached/Room.prefab", nullptr, false, track);
-    ASSERT_NE(cached, nullptr);
-    EXPECT_EQ(cached->name(), "CachedRoom(Clone)");
-    held.Release();
-
-    engine::GameObject* shipped = ContentLoadEx::Instantiate("Shipped/Room.prefab");
-    ASSERT_NE(shipped, nullptr);
-    EXPECT_EQ(shipped->name(), "Room(Clone)");
-
-    const size_t baseline = LiveOperations();
-    engine::LogCapture log;
-    try {
-        ContentLoadEx::Instantiate("Ghost/Room.prefab");
-        FAIL() << "expected a throw";
-    } catch (const ContentLoadException& e) {
-        EXPECT_EQ(
-            std::string(e.what()).rfind("Sync Instantiate has null result Ghost/Room.prefab Exception: ", 0),
-            0u)
-            << e.what();
+    struct Case {
+        std::string key;
+        std::string instance;  // the instance's name, or empty when the load fails
+        std::string logged;    // a line the failure logs
+        std::string error;     // part of the failure's text
+    };
+    const std::string server = "http://127.0.0.1:9/cdn";
+    const std::vector<Case> cases = {
+        {"Cached/Room.prefab", "CachedRoom(Clone)", "", ""},
+        {"Shipped/Room.prefab", "Room(Clone)", "", ""},
+        {"Checked/Room.prefab", "Room(Clone)", "", ""},  // the missing cache file is no error
+        {"Sub/Room.prefab", "", "the bundle failed " + server + "/sub/prefabs.bundle",
+         "not a plain bundle file name: sub/prefabs.bundle"},
+        {"Up/Room.prefab", "", "the bundle failed " + server + "/../prefabs.bundle",
+         "not a plain bundle file name: ../prefabs.bundle"},
+        {"Ghost/Room.prefab", "", "the bundle failed " + server + "/ghost.bundle", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const size_t baseline = LiveOperations();
+        engine::LogCapture log;
+        content::AsyncOperationHandle held;
+        auto track = [&](const content::AsyncOperationHandle& h, const std::string&) { held = h; };
+        try {
+            engine::GameObject* instance = ContentLoadEx::Instantiate(c.key, nullptr, false, track);
+            ASSERT_FALSE(c.instance.empty()) << "expected a throw";
+            ASSERT_NE(instance, nullptr);
+            EXPECT_EQ(instance->name(), c.instance);
+            held.Release();
+        } catch (const ContentLoadException& e) {
+            ASSERT_TRUE(c.instance.empty()) << e.what();
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("Sync Instantiate has null result " + c.key + " Exception: ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.error), std::string::npos) << what;
+            EXPECT_TRUE(log.Contains(c.logged));
+            EXPECT_EQ(LiveOperations(), baseline) << "the failed load is released";
+        }
     }
-    EXPECT_TRUE(log.Contains("the bundle failed http://127.0.0.1:9/cdn/ghost.bundle"));
-    EXPECT_EQ(LiveOperations(), baseline) << "the failed load is released";
 }
 
 TEST_F(ContentLoadExTest, BlockingLoadsReturnWithinTheCallOrThrowTheirTexts) {
