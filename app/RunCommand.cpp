@@ -26,7 +26,10 @@
 #include "Framework.h"
 #include "TerminalView.h"
 #include "boot/BuiltinTemplates.h"
+#include "boot/HintView.h"
+#include "boot/UpdateView.h"
 #include "boot/define/GameDefine.h"
+#include "boot/launcher/GameLauncher.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -35,6 +38,7 @@
 #include "engine/web/WebRequest.h"
 #include "localisation/LocalizationManager.h"
 #include "lua/LuaManager.h"
+#include "scene/SceneHelper.h"
 
 namespace storey_app {
 
@@ -48,6 +52,7 @@ constexpr double kDefaultSeconds = 6.0;
 constexpr int kExitBadSetup = 2;        // missing sample folder, content that cannot be packed
 constexpr int kExitUnreachable = 3;     // the content server given with --content does not answer
 constexpr int kExitUpdateFailed = 4;    // the content download failed and the game did not start
+constexpr int kExitNotStarted = 5;      // the time ran out before the game's scripts started
 
 struct RunOptions {
     std::optional<int> frames;
@@ -225,6 +230,24 @@ int Run(const RunOptions& options) {
         prompt == LocalizationManager::Instance()->GetValue("TXT_TIP_DOWNLOAD_FAIL", true)) {
         std::cerr << "storey run: the content download failed and the game did not start (see the log above)\n";
         exitCode = kExitUpdateFailed;
+    } else if (!scriptsRan && !options.frames && !g_interrupted && !engine.QuitRequested()) {
+        // A run given time (not a frame count) is meant to reach the game: say where it stopped.
+        std::string at;
+        if (auto* launcher = Game::GameLauncher::InstanceIfExists(); launcher && launcher->updater) {
+            at = launcher->updater->StatusText();
+            if (const std::string progress = launcher->updater->ProgressText(); !progress.empty())
+                at += (at.empty() ? "" : " | ") + progress;
+        }
+        std::cerr << "storey run: the game did not start within " << seconds << " s";
+        engine::GameObject* open = Game::GameDefine::IsHaveUICanvas()
+                                       ? Common::Utils::SceneHelper::FindTheChildByGo(
+                                             Game::GameDefine::UICanvas(), Game::HintView::kName, true)
+                                       : nullptr;
+        if (open && open->activeInHierarchy() && !prompt.empty())
+            std::cerr << "; a prompt was waiting for an answer: \"" << prompt << "\" (try --yes)";
+        else if (!at.empty()) std::cerr << "; the launcher was at: " << at;
+        std::cerr << "\n";
+        exitCode = kExitNotStarted;
     }
     if (!options.snapshot.empty()) {
         if (base::Status saved = engine::SaveUISnapshot(options.snapshot); !saved) {

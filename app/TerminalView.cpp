@@ -12,6 +12,7 @@
 #include "boot/Labels.h"
 #include "boot/UpdateView.h"
 #include "boot/define/GameDefine.h"
+#include "boot/launcher/GameLauncher.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
@@ -80,6 +81,7 @@ TerminalView::TerminalView(TerminalViewOptions options) : options_(options) {
 }
 
 TerminalView::~TerminalView() {
+    if (auto view = watched_.lock()) view->onChanged.RemoveListener(watchListener_);
     if (!logListener_) return;
     engine::Log::RemoveListener(logListener_);
     engine::Log::SetConsoleEnabled(consoleWasEnabled_);
@@ -115,8 +117,22 @@ std::string TerminalView::Bar(float value, int width) {
     return bar;
 }
 
+void TerminalView::Watch(const std::shared_ptr<Game::UpdateView>& view) {
+    if (auto old = watched_.lock()) old->onChanged.RemoveListener(watchListener_);
+    watched_ = view;
+    watchListener_ = view ? view->onChanged.AddListener([this] {
+        if (!options_.out) return;
+        MirrorSplash();
+        options_.out->flush();
+    })
+                          : 0;
+}
+
 void TerminalView::Update() {
     if (!options_.out) return;
+    if (auto* launcher = Game::GameLauncher::InstanceIfExists();
+        launcher && launcher->updater && launcher->updater != watched_.lock())
+        Watch(launcher->updater);
     MirrorSplash();
     MirrorPrompt();
     options_.out->flush();

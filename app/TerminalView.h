@@ -23,9 +23,14 @@
 //   mirror.Finish();
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "engine/core/Log.h"
+
+namespace Game {
+class UpdateView;
+}
 
 namespace storey_app {
 
@@ -46,6 +51,10 @@ class TerminalView {
     TerminalView& operator=(const TerminalView&) = delete;
 
     void Update();
+    // Follows every change of `view`, not only its state after each frame, so a line
+    // that lasts less than a frame is shown too. Update() watches the launcher's view
+    // by itself.
+    void Watch(const std::shared_ptr<Game::UpdateView>& view);
     // Ends an open progress line.
     void Finish();
 
@@ -71,6 +80,8 @@ class TerminalView {
     std::string promptText_;
     bool promptOffered_ = false;
     uint64_t logListener_ = 0;
+    std::weak_ptr<Game::UpdateView> watched_;
+    uint64_t watchListener_ = 0;
     bool consoleWasEnabled_ = true;
     engine::LogLevel consoleLevel_{};
 };

@@ -86,6 +86,7 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     EXPECT_THAT(first.out, HasSubstr("needs a download of"));
     EXPECT_THAT(first.out, HasSubstr("--yes: OK"));
     EXPECT_THAT(first.out, HasSubstr("MB["));
+    EXPECT_THAT(first.out, HasSubstr("MB[100%]"));  // the last download line, shown before the game starts
     // The scripts run the new content: their own lines, a view opened by address, a
     // localised text only the new table has, and an HTTP call to the content server.
     EXPECT_THAT(first.err, HasSubstr("Main: Awake, content version 2"));
@@ -116,6 +117,8 @@ TEST_F(RunTest, ProblemsAPersonCanActOnGiveOneLineAndAnExitCode) {
         {"--frames 5 --sample /nonexistent/sample", 2, "the sample folder /nonexistent/sample does not exist"},
         {"--frames 5 --log-level loud", 105, "--log-level"},
         {"--frames 5 --bogus", 109, "--bogus"},
+        // Without --yes and with no input, the download prompt waits until the time is up.
+        {"--seconds 4 --fresh", 5, "the game did not start within 4 s; a prompt was waiting for an answer"},
     };
     for (const Case& c : cases) {
         Outcome o = Run(c.args);

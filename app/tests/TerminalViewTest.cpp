@@ -60,6 +60,22 @@ TEST_F(TerminalViewTest, APipeGetsOneLinePerTextChange) {
               "launcher [100.0%] Checking for updates | Downloading 2.0/2.0MB[100%]\n");
 }
 
+TEST_F(TerminalViewTest, AWatchedViewShowsLinesThatLastLessThanAFrame) {
+    std::ostringstream out;
+    TerminalView mirror({.out = &out, .in = nullptr, .terminal = false});
+    auto view = Game::BaseView::CreateView<Game::UpdateView>();
+    mirror.Watch(view);
+    // The last download line and the start of the game fall in one frame.
+    view->SetProgress(100);
+    view->SetProgressText("Downloading 2.0/2.0MB[100%]");
+    view->SetProgressText("");
+    view->SetProgress(10);
+    Frame(mirror);
+    mirror.Finish();
+    EXPECT_THAT(out.str(), HasSubstr("launcher [100.0%] Downloading 2.0/2.0MB[100%]\n"));
+    view.reset();  // the mirror outlives the view it watched
+}
+
 TEST_F(TerminalViewTest, ATerminalGetsOneLineRedrawnInPlace) {
     std::ostringstream out;
     TerminalView mirror({.out = &out, .in = nullptr, .terminal = true, .barWidth = 10});

@@ -111,6 +111,7 @@ void UpdateView::SetStatusText(std::string_view txt) {
         SetLabelText(label, txt);
     else
         WarnMissing(kStat, "status label (TxtHint)");
+    onChanged.Invoke();
 }
 
 void UpdateView::SetProgressText(std::string_view txt) {
@@ -122,6 +123,7 @@ void UpdateView::SetProgressText(std::string_view txt) {
         if (!txt.empty()) SetLabelText(logs, txt);
         logs->gameObject()->SetActive(!txt.empty());
     }
+    onChanged.Invoke();
 }
 
 void UpdateView::SetProgress(float value) {
@@ -129,6 +131,7 @@ void UpdateView::SetProgress(float value) {
         bar->SetValue(value / 100.0f);
     else
         WarnMissing(kBar, "progress bar (SplashBar)");
+    onChanged.Invoke();
 }
 
 engine::GameObject* UpdateView::GetGo(std::string_view name) {

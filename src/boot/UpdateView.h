@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "engine/core/Object.h"
+#include "engine/ui/UIEvent.h"
 #include "ui/BaseView.h"
 
 namespace engine {
@@ -61,6 +62,11 @@ class UpdateView : public BaseView {
     std::string StatusText() const;
     std::string ProgressText() const;
     float Progress() const;  // the bar's value, 0..1
+
+    // Raised after every change of the status text, the progress text or the bar, so an
+    // observer sees states that last less than a frame (the last progress line before
+    // the game starts).
+    engine::UIEvent<> onChanged;
 
   private:
     enum Element : uint32_t { kAnno = 1, kStat = 2, kProg = 4, kLogs = 8, kBar = 16 };
