@@ -17,18 +17,12 @@
 
 namespace Common::Utils {
 
+LuaTableTextRef::LuaTableTextRef() : node(LuaTableText::Create()) {}
+
 namespace {
 
 using Framework::Lua::LuaEnv;
 using Framework::Lua::LuaValue;
-
-// What scripts hold of a LuaTableText node: the tree's nodes are shared, so the
-// Lua value keeps the node alive rather than owning it.
-struct LuaTableTextRef {
-    LuaTableTextRef() : node(LuaTableText::Create()) {}
-    explicit LuaTableTextRef(std::shared_ptr<LuaTableText> n) : node(std::move(n)) {}
-    std::shared_ptr<LuaTableText> node;
-};
 
 std::optional<LuaTableTextRef> RefOf(std::shared_ptr<LuaTableText> node) {
     if (!node) return std::nullopt;
