@@ -10,33 +10,22 @@
 
 #include "base/Files.h"
 #include "base/testing/TempDir.h"
+#include "tests/StoreyProcess.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using storey_test::Outcome;
+using storey_test::RunStorey;
 using ::testing::HasSubstr;
 
 class ExecTest : public ::testing::Test {
   protected:
-
-    struct Outcome {
-        int code = -1;
-        std::string out, err;
-    };
-
     // Writes `script` to a file and runs `storey exec <file> <args>`.
     Outcome Run(const std::string& script, const std::string& args = "") {
         const fs::path file = dir_ / "script.lua";
         EXPECT_TRUE(base::WriteFileAtomic(file, script).ok());
-        const std::string command = std::string(STOREY_BINARY_DIR) + "/app/storey exec " + file.string() +
-                                    " " + args + " > " + (dir_ / "out").string() + " 2> " +
-                                    (dir_ / "err").string();
-        const int status = std::system(command.c_str());
-        Outcome o;
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = base::ReadFile(dir_ / "out").value_or("");
-        o.err = base::ReadFile(dir_ / "err").value_or("");
-        return o;
+        return RunStorey("exec " + file.string() + " " + args, dir_);
     }
 
     base::testing::TempDir tmp_;

@@ -19,36 +19,27 @@
 #include <vector>
 
 #include "base/Files.h"
-#include "base/testing/TempDir.h"
 #include "base/Hash.h"
+#include "base/testing/TempDir.h"
 #include "content/build/ContentBuilder.h"
 #include "content/server/ContentServer.h"
 #include "content/server/LookupRoute.h"
+#include "tests/StoreyProcess.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using storey_test::Outcome;
+using storey_test::RunStorey;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
 class RunTest : public ::testing::Test {
   protected:
-    struct Outcome {
-        int code = -1;
-        std::string out, err;
-    };
     Outcome Run(const std::string& args) {
-        const std::string command = std::string(STOREY_BINARY_DIR) + "/app/storey run --fast --data " +
-                                    (dir_ / "data").string() + " " + args + " < /dev/null > " +
-                                    (dir_ / "out").string() + " 2> " + (dir_ / "err").string();
-        const int status = std::system(command.c_str());
-        Outcome o;
-        o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        o.out = base::ReadFile(dir_ / "out").value_or("");
-        o.err = base::ReadFile(dir_ / "err").value_or("");
-        return o;
+        return RunStorey("run --fast --data " + (dir_ / "data").string() + " " + args, dir_);
     }
     base::testing::TempDir tmp_;
     const fs::path dir_ = tmp_.path();
@@ -113,8 +104,10 @@ TEST_F(RunTest, ProblemsAPersonCanActOnGiveOneLineAndAnExitCode) {
         const char* line;
     };
     const Case cases[] = {
-        {"--frames 5 --content http://127.0.0.1:1", 3, "cannot reach the content server at http://127.0.0.1:1"},
-        {"--frames 5 --sample /nonexistent/sample", 2, "the sample folder /nonexistent/sample does not exist"},
+        {"--frames 5 --content http://127.0.0.1:1", 3,
+         "cannot reach the content server at http://127.0.0.1:1"},
+        {"--frames 5 --sample /nonexistent/sample", 2,
+         "the sample folder /nonexistent/sample does not exist"},
         {"--frames 5 --log-level loud", 105, "--log-level"},
         {"--frames 5 --bogus", 109, "--bogus"},
         // Without --yes and with no input, the download prompt waits until the time is up.
@@ -151,8 +144,8 @@ class ServedRunTest : public RunTest {
 
     // Starts `storey run` without waiting for it; its output goes to out/err files.
     pid_t Spawn(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {std::string(STOREY_BINARY_DIR) + "/app/storey", "run", "--fast", "--data",
-                                        (dir_ / "data").string()};
+        std::vector<std::string> all = {std::string(STOREY_BINARY_DIR) + "/app/storey", "run", "--fast",
+                                        "--data", (dir_ / "data").string()};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& a : all) argv.push_back(a.data());
@@ -160,8 +153,10 @@ class ServedRunTest : public RunTest {
         posix_spawn_file_actions_t files;
         posix_spawn_file_actions_init(&files);
         posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&files, 2, (dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&files, 1, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&files, 2, (dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         pid_t pid = 0;
         const int rc = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&files);
@@ -176,7 +171,8 @@ TEST_F(ServedRunTest, ACorruptDownloadIsReportedAndNothingCorruptIsCached) {
     auto bytes = base::ReadFile(Served("scripts.bundle"));
     ASSERT_TRUE(bytes);
     std::string damaged = *bytes;
-    for (size_t i = damaged.size() / 2; i < damaged.size(); ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
+    for (size_t i = damaged.size() / 2; i < damaged.size(); ++i)
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5a);
     ASSERT_TRUE(base::WriteFileAtomic(Served("scripts.bundle"), damaged).ok());
     Start();
     Outcome o = Run("--yes --seconds 10 --content " + server_->BaseUrl());
@@ -198,23 +194,24 @@ TEST_F(ServedRunTest, KilledDuringTheDownloadTheNextRunCompletesTheUpdate) {
     ASSERT_FALSE(bytes->empty());
     std::atomic<bool> hold{true};
     std::atomic<size_t> sent{0};
-    server_->http().Get("/dev/scripts.bundle", [&, bytes](const httplib::Request& req, httplib::Response& res) {
-        if (!hold) {
-            server_->ServeFileAt("/scripts.bundle", req, res);
-            return;
-        }
-        res.set_content_provider(bytes->size(), "application/octet-stream",
-                                 [&, bytes](size_t offset, size_t, httplib::DataSink& sink) {
-                                     if (offset >= bytes->size() / 2) {
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                         return static_cast<bool>(hold);
-                                     }
-                                     const size_t n = bytes->size() / 2 - offset;
-                                     if (!sink.write(bytes->data() + offset, n)) return false;
-                                     sent += n;
-                                     return true;
-                                 });
-    });
+    server_->http().Get(
+        "/dev/scripts.bundle", [&, bytes](const httplib::Request& req, httplib::Response& res) {
+            if (!hold) {
+                server_->ServeFileAt("/scripts.bundle", req, res);
+                return;
+            }
+            res.set_content_provider(bytes->size(), "application/octet-stream",
+                                     [&, bytes](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset >= bytes->size() / 2) {
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                             return static_cast<bool>(hold);
+                                         }
+                                         const size_t n = bytes->size() / 2 - offset;
+                                         if (!sink.write(bytes->data() + offset, n)) return false;
+                                         sent += n;
+                                         return true;
+                                     });
+        });
     Start();
 
     pid_t child = Spawn({"--yes", "--seconds", "60", "--content", server_->BaseUrl()});

@@ -15,6 +15,7 @@
 #include "boot/UpdateView.h"
 #include "boot/define/GameDefine.h"
 #include "boot/define/StreamingAssets.h"
+#include "data/LuaBindings.h"
 #include "lua/bridge/LuaBridge.h"
 #include "ui/BaseView.h"
 
@@ -24,6 +25,14 @@ namespace {
 
 using Framework::Lua::LuaEnv;
 using VersionInfo = GameDefine::VersionInfo;
+
+// The records as scripts see them: the very nodes VersionInfo reads (the local
+// record's lazy search runs on access; the server record, once parsed, stays),
+// so a script and the native properties never disagree about a record.
+std::optional<Common::Utils::LuaTableTextRef> ToScript(VersionInfo::Record record) {
+    if (!record) return std::nullopt;
+    return Common::Utils::LuaTableTextRef(std::move(record));
+}
 
 void BindDefine(LuaEnv& env) {
     env.Class<GameDefine>("Game.GameDefine")
@@ -80,7 +89,11 @@ void BindDefine(LuaEnv& env) {
         .Static("VerInt", [](const std::string& ver) { return VersionInfo::VerInt(ver); })
         .Static("AppVerInt", &VersionInfo::AppVerInt)
         .Static("NewVerInt", &VersionInfo::NewVerInt)
-        .Static("IsGoogPlayVersion", &VersionInfo::IsGoogPlayVersion);
+        .Static("IsGoogPlayVersion", &VersionInfo::IsGoogPlayVersion)
+        .Static("Data", [] { return ToScript(VersionInfo::Data()); })
+        .Static("ServerData", [] { return ToScript(VersionInfo::ServerData()); })
+        .Static("PlatformList", [] { return ToScript(VersionInfo::PlatformList()); })
+        .Static("CurGateServer", [] { return ToScript(VersionInfo::CurGateServer()); });
 
     env.Class<StreamingAssets>("Game.StreamingAssets")
         .Static("Init", &StreamingAssets::Init)
@@ -90,27 +103,6 @@ void BindDefine(LuaEnv& env) {
         .Static("ReadAllText", [](const std::string& path) { return StreamingAssets::ReadAllText(path); });
 }
 
-// The parsed records as LuaTableText nodes of the data module's binding, read again from
-// the record texts (the same tree GameDefine reads; scripts get their own copy).
-constexpr const char* kVersionRecords = R"lua(
-local VersionInfo = Game.GameDefine.VersionInfo
-local T = Common and Common.Utils and Common.Utils.LuaTableText
-if not T then return end
-local function parse(text)
-    if not text then return nil end
-    return (T.ParseFromStringEx(text))
-end
-rawset(VersionInfo, "Data", function() return parse(VersionInfo.SrcStr) end)
-rawset(VersionInfo, "ServerData", function() return parse(VersionInfo.TarStr) end)
-rawset(VersionInfo, "PlatformList", function()
-    local data = VersionInfo.Data()
-    return data and data:GetTable("platform_list") or nil
-end)
-rawset(VersionInfo, "CurGateServer", function()
-    local list, platform = VersionInfo.PlatformList(), VersionInfo.CurPlatform
-    return list and platform and list:GetTable(platform) or nil
-end)
-)lua";
 
 template <typename T>
 void BindViewMembers(Framework::Lua::ClassBuilder<T>& c) {
@@ -189,7 +181,6 @@ void BindBoot(LuaEnv& env) {
     BindDefine(env);
     BindViews(env);
     BindBehaviours(env);
-    (void)env.DoString(kVersionRecords, "=Game.GameDefine.VersionInfo");
 }
 
 }  // namespace Game

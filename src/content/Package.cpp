@@ -1,5 +1,6 @@
 #include "content/Package.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -33,6 +34,22 @@ fs::path CleanPath(const fs::path& p) {
     return s;
 }
 std::string CacheName(const std::string& name) { return base::IsPlainFileName(name) ? name : "ContentCache"; }
+
+// Time limit of one text fetch (catalog, ".hash", runtime data, text assets by URL):
+// a server that accepts the connection and then says nothing fails the fetch
+// instead of holding it open for ever. Text locations carry no limit of their own,
+// so the setting "content.text_timeout_seconds" (30 by default) decides.
+constexpr int kDefaultTextTimeoutSeconds = 30;
+
+int TextTimeoutSeconds() {
+    engine::Engine* current = engine::Engine::Current();
+    const int64_t seconds =
+        current ? current->settings().GetInt("content.text_timeout_seconds", kDefaultTextTimeoutSeconds)
+                : kDefaultTextTimeoutSeconds;
+    // 0 would mean "no limit" to the transport: a non-positive value falls back to the default.
+    if (seconds <= 0) return kDefaultTextTimeoutSeconds;
+    return static_cast<int>(std::min<int64_t>(seconds, 24 * 3600));
+}
 }  // namespace
 
 Package::Package(PackageOptions options)
@@ -207,6 +224,7 @@ void Package::FetchText(const std::string& id, std::function<void(base::Result<s
     };
     TransferRequest request;
     request.url = id;
+    request.timeoutSeconds = TextTimeoutSeconds();
     transport_->Start(std::move(request), std::move(events));
 }
 

@@ -387,13 +387,23 @@ bool FileHelper::SafeCopyDir(const std::string& fromDir, const std::string& toDi
                     ec.message());
         return false;
     }
-    std::error_code ec;
     const fs::path source = fs::path(fromDir).lexically_normal();
+    // A destination inside the source (or the source itself) already shows up
+    // in the listing: what is there is not source material and is skipped.
+    // Only then; a source inside the destination is copied as usual.
+    std::error_code ec;
     const fs::path target = fs::weakly_canonical(toDir, ec);
+    bool targetInSource = false;
+    if (!ec) {
+        const fs::path realSource = fs::weakly_canonical(fromDir, ec);
+        if (!ec) {
+            const fs::path rel = target.lexically_relative(realSource);
+            targetInSource = !rel.empty() && *rel.begin() != "..";
+        }
+    }
     bool all = true;
     for (const auto& file : files) {
-        // A destination inside the source: what is already there is not source material.
-        if (!ec) {
+        if (targetInSource) {
             std::error_code fileEc;
             fs::path real = fs::weakly_canonical(file, fileEc);
             auto rel = real.lexically_relative(target);

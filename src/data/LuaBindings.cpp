@@ -17,18 +17,12 @@
 
 namespace Common::Utils {
 
+LuaTableTextRef::LuaTableTextRef() : node(LuaTableText::Create()) {}
+
 namespace {
 
 using Framework::Lua::LuaEnv;
 using Framework::Lua::LuaValue;
-
-// What scripts hold of a LuaTableText node: the tree's nodes are shared, so the
-// Lua value keeps the node alive rather than owning it.
-struct LuaTableTextRef {
-    LuaTableTextRef() : node(LuaTableText::Create()) {}
-    explicit LuaTableTextRef(std::shared_ptr<LuaTableText> n) : node(std::move(n)) {}
-    std::shared_ptr<LuaTableText> node;
-};
 
 std::optional<LuaTableTextRef> RefOf(std::shared_ptr<LuaTableText> node) {
     if (!node) return std::nullopt;
@@ -52,11 +46,23 @@ OkOrError ToLua(const base::Status& status) {
 // A write to a file runs on a worker that reads the whole tree: while one runs
 // on this node or on any node above it, scripts may read the tree but not change it.
 void RefuseWhileWriting(const LuaTableTextRef& self) {
-    for (std::shared_ptr<LuaTableText> n = self.node; n; n = n->Updater()) {
-        if (n->IsWorkerRunning())
-            throw std::runtime_error(
-                "the table is being written to a file; wait for the write before changing it");
+    if (self.node->IsBusy())
+        throw std::runtime_error("the table is being written to a file; wait for the write before changing it");
+}
+
+// The counter setters raise their refusal like the other changing members.
+void SetCounter(LuaTableTextRef& self, base::Status (LuaTableText::*set)(double), double value) {
+    RefuseWhileWriting(self);
+    if (auto status = ((*self.node).*set)(value); !status) throw std::runtime_error(status.error());
+}
+
+const char* WorkerStateName(LuaTableText::WorkerState state) {
+    switch (state) {
+        case LuaTableText::WorkerState::Running: return "running";
+        case LuaTableText::WorkerState::Finished: return "finished";
+        case LuaTableText::WorkerState::None: break;
     }
+    return "none";
 }
 
 std::optional<ParseResult> Pending(std::shared_ptr<ParseResult> result) {
@@ -172,7 +178,13 @@ void BindLuaTableText(LuaEnv& env) {
         .Method("CurrentPares", [](const Ref& self) { return self.node->CurrentPares(); })
         .Method("TotalWrite", [](const Ref& self) { return self.node->TotalWrite(); })
         .Method("CurrentWrite", [](const Ref& self) { return self.node->CurrentWrite(); })
+        .Method("SetTotalParse", [](Ref& self, double v) { SetCounter(self, &LuaTableText::SetTotalParse, v); })
+        .Method("SetCurrentPares", [](Ref& self, double v) { SetCounter(self, &LuaTableText::SetCurrentPares, v); })
+        .Method("SetTotalWrite", [](Ref& self, double v) { SetCounter(self, &LuaTableText::SetTotalWrite, v); })
+        .Method("SetCurrentWrite", [](Ref& self, double v) { SetCounter(self, &LuaTableText::SetCurrentWrite, v); })
         .Method("Updater", [](const Ref& self) { return RefOf(self.node->Updater()); })
+        .Method("Thread", [](const Ref& self) { return std::string(WorkerStateName(self.node->Thread())); })
+        .Method("IsBusy", [](const Ref& self) { return self.node->IsBusy(); })
         .Method("IsWorkerRunning", [](const Ref& self) { return self.node->IsWorkerRunning(); })
         .Method("WaitForWorker", [](Ref& self) { self.node->WaitForWorker(); });
 

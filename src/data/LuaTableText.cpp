@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -471,7 +472,7 @@ std::shared_ptr<ParseResult> LuaTableText::StartParse(std::string clean, bool in
     auto result = std::make_shared<ParseResult>(progress, root);
 
     LuaTableText* node = root.get();  // the root outlives its worker: its destructor joins it
-    auto started = node->RunWorker([node, progress, text = std::move(clean), begin, end] {
+    node->RunWorker(progress, [node, progress, text = std::move(clean), begin, end]() -> WorkerOutcome {
         double ticks = 0;
         base::Status status = base::Ok();
         try {
@@ -484,9 +485,8 @@ std::shared_ptr<ParseResult> LuaTableText::StartParse(std::string clean, bool in
         } catch (...) {
             status = base::Fail("unknown error while parsing");
         }
-        progress->Finish(ticks, std::move(status));
+        return {ticks, std::move(status)};
     });
-    if (!started) progress->Finish(0, std::move(started));
     return result;
 }
 
@@ -527,23 +527,55 @@ LuaTableText::LuaTableText() = default;
 
 LuaTableText::~LuaTableText() { WaitForWorker(); }
 
-base::Status LuaTableText::RunWorker(std::function<void()> job) {
+void LuaTableText::RunWorker(std::shared_ptr<detail::AsyncProgress> progress, std::function<WorkerOutcome()> job) {
     // One worker per node at a time: a new operation first waits for the last.
     WaitForWorker();
     workerRunning_.store(true, std::memory_order_release);
     try {
-        thread_ = std::thread([this, job = std::move(job)] {
-            job();
+        thread_ = std::thread([this, progress, job = std::move(job)] {
+            auto [ticks, status] = job();
+            // The tree is released before the record turns done, so whoever sees
+            // IsDone also sees this node free (IsWorkerRunning false). After
+            // Finish the worker touches nothing of the node.
             workerRunning_.store(false, std::memory_order_release);
+            progress->Finish(ticks, std::move(status));
         });
     } catch (const std::system_error& e) {
         workerRunning_.store(false, std::memory_order_release);
-        return base::Fail(std::string("cannot start a worker thread: ") + e.what());
+        progress->Finish(0, base::Fail(std::string("cannot start a worker thread: ") + e.what()));
     }
-    return base::Ok();
 }
 
 bool LuaTableText::IsWorkerRunning() const { return workerRunning_.load(std::memory_order_acquire); }
+
+LuaTableText::WorkerState LuaTableText::Thread() const {
+    if (IsWorkerRunning()) return WorkerState::Running;
+    return thread_.joinable() ? WorkerState::Finished : WorkerState::None;
+}
+
+bool LuaTableText::IsBusy() const {
+    if (IsWorkerRunning()) return true;
+    for (auto n = Updater(); n; n = n->Updater()) {
+        if (n->IsWorkerRunning()) return true;
+    }
+    return false;
+}
+
+base::Status LuaTableText::SetCounter(std::atomic<int64_t>& counter, double value) {
+    // Counts are whole numbers, and the conversion below is defined only for
+    // finite values in range.
+    constexpr double kLimit = 9007199254740992.0;  // 2^53
+    if (!std::isfinite(value) || value != std::trunc(value) || value > kLimit || value < -kLimit)
+        return base::Fail("a count must be a whole number");
+    if (IsBusy()) return base::Fail("a worker is using the table; wait for it before changing it");
+    counter.store(static_cast<int64_t>(value), std::memory_order_relaxed);
+    return base::Ok();
+}
+
+base::Status LuaTableText::SetTotalParse(double value) { return SetCounter(totalParse_, value); }
+base::Status LuaTableText::SetCurrentPares(double value) { return SetCounter(currentParse_, value); }
+base::Status LuaTableText::SetTotalWrite(double value) { return SetCounter(totalWrite_, value); }
+base::Status LuaTableText::SetCurrentWrite(double value) { return SetCounter(currentWrite_, value); }
 
 void LuaTableText::WaitForWorker() {
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
@@ -784,7 +816,7 @@ std::shared_ptr<WriteResult> LuaTableText::StartWrite(std::string path, bool ex,
     auto progress = std::make_shared<detail::AsyncProgress>(
         static_cast<double>(totalWrite_.load(std::memory_order_relaxed)));
     auto result = std::make_shared<WriteResult>(progress);
-    auto started = RunWorker([this, progress, path = std::move(path), ex, tabName = std::move(tabName)] {
+    RunWorker(progress, [this, progress, path = std::move(path), ex, tabName = std::move(tabName)]() -> WorkerOutcome {
         base::Status status = base::Ok();
         try {
             status = WriteTree(path, ex, tabName, progress.get());
@@ -793,9 +825,8 @@ std::shared_ptr<WriteResult> LuaTableText::StartWrite(std::string path, bool ex,
         } catch (...) {
             status = base::Fail("unknown error while writing");
         }
-        progress->Finish(progress->current.load(std::memory_order_relaxed), std::move(status));
+        return {progress->current.load(std::memory_order_relaxed), std::move(status)};
     });
-    if (!started) progress->Finish(0, std::move(started));
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/Result.h"
@@ -171,10 +172,29 @@ public:
     float TotalWrite() const { return static_cast<float>(totalWrite_.load(std::memory_order_relaxed)); }
     float CurrentWrite() const { return static_cast<float>(currentWrite_.load(std::memory_order_relaxed)); }
 
+    // Setting a counter changes this node's own field only (UpdateWriteCount is
+    // what passes a change on to the linked parents), e.g. to correct a write
+    // total before WriteToFileAsync. Refused while IsBusy(), and for a value
+    // that is not a whole number (at most 2^53 in size).
+    base::Status SetTotalParse(double value);
+    base::Status SetCurrentPares(double value);
+    base::Status SetTotalWrite(double value);
+    base::Status SetCurrentWrite(double value);
+
     // The node whose write count this node updates (set by SetTable and by parsing).
     std::shared_ptr<LuaTableText> Updater() const { return parent_.lock(); }
+
+    // The worker of this node's last asynchronous operation: none (never started,
+    // or joined by WaitForWorker or a later operation), running, or finished (it
+    // has ended and waits to be joined). A result record turns done only after
+    // its worker has left the running state.
+    enum class WorkerState { None, Running, Finished };
+    WorkerState Thread() const;
     // Whether the last asynchronous operation on this node is still running.
     bool IsWorkerRunning() const;
+    // Whether a worker runs on this node or on a node above it (a write reads
+    // the whole tree below its node): the tree must not be changed then.
+    bool IsBusy() const;
     void WaitForWorker();
 
 private:
@@ -187,7 +207,12 @@ private:
                            detail::AsyncProgress* progress);
     void WriteBody(WriteContext& ctx, int depth, size_t indent);
     bool ScanBody(ParseContext& ctx, size_t begin, size_t end, int depth);
-    base::Status RunWorker(std::function<void()> job);
+    // What a worker job ends with: its final tick count and its outcome.
+    using WorkerOutcome = std::pair<double, base::Status>;
+    // Runs `job` on this node's worker thread and then finishes `progress` with
+    // its outcome (at once with a failure when no thread can be started).
+    void RunWorker(std::shared_ptr<detail::AsyncProgress> progress, std::function<WorkerOutcome()> job);
+    base::Status SetCounter(std::atomic<int64_t>& counter, double value);
     bool Reaches(const LuaTableText* target) const;
 
     std::atomic<int64_t> totalParse_{0};

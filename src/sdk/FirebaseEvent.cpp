@@ -45,16 +45,35 @@ std::string AsText(const rapidjson::Value& raw, const rapidjson::Value* typed) {
     return Write(typed ? *typed : raw);
 }
 
+// Event texts come from scripts and platform messages: deeper nesting than any event
+// needs is refused, so neither parsing nor writing a value back out recurses deeply.
+constexpr size_t kMaxDepth = 64;
+
+bool DeeperThan(const rapidjson::Value& root, size_t limit) {
+    std::vector<std::pair<const rapidjson::Value*, size_t>> pending{{&root, 1}};
+    while (!pending.empty()) {
+        auto [v, depth] = pending.back();
+        pending.pop_back();
+        if (depth > limit) return true;
+        if (v->IsObject())
+            for (auto it = v->MemberBegin(); it != v->MemberEnd(); ++it) pending.emplace_back(&it->value, depth + 1);
+        else if (v->IsArray())
+            for (const auto& e : v->GetArray()) pending.emplace_back(&e, depth + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
 base::Result<FirebaseEvent> FirebaseEvent::FromJson(std::string_view json) {
     rapidjson::Document doc;
     // Numbers are kept as the text they were written with ("0.99" stays "0.99").
-    doc.Parse<rapidjson::kParseNumbersAsStringsFlag>(json.data(), json.size());
+    doc.Parse<rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError())
         return base::Fail(std::string("not valid JSON: ") + rapidjson::GetParseError_En(doc.GetParseError()) +
                           " at offset " + std::to_string(doc.GetErrorOffset()));
     if (!doc.IsObject()) return base::Fail("not a JSON object");
+    if (DeeperThan(doc, kMaxDepth)) return base::Fail("nested deeper than " + std::to_string(kMaxDepth) + " levels");
 
     FirebaseEvent event;
     const rapidjson::Value* name = Member(doc, "name");
@@ -70,7 +89,7 @@ base::Result<FirebaseEvent> FirebaseEvent::FromJson(std::string_view json) {
         const rapidjson::Value* typedParams = nullptr;
         auto nested = [](const auto& m) { return m.value.IsObject() || m.value.IsArray(); };
         if (std::any_of(params->MemberBegin(), params->MemberEnd(), nested)) {
-            typedDoc.Parse(json.data(), json.size());
+            typedDoc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
             if (!typedDoc.HasParseError()) {
                 typedParams = Member(typedDoc, "arameter");
                 if (typedParams && (!typedParams->IsObject() || typedParams->MemberCount() != params->MemberCount()))

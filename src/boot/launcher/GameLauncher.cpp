@@ -23,6 +23,7 @@
 #include "content/Package.h"
 #include "content/ResourceLocator.h"
 #include "data/FileHelper.h"
+#include "data/LuaTableText.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -391,6 +392,23 @@ engine::Routine GameLauncher::LoadRuntimeData() {
 
 // ---- version ----
 
+namespace {
+
+// Why a downloaded version record cannot be used, or "" when it can: it must parse
+// and carry an "app_ver" with a version number in it.
+std::string UnusableVersionRecord(const std::string& text) {
+    auto parsed = Common::Utils::LuaTableText::ParseFromStringEx(text);
+    if (!parsed) return "it does not parse: " + parsed.error();
+    const std::shared_ptr<Common::Utils::LuaTableText>& record = parsed.value();
+    const std::optional<std::string> appVer = record ? record->GetField("app_ver") : std::nullopt;
+    if (!appVer) return "no \"app_ver\"";
+    if (std::none_of(appVer->begin(), appVer->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "\"app_ver\" holds no version number";
+    return {};
+}
+
+}  // namespace
+
 void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
     ResManager* res = ResManager::Instance();
     const std::optional<std::string> catalogUrl = res->AGetRemoteCatalogUrl(runTimeData);
@@ -425,6 +443,16 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
             }
             auto text = FileHelper::SafeReadAllText(versionPath);
             if (!text) {
+                launcher->EnterGame(false);
+                return;
+            }
+            // A 200 reply is not yet a version record: an empty body or a captive portal's
+            // page would read as version 1.0.0 and send a newer build down the "server is
+            // older" branch, which empties the content cache. Such a reply counts as a
+            // failed download.
+            if (const std::string why = UnusableVersionRecord(*text); !why.empty()) {
+                Log::Warning("checkHandler: the server's version record is unusable (" + why +
+                             "); playing the content at hand");
                 launcher->EnterGame(false);
                 return;
             }

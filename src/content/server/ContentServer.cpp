@@ -101,6 +101,11 @@ void ContentServer::ServeFileAt(const std::string& requestPath, const httplib::R
             }
         }
     }
+    if (size == 0) {
+        // An empty file is an empty reply (a provider of length 0 would never finish it).
+        res.set_content(std::string(), ContentType(path.value()));
+        return;
+    }
     // A content provider of known length: the server answers Range requests from it
     // (206 with Content-Range, 416 past the end) without reading the whole file.
     res.set_content_provider(

@@ -16,7 +16,9 @@
 #include "content/build/ContentBuilder.h"
 #include "content/server/ContentServer.h"
 #include "content/tests/TestContent.h"
+#include "engine/core/Engine.h"
 #include "engine/web/WebClient.h"
+#include "engine/web/testing/TestHttpServer.h"
 
 using namespace content;
 using namespace content::testing;
@@ -461,4 +463,37 @@ TEST_F(DownloadTest, AStalledServerFailsTheDownloadAtItsTimeLimit) {
     h.Release();
     EXPECT_EQ(TransferTimeoutSeconds(0, 256 * 1024), 64);
     EXPECT_EQ(TransferTimeoutSeconds(7, 256 * 1024), 7);
+}
+
+// A server that accepts the connection and then says nothing: text fetches (the
+// remote ".hash", a catalog by URL) end with a failure once their time limit passes.
+TEST(TextFetch, AStalledServerFailsTheFetchInsteadOfHanging) {
+    engine::TestHttpServer stalled;
+    ASSERT_TRUE(stalled.ok()) << stalled.startError();
+    stalled.Stall("/catalog.hash");
+    stalled.Stall("/catalog.json");
+    TempDir dir;
+    engine::EngineOptions eo;
+    eo.persistentDataPath = dir.path() / "data";
+    eo.loadSettingsFiles = false;
+    engine::Engine engine(eo);
+    engine.settings().Set("content.text_timeout_seconds", "1");
+    engine::WebClient client;
+    EngineWebTransport transport{&client};
+    PackageOptions options;
+    options.runtimePath = dir.path() / "aa";
+    options.persistentDataPath = dir.path() / "data";
+    options.transport = &transport;
+    Package package(options);
+
+    const std::string hashUrl = stalled.Url("/catalog.hash");
+    auto hashLoc = std::make_shared<ResourceLocationBase>(hashUrl, hashUrl, kTextDataProvider, types::String);
+    auto hash = package.ProvideResource(hashLoc, types::String);
+    auto catalog = package.LoadContentCatalogAsync(stalled.Url("/catalog.json"));
+    ASSERT_TRUE(PumpUntil(package, [&] { return hash.IsDone() && catalog.IsDone(); }));
+    EXPECT_EQ(hash.Status(), AsyncOperationStatus::Failed);
+    EXPECT_EQ(catalog.Status(), AsyncOperationStatus::Failed);
+    EXPECT_TRUE(package.ResourceLocators().empty());
+    hash.Release();
+    catalog.Release();
 }

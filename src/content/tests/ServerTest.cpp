@@ -15,6 +15,7 @@ TEST(ContentServer, ServesFilesWithRangesAndRefusesPathsOutsideItsFolder) {
     TempDir dir;
     fs::create_directories(dir.path() / "public" / "sub");
     ASSERT_TRUE(base::WriteFileAtomic(dir.path() / "public" / "sub" / "a.bundle", "0123456789"));
+    ASSERT_TRUE(base::WriteFileAtomic(dir.path() / "public" / "empty.txt", ""));
     ASSERT_TRUE(base::WriteFileAtomic(dir.path() / "secret.txt", "secret"));
     fs::create_symlink(dir.path() / "secret.txt", dir.path() / "public" / "link.txt");
 
@@ -35,6 +36,12 @@ TEST(ContentServer, ServesFilesWithRangesAndRefusesPathsOutsideItsFolder) {
     EXPECT_EQ(part->status, 206);
     EXPECT_EQ(part->body, "456789");
     EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 4-9/10");
+
+    client.set_read_timeout(5, 0);
+    auto empty = client.Get("/empty.txt");  // answered at once, not left open
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->status, 200);
+    EXPECT_EQ(empty->body, "");
 
     auto past = client.Get("/sub/a.bundle", {{"Range", "bytes=10-"}});
     ASSERT_TRUE(past);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "base/Files.h"
 #include "engine/core/Log.h"
@@ -172,6 +174,50 @@ TEST_F(FileHelperTest, CopyDirKeepsRelativePaths) {
     EXPECT_EQ(Get("x/src/backup/a/b.txt"), "b");
     EXPECT_FALSE(fs::exists(P("x/src/backup/backup")));
     EXPECT_EQ(FileHelper::GetFilesCount(P("x/src")), 6);
+}
+
+// Where source and destination overlap, files already under the destination
+// are skipped only when the destination lies inside the source.
+TEST_F(FileHelperTest, CopyDirWithOverlappingFolders) {
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        std::vector<std::pair<const char*, const char*>> expected;  // path, content
+        std::vector<const char*> absent;
+    };
+    const std::vector<Case> cases = {
+        {"source inside destination", "t/dst/src", "t/dst",
+         {{"t/dst/a/b.txt", "b"}, {"t/dst/top.txt", "t"}, {"t/dst/src/a/b.txt", "b"}},
+         {}},
+        {"source inside destination, trailing slashes", "t/dst/src/", "t/dst/",
+         {{"t/dst/a/b.txt", "b"}, {"t/dst/top.txt", "t"}},
+         {}},
+        {"destination inside source", "t/dst/src", "t/dst/src/copy",
+         {{"t/dst/src/copy/a/b.txt", "b"}, {"t/dst/src/copy/top.txt", "t"}},
+         {"t/dst/src/copy/copy"}},
+        {"sibling sharing a name prefix", "t/dst/src", "t/dst/src2",
+         {{"t/dst/src2/a/b.txt", "b"}, {"t/dst/src2/top.txt", "t"}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(P("t"));
+        Put("t/dst/src/a/b.txt", "b");
+        Put("t/dst/src/top.txt", "t");
+        EXPECT_TRUE(FileHelper::SafeCopyDir(P(c.from), P(c.to))) << c.name;
+        for (const auto& [path, content] : c.expected) EXPECT_EQ(Get(path), content) << c.name << ": " << path;
+        for (const char* path : c.absent) EXPECT_FALSE(fs::exists(P(path))) << c.name << ": " << path;
+    }
+
+    // Reached through a symbolic link, the destination is still known to lie inside the source.
+    fs::remove_all(P("t"));
+    Put("t/src/a.txt", "a");
+    fs::create_directories(P("t/src/out"));
+    fs::create_directory_symlink(P("t/src/out"), P("t/out-link"));
+    EXPECT_TRUE(FileHelper::SafeCopyDir(P("t/src"), P("t/out-link")));
+    EXPECT_TRUE(FileHelper::SafeCopyDir(P("t/src"), P("t/out-link")));
+    EXPECT_EQ(Get("t/src/out/a.txt"), "a");
+    EXPECT_FALSE(fs::exists(P("t/src/out/out")));
 }
 
 TEST_F(FileHelperTest, DeleteFilesByPatternAndFolders) {

@@ -1,9 +1,12 @@
 #include "data/LuaTableText.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -357,6 +360,104 @@ TEST(LuaTableTextAsync, WriteMatchesSyncWriteAndCountsLines) {
     auto pending = doomed->WriteToFileAsync(dir.File("doomed.txt"));
     doomed.reset();
     EXPECT_TRUE(pending->IsDone());
+}
+
+// Whoever sees a record done must find the tree free at once: a finished
+// worker that has not yet dropped its claim would make changes fail at random.
+// The window is short, so this runs many rounds.
+TEST(LuaTableTextAsync, DoneMeansTheTreeIsFree) {
+    TempDir dir;
+    auto root = LuaTableText::ParseFromStringEx("cfg = { a = 1, sub = { b = 2, }, }").value();
+    auto child = root->GetTable("sub");
+    const std::string path = dir.File("loop.txt");
+    int busyAfterWrite = 0, busyAfterParse = 0;
+    for (int i = 0; i < 2000; ++i) {
+        auto write = root->WriteToFileAsync(path);
+        write->Wait();
+        if (root->IsBusy() || child->IsBusy() || root->Thread() == LuaTableText::WorkerState::Running)
+            ++busyAfterWrite;
+        auto parse = LuaTableText::ParseFromStringAsync("a=1,");
+        parse->Wait();
+        auto obj = parse->Obj();
+        if (!obj || obj->IsBusy()) ++busyAfterParse;
+    }
+    EXPECT_EQ(busyAfterWrite, 0);
+    EXPECT_EQ(busyAfterParse, 0);
+    EXPECT_TRUE(root->SetTotalWrite(7).ok());
+    EXPECT_TRUE(child->SetField("c", "3"));
+}
+
+TEST(LuaTableTextAsync, ThreadState) {
+    auto root = LuaTableText::Create();
+    EXPECT_EQ(root->Thread(), LuaTableText::WorkerState::None);
+    TempDir dir;
+    root->SetField("a", "1");
+    auto write = root->WriteToFileAsync(dir.File("t.txt"));
+    write->Wait();
+    EXPECT_EQ(root->Thread(), LuaTableText::WorkerState::Finished);
+    root->WaitForWorker();
+    EXPECT_EQ(root->Thread(), LuaTableText::WorkerState::None);
+}
+
+TEST(LuaTableTextFields, CounterSetters) {
+    auto root = LuaTableText::ParseFromString("a=1,t={b=2,c=3,},").value();
+    auto child = root->GetTable("t");
+    ASSERT_EQ(root->TotalWrite(), 3.0f);
+
+    // A setter changes the node's own field only.
+    ASSERT_TRUE(child->SetTotalWrite(10).ok());
+    EXPECT_EQ(child->TotalWrite(), 10.0f);
+    EXPECT_EQ(root->TotalWrite(), 3.0f);
+    EXPECT_TRUE(root->SetTotalParse(4).ok());
+    EXPECT_TRUE(root->SetCurrentPares(-2).ok());
+    EXPECT_TRUE(root->SetCurrentWrite(0).ok());
+    EXPECT_EQ(root->TotalParse(), 4.0f);
+    EXPECT_EQ(root->CurrentPares(), -2.0f);
+
+    // A corrected total is what the next asynchronous write reports against.
+    ASSERT_TRUE(root->SetTotalWrite(5).ok());
+    TempDir dir;
+    auto write = root->WriteToFileAsync(dir.File("w.txt"));
+    write->Wait();
+    EXPECT_TRUE(write->Succeeded());
+    EXPECT_EQ(write->Total(), 5.0f);
+
+    for (double bad : {0.5, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300}) {
+        EXPECT_FALSE(root->SetTotalWrite(bad).ok()) << bad;
+        EXPECT_EQ(root->TotalWrite(), 5.0f) << bad;
+    }
+}
+
+TEST(LuaTableTextFields, ChangesRefusedWhileAWorkerOwnsTheTree) {
+    // The write goes into a pipe nobody reads yet, so the worker cannot end
+    // before this test lets it.
+    auto root = LuaTableText::ParseFromStringEx(BigRecord(3000)).value();
+    auto child = root->Table().begin()->second;
+    TempDir dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto write = root->WriteToFileAsync(fifo);
+
+    EXPECT_TRUE(root->IsBusy());
+    EXPECT_TRUE(child->IsBusy());
+    EXPECT_EQ(root->Thread(), LuaTableText::WorkerState::Running);
+    // No ASSERT before the pipe is drained: returning early would leave the worker blocked.
+    auto status = child->SetTotalWrite(1);
+    EXPECT_FALSE(status.ok());
+    if (!status.ok()) {
+        EXPECT_NE(status.error().find("wait for it"), std::string::npos);
+    }
+    EXPECT_NE(child->TotalWrite(), 1.0f);
+    EXPECT_FALSE(root->SetCurrentWrite(0).ok());
+    EXPECT_FALSE(write->IsDone());
+
+    std::ifstream reader(fifo, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+    write->Wait();
+    EXPECT_TRUE(write->Succeeded()) << write->Error();
+    EXPECT_GT(text.size(), 65536u);
+    EXPECT_FALSE(root->IsBusy());
+    EXPECT_TRUE(child->SetTotalWrite(1).ok());
 }
 
 }  // namespace

@@ -66,6 +66,38 @@ eq(write:Succeeded(), true, "async write succeeded")
 eq(T.ParseFromFile(dir .. "/async.txt") ~= nil, true, "async write produced a file")
 eq(T.ParseFormFileAsync(dir .. "/absent.txt"), nil, "async parse of a missing file")
 
+-- Once a record is done the tree may be changed at once, every time.
+for i = 1, 300 do
+    local w = back:WriteToFileAsync(dir .. "/loop.txt")
+    w:Wait()
+    local fine, why = pcall(back.SetField, back, "round", tostring(i))
+    eq(fine, true, "change right after a finished write (round " .. i .. "): " .. tostring(why))
+    local p = T.ParseFromStringAsync("a=1,")
+    p:Wait()
+    fine, why = pcall(p:Obj().SetField, p:Obj(), "b", "2")
+    eq(fine, true, "change right after a finished parse (round " .. i .. "): " .. tostring(why))
+end
+
+-- Thread and the counter setters.
+local fresh = T()
+eq(fresh:Thread(), "none", "no worker yet")
+fresh:SetField("a", "1")
+local fw = fresh:WriteToFileAsync(dir .. "/fresh.txt")
+fw:Wait()
+eq(fresh:Thread(), "finished", "a worker that has ended")
+fresh:WaitForWorker()
+eq(fresh:Thread(), "none", "joined")
+fresh:SetTotalWrite(4)
+eq(fresh:TotalWrite(), 4, "SetTotalWrite")
+fresh:SetTotalParse(3)
+fresh:SetCurrentPares(2)
+fresh:SetCurrentWrite(1)
+eq(fresh:TotalParse() + fresh:CurrentPares() + fresh:CurrentWrite(), 6, "the other counters")
+local refused, msg = pcall(fresh.SetTotalWrite, fresh, 0.5)
+eq(refused, false, "a fractional count is refused")
+eq(tostring(msg):find("whole number") ~= nil, true, "with a reason")
+eq(fresh:TotalWrite(), 4, "and changes nothing")
+
 -- FileHelper.
 local file = dir .. "/sub/a.txt"
 eq(F.CheckFileDir(file), true, "CheckFileDir")

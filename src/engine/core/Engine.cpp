@@ -95,6 +95,14 @@ Engine::Engine(EngineOptions options) : options_(std::move(options)), serial_(g_
     }
     if (options_.temporaryCachePath.empty())
         options_.temporaryCachePath = options_.persistentDataPath.parent_path() / "Cache";
+    // Never empty: readers join file names to it, and an empty folder would put them at
+    // the file system's root.
+    if (options_.streamingAssetsPath.empty()) {
+        options_.streamingAssetsPath = (ownedTempRoot_.empty() ? options_.persistentDataPath.parent_path()
+                                                               : ownedTempRoot_) /
+                                       "StreamingAssets";
+        if (!ownedTempRoot_.empty()) std::filesystem::create_directories(options_.streamingAssetsPath, ec);
+    }
     std::filesystem::create_directories(options_.persistentDataPath, ec);
     if (ec)
         Log::Format(LogLevel::Error, "Engine: cannot create the persistent-data folder {0}: {1}",

@@ -77,6 +77,7 @@ private:
 struct EngineOptions {
     // Empty: a fresh temporary folder, removed again with the engine.
     std::filesystem::path persistentDataPath;
+    // Empty: "StreamingAssets" inside the temporary folder, or beside a given persistent folder.
     std::filesystem::path streamingAssetsPath;
     // Empty: "<persistent>/../Cache" for a given persistent folder, else inside the temporary one.
     std::filesystem::path temporaryCachePath;

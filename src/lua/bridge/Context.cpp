@@ -358,7 +358,11 @@ std::string TypeNameAt(lua_State* L, int idx) {
 }
 
 int RaiseError(lua_State* L) {
-    luaL_where(L, 1);
+    // Prefixed with the calling script's position. A property getter or setter runs
+    // under the instance metamethod (a C function), whose caller is the script.
+    lua_Debug ar;
+    const bool viaCFunction = lua_getstack(L, 1, &ar) && lua_getinfo(L, "S", &ar) && ar.what[0] == 'C';
+    luaL_where(L, viaCFunction ? 2 : 1);
     lua_insert(L, -2);
     lua_concat(L, 2);
     return lua_error(L);

@@ -13,33 +13,61 @@ namespace {
 // ---- text-only loading -------------------------------------------------------------
 // These run as lua_CFunctions and may raise Lua errors, so they hold no C++ objects.
 
-// Calls upvalue 1 (the original function) with the caller's arguments, the one at
-// `modeArg` forced to "t" (missing ones before it filled with nil).
-int CallWithTextMode(lua_State* L, int modeArg) {
-    int n = lua_gettop(L);
-    while (n < modeArg - 1) {
+// They keep no reference to the library's own load/loadfile/setmetatable (not even as
+// an upvalue, which the debug library could hand to a script), so every chunk a script
+// loads is text.
+
+// Ends a load: on success the chunk, its first upvalue set to `envArg` when given; on
+// failure nil and the message.
+int FinishLoad(lua_State* L, int status, int envArg) {
+    if (status != LUA_OK) {
         lua_pushnil(L);
-        ++n;
+        lua_insert(L, -2);
+        return 2;
     }
-    lua_pushliteral(L, "t");
-    if (n >= modeArg)
-        lua_replace(L, modeArg);
-    else
-        ++n;
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, n, LUA_MULTRET);
-    return lua_gettop(L);
+    if (envArg != 0) {
+        lua_pushvalue(L, envArg);
+        if (!lua_setupvalue(L, -2, 1)) lua_pop(L, 1);
+    }
+    return 1;
 }
 
-// load(chunk [, chunkname [, mode [, env]]]) with the mode forced to "t".
+constexpr int kReaderSlot = 5;  // keeps the piece the reader returned alive
+
+// Pieces of a chunk from the function at stack index 1.
+const char* ChunkPieces(lua_State* L, void*, size_t* size) {
+    luaL_checkstack(L, 2, "too many nested functions");
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 1);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *size = 0;
+        return nullptr;
+    }
+    if (!lua_isstring(L, -1)) luaL_error(L, "reader function must return a string");
+    lua_replace(L, kReaderSlot);
+    return lua_tolstring(L, kReaderSlot, size);
+}
+
+// load(chunk [, chunkname [, mode [, env]]]); the mode is always "t".
 int TextOnlyLoad(lua_State* L) {
-    return CallWithTextMode(L, 3);
+    const int envArg = lua_isnone(L, 4) ? 0 : 4;
+    size_t length = 0;
+    if (const char* text = lua_tolstring(L, 1, &length)) {
+        const char* name = luaL_optstring(L, 2, text);
+        return FinishLoad(L, luaL_loadbufferx(L, text, length, name, "t"), envArg);
+    }
+    const char* name = luaL_optstring(L, 2, "=(load)");
+    luaL_checktype(L, 1, LUA_TFUNCTION);
+    lua_settop(L, kReaderSlot);
+    return FinishLoad(L, lua_load(L, &ChunkPieces, nullptr, name, "t"), envArg);
 }
 
-// loadfile([filename [, mode [, env]]]) with the mode forced to "t".
+// loadfile([filename [, mode [, env]]]); the mode is always "t".
 int TextOnlyLoadFile(lua_State* L) {
-    return CallWithTextMode(L, 2);
+    const char* name = luaL_optstring(L, 1, nullptr);
+    const int envArg = lua_isnone(L, 3) ? 0 : 3;
+    return FinishLoad(L, luaL_loadfilex(L, name, "t"), envArg);
 }
 
 // dofile([filename]), text only.
@@ -136,9 +164,14 @@ int GcGuard(lua_State* L) {
     return 0;
 }
 
-// setmetatable(t, mt). Upvalue 1: the original.
+// setmetatable(t, mt), with a script's __gc run protected.
 int GuardedSetMetatable(lua_State* L) {
-    if (lua_type(L, 2) == LUA_TTABLE) {
+    const int type = lua_type(L, 2);
+    luaL_checktype(L, 1, LUA_TTABLE);
+    luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    if (luaL_getmetafield(L, 1, "__metatable") != LUA_TNIL) return luaL_error(L, "cannot change a protected metatable");
+    lua_settop(L, 2);
+    if (type == LUA_TTABLE) {
         lua_pushliteral(L, "__gc");
         if (lua_rawget(L, 2) == LUA_TFUNCTION && lua_tocfunction(L, -1) != &GcGuard) {
             lua_pushcclosure(L, &GcGuard, 1);
@@ -149,10 +182,8 @@ int GuardedSetMetatable(lua_State* L) {
             lua_pop(L, 1);
         }
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    lua_setmetatable(L, 1);
+    return 1;
 }
 
 // A collector step or cycle, run protected. Upvalue-free: arg 1 is the
@@ -167,16 +198,13 @@ int ProtectedGc(lua_State* L) {
 // Installs the text-only rules and the native searcher.
 void InstallLoading(lua_State* L) {
     lua_pushglobaltable(L);
-    lua_getfield(L, -1, "load");
-    lua_pushcclosure(L, &TextOnlyLoad, 1);
+    lua_pushcfunction(L, &TextOnlyLoad);
     lua_setfield(L, -2, "load");
-    lua_getfield(L, -1, "loadfile");
-    lua_pushcclosure(L, &TextOnlyLoadFile, 1);
+    lua_pushcfunction(L, &TextOnlyLoadFile);
     lua_setfield(L, -2, "loadfile");
     lua_pushcfunction(L, &TextOnlyDoFile);
     lua_setfield(L, -2, "dofile");
-    lua_getfield(L, -1, "setmetatable");
-    lua_pushcclosure(L, &GuardedSetMetatable, 1);
+    lua_pushcfunction(L, &GuardedSetMetatable);
     lua_setfield(L, -2, "setmetatable");
     lua_pop(L, 1);
 

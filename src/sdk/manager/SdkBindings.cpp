@@ -121,6 +121,8 @@ LuaValue ParameterValue(const std::optional<AnalyticsParameter>& p) {
 void BindSDK(LuaEnv& env) {
     env.Class<SDKManager>("SDKManager")
         .StaticProperty("Instance", [] { return SDKManager::Instance(); })
+        // Init is the singleton's creation step and does nothing; kept for scripts that call it.
+        .Method("Init", [](SDKManager&) {})
         .Method("InitAll", &SDKManager::InitAll)
         .Method("Track", &SDKManager::Track)
         .Method("PlayAd", &SDKManager::PlayAd)

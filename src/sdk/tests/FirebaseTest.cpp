@@ -219,15 +219,19 @@ TEST_F(FirebaseTest, KeysMatchInAnyLetterCaseAndValuesAreText) {
 
 TEST_F(FirebaseTest, BadEventTextIsLoggedAndDroppedNeverThrown) {
     StartReady();
-    const char* cases[] = {
+    // Nesting far past any event (and past what a recursive parser's stack survives).
+    const std::string deep =
+        R"({"name":"x","arameter":{"a":)" + std::string(100000, '[') + std::string(100000, ']') + "}}";
+    const std::string cases[] = {
         "not json", R"({"name":"a")", R"(["name","a"])", R"({"arameter":{"a":"1"}})", R"({"name":""})",
         R"({"name":true})", R"({"name":{}})", R"({"name":"a","arameter":["x"]})", R"({"name":"a"} trailing)", "",
+        deep,
     };
-    for (const char* json : cases) {
+    for (const std::string& json : cases) {
         engine::LogCapture log;
         base::Status status = Firebase::AnalyticsLogEvent(json);
-        EXPECT_FALSE(status.ok()) << json;
-        ASSERT_EQ(log.Count("AnalyticsLogEvent failed!"), 1u) << json;
+        EXPECT_FALSE(status.ok()) << json.substr(0, 80);
+        ASSERT_EQ(log.Count("AnalyticsLogEvent failed!"), 1u) << json.substr(0, 80);
     }
     EXPECT_TRUE(Events().empty());
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "LauncherHarness.h"
 #include "base/Hash.h"
@@ -113,6 +115,39 @@ TEST(LauncherFailure, AnUnreadableRemoteHashOffersARetry) {
     device->Confirm();
     ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 2"); }))
         << device->LogText();
+}
+
+// A content server that takes the ".hash" request and never answers: the fetch
+// ends at its time limit and the player is offered a retry instead of a frozen view.
+TEST(LauncherFailure, AStalledRemoteHashOffersARetry) {
+    Server server(Sample().v2 / "server");
+    std::atomic<bool> stalling{true};
+    server.http().Get("/dev/catalog.hash", [&](const httplib::Request& req, httplib::Response& res) {
+        while (stalling) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        server.content().ServeFileAt("catalog.hash", req, res);
+    });
+    server.Start();
+    // Lets a held request go before the server stops.
+    struct Release {
+        std::atomic<bool>& flag;
+        ~Release() { flag = false; }
+    } release{stalling};
+    Folder data;
+    DeviceOptions options{.data = data.path(),
+                          .builtin = Sample().v1 / "aa",
+                          .lookupUrls = {server.LookupUrl()},
+                          .settings = {{"content.text_timeout_seconds", "1"}}};
+    auto device = std::make_unique<Device>(options);
+    ASSERT_TRUE(device->RunToRest()) << device->LogText();
+    ASSERT_TRUE(device->PromptOpen()) << device->LogText();
+    EXPECT_EQ(device->PromptText(), kFailText);
+    EXPECT_FALSE(device->Entered());
+    EXPECT_TRUE(device->log().Contains("the remote catalog hash cannot be read")) << device->LogText();
+
+    stalling = false;
+    device->Confirm();
+    ASSERT_TRUE(device->StepUntil([&] { return device->PromptOpen(); })) << device->LogText();
+    EXPECT_NE(device->PromptText().find("10000.2"), std::string::npos) << device->PromptText();
 }
 
 TEST(LauncherFailure, UnreadableRuntimeDataIsReportedAndOffersARetry) {

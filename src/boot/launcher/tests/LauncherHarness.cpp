@@ -98,10 +98,12 @@ void WriteText(const fs::path& path, std::string_view text) {
 
 std::string VersionRecord(std::string_view appVer, std::string_view forceUpdate,
                           std::string_view customDownloader, std::string_view resVer,
-                          std::string_view enableUpdate) {
+                          std::string_view enableUpdate, std::string_view delCache) {
+    const std::string delCacheLine =
+        delCache.empty() ? std::string() : "    del_cache = \"" + std::string(delCache) + "\",\n";
     return "Version = {\n    app_ver = \"" + std::string(appVer) + "\",\n    res_ver = \"" +
-           std::string(resVer) + "\",\n    force_update = \"" + std::string(forceUpdate) +
-           "\",\n    del_cache = \"false\",\n" + "    custom_downloader = \"" +
+           std::string(resVer) + "\",\n    force_update = \"" + std::string(forceUpdate) + "\",\n" +
+           delCacheLine + "    custom_downloader = \"" +
            std::string(customDownloader) + "\",\n    enable_update = \"" + std::string(enableUpdate) +
            "\",\n    platform = \"Linux\",\n}\n";
 }

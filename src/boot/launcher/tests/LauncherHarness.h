@@ -45,10 +45,10 @@ class Folder {
 
 void WriteText(const fs::path& path, std::string_view text);
 // A version record like the sample's, with the given application version, force
-// mode and custom-downloader switch.
+// mode and custom-downloader switch. An empty `delCache` leaves "del_cache" out.
 std::string VersionRecord(std::string_view appVer, std::string_view forceUpdate = "0",
                           std::string_view customDownloader = "false", std::string_view resVer = "2",
-                          std::string_view enableUpdate = "true");
+                          std::string_view enableUpdate = "true", std::string_view delCache = "false");
 std::string ReadText(const fs::path& path);
 void CopyTree(const fs::path& from, const fs::path& to);
 

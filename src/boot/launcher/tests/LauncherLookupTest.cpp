@@ -74,6 +74,12 @@ class Endpoints {
     bool stopping_ = false;
 };
 
+// A release build for Android: the platform entry says isDebug "false", platform "android".
+const char* const kReleaseAndroid = R"(Version = {
+    app_ver = "1.0.0", res_ver = "1", enable_update = "true", platform = "android_release",
+    platform_list = { android_release = { platform = "android", isDebug = "false", }, },
+})";
+
 // Nothing listens there.
 const char* kDead = "http://127.0.0.1:1/sunkettle/ServerLink/server/getUrl4codeAndType?code=x&type=all";
 
@@ -83,6 +89,7 @@ struct LookupCase {
     bool storedBefore;                   // CDN_URL holds the real content URL from an earlier run
     std::string expected;                // "@real" the real content URL, "@none" empty, else a literal
     bool realAsked;
+    const char* localRecord = nullptr;  // the build's version record (nullptr: the sample's)
 };
 // Test names in ctest read as the case's name.
 void PrintTo(const LookupCase& c, std::ostream* os) {
@@ -108,6 +115,7 @@ TEST_P(Lookup, FindsTheContentServerOrKeepsTheLastOne) {
     options.settings = {{"launcher.hotupdate_host", "hot.test"},
                         {"launcher.test_hotupdate_address", "127.0.0.1:1"}};
     auto device = std::make_unique<Device>(options);
+    if (c.localRecord) WriteText(device->Builtin() / "version.txt", c.localRecord);
     if (c.storedBefore) engine::Prefs::SetString("CDN_URL", server.ContentUrl());
     device->Launcher()->SetTimeouts({.lookup = 1, .version = 1});
 
@@ -148,6 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    "https://127.0.0.1:1/qpv_tally_test_hotupdate/dev",
                    false},
+        // A release build keeps the answer as it is and adds its platform entry's platform.
+        LookupCase{"ReleaseBuildKeepsTheUrl",
+                   {"/sunkettle/debug"},
+                   false,
+                   "https://hot.test/tally_online_hotupdate/android",
+                   false,
+                   kReleaseAndroid},
         LookupCase{"DeviceResourceEndpoint", {"/device/resource"}, false, "http://127.0.0.1:1/res/12", false},
         LookupCase{"DeviceResourceWithoutServer", {"/device/noserver"}, true, "@real", false},
         LookupCase{"DeviceResourceGarbage", {"/device/garbage", "@real"}, true, "@real", false}),

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "LauncherHarness.h"
+#include "base/Hash.h"
 #include "data/FileHelper.h"
 #include "engine/core/Application.h"
 
@@ -31,7 +32,12 @@ TEST_P(VersionCheck, DecidesBetweenStorePromptDowngradeAndCatalog) {
     const VersionCase& c = GetParam();
     Folder data;
     Server server(Sample().v1 / "server");
-    if (c.serverRecord) {
+    if (c.serverRecord && *c.serverRecord == '\0') {
+        // An empty 200 reply (Content-Length: 0).
+        server.http().Get("/dev/version.txt", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("", "text/plain");
+        });
+    } else if (c.serverRecord) {
         WriteText(server.folder() / "version.txt", c.serverRecord);
     } else {
         fs::remove(server.folder() / "version.txt");
@@ -84,6 +90,8 @@ const std::string kHigher1 = VersionRecord("1.1.0", "1");
 const std::string kHigher2 = VersionRecord("1.1.0", "2");
 const std::string kTenth = VersionRecord("1.10.0", "0");
 const std::string kNotANumber = VersionRecord("1.1.0", "soon");
+const char* const kPortalPage = "<html><head><title>Sign in to the network</title></head><body></body></html>";
+const char* const kNoAppVer = "Version = { res_ver = \"2\", force_update = \"0\", }";
 
 INSTANTIATE_TEST_SUITE_P(
     Launcher, VersionCheck,
@@ -97,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"VersionsCompareAsNumbers", "1.9.0", kTenth.c_str(), false, false, false, false},
         // A force mode that is not a whole number counts as 0.
         VersionCase{"UnreadableForceModePlays", nullptr, kNotANumber.c_str(), false, false, false, false},
-        VersionCase{"NoVersionRecordPlays", nullptr, nullptr, false, false, false, false}),
+        VersionCase{"NoVersionRecordPlays", nullptr, nullptr, false, false, false, false},
+        // A 200 reply that is no version record is a failed download: a newer build keeps its cache.
+        VersionCase{"PortalPageKeepsTheCache", "1.0.1", kPortalPage, false, false, false, false},
+        VersionCase{"EmptyRecordKeepsTheCache", "1.0.1", "", false, false, false, false},
+        VersionCase{"RecordWithoutAppVerKeepsTheCache", "1.0.1", kNoAppVer, false, false, false, false}),
     [](const ::testing::TestParamInfo<VersionCase>& info) { return std::string(info.param.name); });
 
 TEST(VersionCheckStore, TheStorePageIsTheSameOnEveryPlatform) {
@@ -118,5 +130,54 @@ TEST(VersionCheckStore, TheStorePageIsTheSameOnEveryPlatform) {
     EXPECT_EQ(engine::Application::openedUrls()[0],
               "https://store.test/store/apps/details?id=" + engine::Application::identifier());
 }
+
+// A changed catalog: the server's "del_cache" decides whether the cached catalogs
+// and hashes of ten-character names go before the new catalog is fetched.
+struct DelCacheCase {
+    const char* name;
+    const char* delCache;  // "": the record has no "del_cache" (on by default)
+    bool deleted;
+};
+void PrintTo(const DelCacheCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CatalogDelCache : public ::testing::TestWithParam<DelCacheCase> {};
+
+TEST_P(CatalogDelCache, DecidesWhetherOldCatalogFilesGo) {
+    const DelCacheCase& c = GetParam();
+    Server server(Sample().v2 / "server");  // a catalog other than the built-in one
+    WriteText(server.folder() / "version.txt", VersionRecord("1.0.0", "0", "false", "2", "true", c.delCache));
+    server.Start();
+    Folder data;
+    DeviceOptions options{
+        .data = data.path(), .builtin = Sample().v1 / "aa", .lookupUrls = {server.LookupUrl()}};
+    auto device = std::make_unique<Device>(options);
+    // Catalogs of an earlier run with their (matching) hashes, so the start's cache
+    // validation keeps them; one in a subfolder, one whose name is not ten characters.
+    const std::string old = R"({"old":"catalog"})";
+    const std::string oldHash = base::Md5Hex(old);
+    const fs::path cache = device->Cache();
+    const std::vector<fs::path> tenChars = {cache / "0123456789.json", cache / "0123456789.hash",
+                                            cache / "sub" / "abcdefghij.json", cache / "sub" / "abcdefghij.hash"};
+    const std::vector<fs::path> others = {cache / "catalog_9.json", cache / "catalog_9.hash"};
+    for (const auto& p : {tenChars, others}) {
+        for (const auto& file : p) WriteText(file, file.extension() == ".json" ? old : oldHash);
+    }
+
+    ASSERT_TRUE(device->RunToRest()) << device->LogText();
+    // The new catalog was fetched and its bundles are offered.
+    EXPECT_TRUE(device->PromptOpen()) << device->LogText();
+    EXPECT_EQ(server.Requests("/dev/catalog.json"), 1u);
+    for (const auto& file : tenChars) EXPECT_EQ(fs::exists(file), !c.deleted) << file;
+    for (const auto& file : others) EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, CatalogDelCache,
+                         ::testing::Values(DelCacheCase{"MissingMeansOn", "", true},
+                                           DelCacheCase{"OffKeepsThem", "false", false}),
+                         [](const ::testing::TestParamInfo<DelCacheCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

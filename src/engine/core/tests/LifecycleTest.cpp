@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "TestSupport.h"
+#include "engine/core/Application.h"
 #include "engine/core/Gui.h"
 #include "engine/core/Log.h"
 
@@ -310,6 +312,17 @@ TEST_F(Lifecycle, TheGuiPassRunsAfterTheUiAndKeepsOnlyTheLastFramesLabels) {
     engine::GUI::Label({0, 0, 1, 1}, "stray");
     EXPECT_TRUE(log.Contains("GUI.Label can only be called from OnGUI"));
     EXPECT_TRUE(engine::GUI::Labels().empty());
+}
+
+TEST_F(Lifecycle, AnEngineWithoutFoldersGetsTemporaryOnesAndRemovesThem) {
+    const std::filesystem::path persistent = engine::Application::persistentDataPath();
+    const std::filesystem::path streaming = engine::Application::streamingAssetsPath();
+    ASSERT_FALSE(streaming.empty());  // an empty folder would resolve file names at the root
+    EXPECT_EQ(streaming.parent_path(), persistent.parent_path());
+    EXPECT_TRUE(std::filesystem::is_directory(streaming));
+    engine_.reset();
+    EXPECT_FALSE(std::filesystem::exists(streaming));
+    EXPECT_FALSE(std::filesystem::exists(persistent));
 }
 
 TEST_F(Lifecycle, TimeAdvancesOnlyByStep) {

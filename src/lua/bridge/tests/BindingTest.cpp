@@ -103,8 +103,9 @@ TEST_F(Binding, WrongArgumentsGiveClearErrors) {
     Widget w;
     ASSERT_TRUE(env.SetGlobal("w", &w).ok());
     for (const Case& c : cases) EXPECT_NE(ErrorOf(c.code).find(c.message), std::string::npos) << c.code << " -> " << ErrorOf(c.code);
-    // The error carries the position of the calling line.
-    EXPECT_NE(ErrorOf("Game.Calc.Half('x')").find("[string \"chunk\"]:1:"), std::string::npos);
+    // The error carries the position of the calling line, also from a property's setter.
+    for (const char* code : {"Game.Calc.Half('x')", "w.value = 'x'", "w.doubled = 3"})
+        EXPECT_NE(ErrorOf(code).find("[string \"chunk\"]:1:"), std::string::npos) << code << " -> " << ErrorOf(code);
 }
 
 TEST_F(Binding, MethodsPropertiesFieldsAndOverloadedMethods) {

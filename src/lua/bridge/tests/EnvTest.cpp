@@ -126,6 +126,9 @@ TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
         {"loadfile with mode", "return loadfile(file, 'b')"},
         {"dofile", "return pcall(dofile, file)"},
         {"require via a loader", "return pcall(require, 'evil')"},
+        // Nothing reachable from a script holds the library's own loaders.
+        {"an upvalue of load", "local _, f = debug.getupvalue(load, 1) if not f then return nil, 'binary chunk: no upvalue' end return f(code, 'x', 'b')"},
+        {"an upvalue of loadfile", "local _, f = debug.getupvalue(loadfile, 1) if not f then return nil, 'binary chunk: no upvalue' end return f(file, 'b')"},
     };
     for (const Case& c : cases) {
         auto r = env.DoString(c.code);
@@ -135,8 +138,21 @@ TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
         EXPECT_FALSE(v[0].Truthy()) << c.what;
         EXPECT_NE(v[1].AsString().find("binary chunk"), std::string::npos) << c.what << ": " << v[1].AsString();
     }
-    // Text still loads on all of them.
+    // Text still loads on all of them, with the usual arguments.
     EXPECT_EQ(env.DoString("return load('return 5')()").value()[0], 5);
+    EXPECT_EQ(env.DoString("return load('return x', 'chunk', 't', {x = 7})()").value()[0], 7);
+    EXPECT_EQ(env.DoString("local n = 0 return load(function() n = n + 1 if n == 1 then return 'return ' elseif n == 2 "
+                           "then return '9' end end)()")
+                  .value()[0],
+              9);
+    EXPECT_NE(env.DoString("local ok, e = load('return (') return e").value()[0].AsString().find("near <eof>"),
+              std::string::npos);  // a syntax error: nil and the message
+    EXPECT_EQ(env.DoString("return pcall(setmetatable, {}, 5)").value()[0].Truthy(), false);
+    EXPECT_EQ(env.DoString("local t = setmetatable({}, {__metatable = 'locked'}) return pcall(setmetatable, t, {})")
+                  .value()[0]
+                  .Truthy(),
+              false);
+    EXPECT_EQ(env.DoString("local t = {} return setmetatable(t, {__index = {k = 3}}) == t and t.k").value()[0], 3);
     std::filesystem::remove(path);
 }
 

@@ -35,6 +35,7 @@ end
 RecordingDevice.Install()
 
 -- Tracking in the first frames, before the services start.
+SDKManager.Instance:Init()  -- nothing to set up; callable from scripts
 SDKManager.Instance:Track("wa,init", '{"init_id":1,"init_desc":"boot"}')
 DeviceUtil.Track("firebase_boot", '{"name":"boot","arameter":{"step":"1"}}')
 eq(texts("device"), 'device.Track(wa,init, {"init_id":1,"init_desc":"boot"})', "device journal")
