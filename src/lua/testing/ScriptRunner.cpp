@@ -48,7 +48,8 @@ void RunScriptFile(LuaEnv& env, const std::filesystem::path& file, const std::fu
     lua_State* co = lua_newthread(L);
     LuaRef thread(L, -1);  // keeps the coroutine alive while it runs
     lua_pop(L, 1);
-    const std::string chunk = "@" + file.filename().string();
+    std::string chunk = "@";  // appended: GCC 12 warns falsely (-Wrestrict) on "literal" + temporary
+    chunk += file.filename().string();
     ASSERT_EQ(luaL_loadbufferx(co, text->data(), text->size(), chunk.c_str(), "t"), LUA_OK)
         << lua_tostring(co, -1);
     for (int resumes = 0; resumes < kMaxResumes; ++resumes) {
