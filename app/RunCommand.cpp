@@ -38,7 +38,6 @@
 #include "engine/web/WebRequest.h"
 #include "localisation/LocalizationManager.h"
 #include "lua/LuaManager.h"
-#include "scene/SceneHelper.h"
 
 namespace storey_app {
 
@@ -239,11 +238,7 @@ int Run(const RunOptions& options) {
                 at += (at.empty() ? "" : " | ") + progress;
         }
         std::cerr << "storey run: the game did not start within " << seconds << " s";
-        engine::GameObject* open = Game::GameDefine::IsHaveUICanvas()
-                                       ? Common::Utils::SceneHelper::FindTheChildByGo(
-                                             Game::GameDefine::UICanvas(), Game::HintView::kName, true)
-                                       : nullptr;
-        if (open && open->activeInHierarchy() && !prompt.empty())
+        if (Game::HintView::OpenObject() && !prompt.empty())
             std::cerr << "; a prompt was waiting for an answer: \"" << prompt << "\" (try --yes)";
         else if (!at.empty()) std::cerr << "; the launcher was at: " << at;
         std::cerr << "\n";

@@ -183,7 +183,7 @@ void TerminalView::Finish() {
 }
 
 void TerminalView::MirrorPrompt() {
-    GameObject* prompt = Shown(Game::HintView::kName);
+    GameObject* prompt = Game::HintView::OpenObject();
     if (!prompt) {
         promptId_ = 0;
         return;

@@ -133,10 +133,8 @@ void BM_CurlParallel8(benchmark::State& state) {
 BENCHMARK(BM_CurlParallel8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 engine::Button* PromptConfirm() {
-    if (!Game::GameDefine::IsHaveUICanvas()) return nullptr;
-    engine::GameObject* hint = Common::Utils::SceneHelper::FindTheChildByGo(Game::GameDefine::UICanvas(),
-                                                                            Game::HintView::kName, true);
-    if (!hint || hint->IsDestroyPending() || !hint->activeInHierarchy()) return nullptr;
+    engine::GameObject* hint = Game::HintView::OpenObject();
+    if (!hint) return nullptr;
     engine::GameObject* yes =
         Common::Utils::SceneHelper::FindTheChildByGo(hint, Game::HintView::kConfirmPath, true);
     return yes ? yes->GetComponent<engine::Button>() : nullptr;

@@ -1,6 +1,7 @@
 #include "boot/HintView.h"
 
 #include "boot/Labels.h"
+#include "boot/define/GameDefine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
@@ -38,6 +39,12 @@ void HintView::Answer(const std::function<void()>& action) {
     answered_ = true;
     Close();
     if (action) action();
+}
+
+engine::GameObject* HintView::OpenObject() {
+    if (!GameDefine::IsHaveUICanvas()) return nullptr;
+    engine::GameObject* go = SceneHelper::FindTheChildByGo(GameDefine::UICanvas(), kName, true);
+    return go && go->activeInHierarchy() && !go->IsDestroyPending() ? go : nullptr;
 }
 
 void HintView::Show(const std::string& content, std::function<void()> action,

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Button;
+class GameObject;
 class Text;
 }  // namespace engine
 
@@ -42,6 +43,8 @@ class HintView : public BaseView {
     // Opens (or reuses) the prompt with `content`; `cancelAction` empty hides the cancel button.
     static void Show(const std::string& content, std::function<void()> action,
                      std::function<void()> cancelAction = {});
+    // The object of the prompt that is open now (live and shown under the UI canvas), or null.
+    static engine::GameObject* OpenObject();
 
   private:
     void Answer(const std::function<void()>& action);

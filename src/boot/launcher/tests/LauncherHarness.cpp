@@ -61,17 +61,8 @@ void BindTestPrint(Framework::Lua::LuaEnv& env) {
         "=print");
 }
 
-engine::GameObject* OpenPrompt() {
-    engine::GameObject* canvas = Game::GameDefine::IsHaveUICanvas() ? Game::GameDefine::UICanvas() : nullptr;
-    if (!canvas) return nullptr;
-    engine::GameObject* hint =
-        Common::Utils::SceneHelper::FindTheChildByGo(canvas, Game::HintView::kName, true);
-    if (!hint || hint->IsDestroyPending() || !hint->activeInHierarchy()) return nullptr;
-    return hint;
-}
-
 engine::Button* PromptButton(const char* path) {
-    engine::GameObject* hint = OpenPrompt();
+    engine::GameObject* hint = Game::HintView::OpenObject();
     if (!hint) return nullptr;
     engine::GameObject* go = Common::Utils::SceneHelper::FindTheChildByGo(hint, path, true);
     return go ? go->GetComponent<engine::Button>() : nullptr;
@@ -319,11 +310,11 @@ bool Device::RunToGame(double seconds) {
 }
 
 bool Device::PromptOpen() const {
-    return OpenPrompt() != nullptr;
+    return Game::HintView::OpenObject() != nullptr;
 }
 
 std::string Device::PromptText() const {
-    engine::GameObject* hint = OpenPrompt();
+    engine::GameObject* hint = Game::HintView::OpenObject();
     if (!hint) return {};
     engine::GameObject* go =
         Common::Utils::SceneHelper::FindTheChildByGo(hint, Game::HintView::kContentPath, true);
