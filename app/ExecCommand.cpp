@@ -28,7 +28,7 @@
 #include "engine/core/Log.h"
 #include "lua/LuaManager.h"
 #include "lua/ScriptContent.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace storey_app {
 

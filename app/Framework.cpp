@@ -19,7 +19,7 @@
 #include "resources/ResManager.h"
 #include "resources/ResourcesLua.h"
 #include "scene/SceneLua.h"
-#include "sdk/manager/SdkBindings.h"
+#include "platform/SdkBindings.h"
 #include "ui/UILua.h"
 
 namespace storey_app {

@@ -17,7 +17,7 @@
 
 #include "base/Result.h"
 #include "engine/core/Engine.h"
-#include "lua/bridge/LuaEnv.h"
+#include "scripting/LuaEnv.h"
 
 namespace storey_app {
 

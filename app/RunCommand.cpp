@@ -28,7 +28,7 @@
 #include "boot/BuiltinTemplates.h"
 #include "boot/HintView.h"
 #include "boot/UpdateView.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "boot/launcher/GameLauncher.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"

@@ -11,7 +11,7 @@
 #include "boot/HintView.h"
 #include "boot/Labels.h"
 #include "boot/UpdateView.h"
-#include "boot/define/GameDefine.h"
+#include "ui/GameCanvas.h"
 #include "boot/launcher/GameLauncher.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -28,8 +28,8 @@ using engine::GameObject;
 
 // A live, shown object named `name` below the UI canvas (null when none).
 GameObject* Shown(const char* name) {
-    if (!Game::GameDefine::IsHaveUICanvas()) return nullptr;
-    GameObject* go = SceneHelper::FindTheChildByGo(Game::GameDefine::UICanvas(), name, true);
+    if (!Game::GameCanvas::IsHaveUICanvas()) return nullptr;
+    GameObject* go = SceneHelper::FindTheChildByGo(Game::GameCanvas::UICanvas(), name, true);
     return go && go->activeInHierarchy() && !go->IsDestroyPending() ? go : nullptr;
 }
 

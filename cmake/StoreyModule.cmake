@@ -3,6 +3,7 @@
 #   storey_module(NAME <target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 #       A static library. Its folder's parent (src/) is the include root, so
 #       headers are included as "engine/core/Log.h", "data/FileHelper.h", ...
+#       Its Storey dependencies must come from lower layers (StoreyLayers.cmake).
 #   storey_tests(NAME <target> SOURCES ... [DEPS ...])
 #       A GoogleTest executable registered with ctest (gtest_discover_tests).
 #   storey_bench(NAME <target> SOURCES ... [DEPS ...])
@@ -11,6 +12,8 @@
 #       A ctest test that runs `storey exec <file.lua> [ARGS ...]` (the script is
 #       relative to the calling folder): it passes when the script returns
 #       normally or returns true. See docs/lua-api.md, "Scripts run by storey exec".
+
+include(${CMAKE_CURRENT_LIST_DIR}/StoreyLayers.cmake)
 
 set(STOREY_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
@@ -24,7 +27,9 @@ endfunction()
 
 function(storey_module)
   cmake_parse_arguments(M "" "NAME" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  storey_check_link_layers(${M_NAME} ${M_PUBLIC_DEPS} ${M_PRIVATE_DEPS})
   add_library(${M_NAME} STATIC ${M_SOURCES})
+  storey_mark_layer(${M_NAME})
   target_include_directories(${M_NAME} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${M_NAME} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_PRIVATE_DEPS})
   storey_apply_common(${M_NAME})
@@ -35,6 +40,7 @@ function(storey_tests)
     return()
   endif()
   cmake_parse_arguments(T "" "NAME" "SOURCES;DEPS" ${ARGN})
+  storey_check_link_layers(${T_NAME} ${T_DEPS})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE STOREY_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"

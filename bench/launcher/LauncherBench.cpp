@@ -16,7 +16,7 @@
 #include "boot/BuiltinTemplates.h"
 #include "boot/HintView.h"
 #include "boot/LauncherHook.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "boot/launcher/GameLauncher.h"
 #include "content/build/ContentBuilder.h"
 #include "content/server/ContentServer.h"
@@ -32,7 +32,7 @@
 #include "resources/ResManager.h"
 #include "resources/ResourcesLua.h"
 #include "scene/SceneHelper.h"
-#include "sdk/manager/SDKManager.h"
+#include "platform/SDKManager.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "engine/core/Log.h"
 #include "localisation/LocalisationLua.h"
 #include "localisation/LocalizationManager.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace {
 using namespace Framework::Lua;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "base/Files.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "content/ContentCatalog.h"
 #include "content/Package.h"
 #include "engine/core/Engine.h"

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "base/Paths.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "content/Package.h"
 #include "engine/core/Log.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "resources/ContentLoadEx.h"
 #include "resources/ResManager.h"
 #include "resources/ResourcesLua.h"

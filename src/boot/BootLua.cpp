@@ -13,10 +13,11 @@
 #include "boot/HintView.h"
 #include "boot/Reporter.h"
 #include "boot/UpdateView.h"
-#include "boot/define/GameDefine.h"
-#include "boot/define/StreamingAssets.h"
+#include "define/GameDefine.h"
+#include "ui/GameCanvas.h"
+#include "define/StreamingAssets.h"
 #include "data/LuaBindings.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "ui/BaseView.h"
 
 namespace Game {
@@ -57,9 +58,9 @@ void BindDefine(LuaEnv& env) {
                                 table[code] = name;
                             return table;
                         })
-        .StaticProperty("UICanvas", [] { return GameDefine::UICanvas(); })
-        .StaticProperty("m_UICanvas", [] { return GameDefine::m_UICanvas().get(); })
-        .Static("IsHaveUICanvas", &GameDefine::IsHaveUICanvas)
+        .StaticProperty("UICanvas", [] { return GameCanvas::UICanvas(); })
+        .StaticProperty("m_UICanvas", [] { return GameCanvas::m_UICanvas().get(); })
+        .Static("IsHaveUICanvas", &GameCanvas::IsHaveUICanvas)
         .StaticProperty("SimpleLanguage", [] { return GameDefine::SimpleLanguage(); })
         .StaticProperty("FullLanguage", [] { return GameDefine::FullLanguage(); });
 

@@ -7,7 +7,8 @@
 #include "boot/HintView.h"
 #include "boot/Reporter.h"
 #include "boot/UpdateView.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
+#include "ui/GameCanvas.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -201,7 +202,7 @@ void RegisterBootTypes() {
     engine::ComponentTypes::Register<GameScheduler>();
     engine::ComponentTypes::Register<Reporter>();
 
-    GameDefine::RegisterUICanvasTemplate();
+    GameCanvas::RegisterUICanvasTemplate();
     AddTemplate(GameEntry::kReporterTemplate, std::string(kReporterJson));
     AddTemplate(UpdateView::kPath, std::string(kSplashLoadingJson));
     AddTemplate(HintView::kPath, std::string(kPopChooseUIJson));

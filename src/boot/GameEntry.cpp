@@ -1,8 +1,9 @@
 #include "boot/GameEntry.h"
 
 #include "boot/LauncherHook.h"
-#include "boot/define/GameDefine.h"
-#include "boot/define/StreamingAssets.h"
+#include "define/GameDefine.h"
+#include "ui/GameCanvas.h"
+#include "define/StreamingAssets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -12,7 +13,7 @@
 #include "platform/DeviceInfo.h"
 #include "platform/DeviceUtil.h"
 #include "scene/SceneHelper.h"
-#include "sdk/manager/SDKManager.h"
+#include "platform/SDKManager.h"
 
 namespace Game {
 
@@ -36,8 +37,8 @@ void GameEntry::Start() {
 engine::Routine GameEntry::Boot() {
     // First frame.
     SDKManager::Instance()->Track(kTrackEvent, kTrackEnter);
-    engine::GameObject* canvas = GameDefine::UICanvas();
-    FixScreenMatching(SceneHelper::FindTheChildByGo(canvas, GameDefine::kNotchFitName, true));
+    engine::GameObject* canvas = GameCanvas::UICanvas();
+    FixScreenMatching(SceneHelper::FindTheChildByGo(canvas, GameCanvas::kNotchFitName, true));
     AdjustMatchWidthOrHeight(canvas);
     engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep);
     StreamingAssets::Init();

@@ -1,13 +1,13 @@
 #include "boot/GameScheduler.h"
 
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
 #include "localisation/LocalizationManager.h"
 #include "platform/DeviceUtil.h"
 #include "resources/ResManager.h"
 #include "scene/SceneHelper.h"
-#include "sdk/manager/SDKManager.h"
+#include "platform/SDKManager.h"
 
 namespace Game {
 

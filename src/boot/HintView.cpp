@@ -1,7 +1,8 @@
 #include "boot/HintView.h"
 
 #include "boot/Labels.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
+#include "ui/GameCanvas.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
@@ -42,8 +43,8 @@ void HintView::Answer(const std::function<void()>& action) {
 }
 
 engine::GameObject* HintView::OpenObject() {
-    if (!GameDefine::IsHaveUICanvas()) return nullptr;
-    engine::GameObject* go = SceneHelper::FindTheChildByGo(GameDefine::UICanvas(), kName, true);
+    if (!GameCanvas::IsHaveUICanvas()) return nullptr;
+    engine::GameObject* go = SceneHelper::FindTheChildByGo(GameCanvas::UICanvas(), kName, true);
     return go && go->activeInHierarchy() && !go->IsDestroyPending() ? go : nullptr;
 }
 

@@ -1,7 +1,7 @@
 #include "boot/UpdateView.h"
 
 #include "boot/Labels.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

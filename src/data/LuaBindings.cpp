@@ -13,7 +13,7 @@
 #include "data/GZipHelper.h"
 #include "data/LuaTableText.h"
 #include "data/TimeHelper.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace Common::Utils {
 

@@ -12,7 +12,7 @@
 #include "localisation/LocalizationManager.h"
 #include "localisation/TextLocalization.h"
 #include "localisation/TextLocalization3D.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace Game {
 

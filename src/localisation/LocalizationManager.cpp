@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "base/Strings.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "content/Assets.h"
 #include "content/AsyncOperation.h"
 #include "data/Serialization.h"
@@ -16,7 +16,7 @@
 #include "engine/core/Prefs.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Text.h"
-#include "lua/bridge/LuaInclude.h"
+#include "scripting/LuaInclude.h"
 #include "resources/ResManager.h"
 
 using engine::Log;

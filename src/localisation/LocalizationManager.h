@@ -42,8 +42,8 @@
 
 #include "common/Singleton.h"
 #include "localisation/ILocalization.h"
-#include "lua/bridge/LuaRef.h"
-#include "lua/bridge/LuaValue.h"
+#include "scripting/LuaRef.h"
+#include "scripting/LuaValue.h"
 
 namespace engine {
 class Object;

@@ -10,7 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace Framework::Lua {
 

@@ -10,7 +10,7 @@
 #include "lua/ExceptionManager.h"
 #include "lua/LuaManager.h"
 #include "lua/RunTimeDebug.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace Framework::Lua {
 

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "lua/bridge/LuaEnv.h"
-#include "lua/bridge/LuaValue.h"
+#include "scripting/LuaEnv.h"
+#include "scripting/LuaValue.h"
 
 namespace Framework::Lua {
 

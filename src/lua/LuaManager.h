@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "base/Result.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "common/UGlobalSingleton.h"
 #include "engine/core/Routine.h"
 #include "lua/LuaHostServices.h"
-#include "lua/bridge/LuaEnv.h"
-#include "lua/bridge/LuaRef.h"
-#include "lua/bridge/LuaValue.h"
+#include "scripting/LuaEnv.h"
+#include "scripting/LuaRef.h"
+#include "scripting/LuaValue.h"
 
 class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
     STOREY_COMPONENT(LuaManager)

@@ -22,7 +22,7 @@
 
 #include "base/Result.h"
 #include "lua/LuaHostServices.h"
-#include "lua/bridge/LuaValue.h"
+#include "scripting/LuaValue.h"
 
 namespace Framework::Lua {
 

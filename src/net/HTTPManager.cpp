@@ -9,7 +9,7 @@
 #include "base/Files.h"
 #include "base/Paths.h"
 #include "base/Strings.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "common/CoroutineController.h"
 #include "data/TimeHelper.h"
 #include "engine/core/Application.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "net/BundleDownloadHandler.h"
 #include "net/HTTPManager.h"
 

@@ -1,6 +1,6 @@
 #include "platform/DeviceInfo.h"
 
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "engine/core/Application.h"
 #include "platform/DeviceUtil.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/Screen.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "platform/ClipboardManager.h"
 #include "platform/DeviceInfo.h"
 #include "platform/DeviceUtil.h"

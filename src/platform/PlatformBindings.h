@@ -1,7 +1,7 @@
 #pragma once
 // The Lua face of the device facade: DeviceUtil, DeviceBase, DeviceInfo,
 // ClipboardManager and RecordingDevice (see docs/lua-api.md).
-#include "lua/bridge/LuaEnv.h"
+#include "scripting/LuaEnv.h"
 
 namespace Framework::Lua {
 void BindPlatform(LuaEnv& env);

@@ -29,7 +29,7 @@
 
 #include "content/AsyncOperation.h"
 #include "engine/core/Object.h"
-#include "lua/bridge/LuaRef.h"
+#include "scripting/LuaRef.h"
 #include "resources/AssetOwner.h"
 
 class ResManager;

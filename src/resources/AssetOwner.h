@@ -21,7 +21,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "lua/bridge/LuaValue.h"
+#include "scripting/LuaValue.h"
 
 class AddressedAssetInfo;
 

@@ -10,7 +10,7 @@
 
 #include "content/ContentCatalog.h"
 #include "content/ResourceLocator.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "resources/ResManager.h"
 
 namespace Framework::Lua {

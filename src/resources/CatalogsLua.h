@@ -13,7 +13,7 @@
 #include <string>
 
 #include "content/AsyncOperation.h"
-#include "lua/bridge/Stack.h"
+#include "scripting/Stack.h"
 
 namespace Framework::Lua {
 

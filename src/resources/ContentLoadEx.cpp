@@ -1,7 +1,7 @@
 #include "resources/ContentLoadEx.h"
 
 #include "base/Paths.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "content/Package.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"

@@ -5,7 +5,7 @@
 
 #include "base/Paths.h"
 #include "base/Strings.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "common/CoroutineController.h"
 #include "content/InternalIdResolver.h"
 #include "engine/core/Engine.h"

@@ -11,7 +11,7 @@
 
 #include "base/Paths.h"
 #include "base/Strings.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "content/BundleCache.h"
 #include "content/InternalIdResolver.h"
 #include "content/Providers.h"

@@ -11,7 +11,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
 #include "lua/LuaHostServices.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "resources/CatalogsLua.h"
 #include "resources/ContentLoadEx.h"
 #include "resources/ResManager.h"

@@ -1,10 +1,9 @@
 #pragma once
 // The scene module's Lua binder: the scene helper library, the follow camera's
-// zoom limits, click records, and the engine's UI toolkit classes that scripts use
-// (Engine.Canvas, Engine.Button, ... : canvases, graphics, controls, scroll views,
-// layout groups, the event system and pointer event data). The engine's own classes
-// and values (Engine.GameObject, Engine.Vector2, ...) come from the Lua host's
-// BindEngine. Add it to the environment's binders:
+// zoom limits and click records, together with the engine's UI toolkit classes
+// that scripts use (Framework::Lua::BindUIToolkit, lua/UIToolkitBindings.h). The
+// engine's own classes and values (Engine.GameObject, Engine.Vector2, ...) come
+// from the Lua host's BindEngine. Add it to the environment's binders:
 //
 //   Framework::Lua::LuaEnvOptions o;
 //   o.binders.push_back(&Common::Utils::RegisterSceneLua);

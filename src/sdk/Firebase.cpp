@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/Strings.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sdk/FirebaseEvent.h"

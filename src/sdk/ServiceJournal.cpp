@@ -1,7 +1,7 @@
 #include "sdk/ServiceJournal.h"
 
 #include "base/Strings.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sdk/SdkServices.h"  // Current()

@@ -1,6 +1,6 @@
 #include "ui/BaseView.h"
 
-#include "boot/define/GameDefine.h"
+#include "ui/GameCanvas.h"
 #include "common/SceneTree.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
@@ -23,7 +23,7 @@ engine::GameObject* BaseView::CachedUIObj() const {
 engine::GameObject* BaseView::FindExisting() const {
     const std::optional<std::string> name = Name();
     if (!name) return nullptr;
-    engine::GameObject* canvas = GameDefine::UICanvas();
+    engine::GameObject* canvas = GameCanvas::UICanvas();
     if (!canvas) return nullptr;
     engine::GameObject* go = Common::Utils::FindTheChildByGo(canvas, *name, true);
     return Usable(go) ? go : nullptr;
@@ -34,7 +34,7 @@ engine::GameObject* BaseView::UIObj() {
     m_UIObj.reset();
     const std::optional<std::string> name = Name();
     if (!name) return nullptr;
-    engine::GameObject* canvas = GameDefine::UICanvas();
+    engine::GameObject* canvas = GameCanvas::UICanvas();
     if (!canvas) return nullptr;
     engine::GameObject* go = FindExisting();
     if (!go) {
@@ -47,7 +47,7 @@ engine::GameObject* BaseView::UIObj() {
         go = engine::Instantiate(*prefab);
         if (!go) return nullptr;
         go->SetName(*name);
-        engine::Transform* notchFit = Common::Utils::FindTheChild(canvas, GameDefine::kNotchFitName, true);
+        engine::Transform* notchFit = Common::Utils::FindTheChild(canvas, GameCanvas::kNotchFitName, true);
         if (!notchFit)
             engine::Log::Warning("BaseView: the UI canvas has no NotchFit; view " + *name +
                                  " sits on the canvas");

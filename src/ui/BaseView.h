@@ -6,7 +6,7 @@
 //   view->Show();                                               // UIObj found or built now
 //
 // UIObj: the cached object while it lives; otherwise the descendant of the UI canvas
-// (GameDefine::UICanvas) named Name(); otherwise a copy of the built-in template at
+// (GameCanvas::UICanvas) named Name(); otherwise a copy of the built-in template at
 // Path(), named Name() and put under the canvas's "NotchFit" (local placement reset).
 // Close() destroys the object and forgets it; the next UIObj access finds or builds a
 // fresh one. An object that is being destroyed (closed, or destroyed by anyone else) is
@@ -20,7 +20,7 @@
 #include <string>
 
 #include "engine/core/GameObject.h"
-#include "lua/bridge/Stack.h"
+#include "scripting/Stack.h"
 
 namespace Game {
 

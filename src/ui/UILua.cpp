@@ -1,7 +1,7 @@
 #include "ui/UILua.h"
 
 #include "engine/core/ComponentTypes.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "ui/FloatUIRange.h"
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"

@@ -1,5 +1,6 @@
 #include "base/Files.h"
 #include "base/Hash.h"
+#include "base/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,14 @@ TEST(Hash, KnownVectors) {
 }
 
 TEST(Hash, FileHashesMatchInMemoryHashes) {
-    auto dir = std::filesystem::temp_directory_path() / "storey_hash_test";
-    std::filesystem::create_directories(dir);
+    base::testing::TempDir temp;
+    const std::filesystem::path dir = temp.path();
     std::string bytes(3 << 20, 'x');
     bytes[12345] = 'y';
     ASSERT_TRUE(base::WriteFileAtomic(dir / "f.bin", bytes).ok());
     EXPECT_EQ(base::Md5FileHex(dir / "f.bin").value(), base::Md5Hex(bytes));
     EXPECT_EQ(base::Crc32File(dir / "f.bin").value(), base::Crc32(bytes));
     EXPECT_FALSE(base::Md5FileHex(dir / "missing").ok());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

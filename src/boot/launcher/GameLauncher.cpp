@@ -13,7 +13,7 @@
 #include "boot/GameScheduler.h"
 #include "boot/HintView.h"
 #include "boot/LauncherHook.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "boot/launcher/LauncherCache.h"
 #include "boot/launcher/LauncherRecords.h"
 #include "boot/launcher/LauncherSettings.h"
@@ -31,7 +31,7 @@
 #include "lua/LuaManager.h"
 #include "platform/DeviceInfo.h"
 #include "resources/ContentLoadEx.h"
-#include "sdk/manager/SDKManager.h"
+#include "platform/SDKManager.h"
 #if __has_include("localisation/LocalizationManager.h")
 #include "localisation/LocalizationManager.h"
 #define STOREY_LAUNCHER_HAVE_LOCALISATION 1

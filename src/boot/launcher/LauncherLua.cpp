@@ -4,7 +4,7 @@
 #include <string>
 
 #include "boot/launcher/GameLauncher.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace Game {
 

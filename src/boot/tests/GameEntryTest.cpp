@@ -8,8 +8,8 @@
 
 #include "boot/LauncherHook.h"
 #include "boot/Reporter.h"
-#include "boot/define/GameDefine.h"
-#include "boot/define/StreamingAssets.h"
+#include "ui/GameCanvas.h"
+#include "define/StreamingAssets.h"
 #include "boot/tests/BootTestSupport.h"
 #include "engine/core/Application.h"
 #include "engine/core/GameObject.h"
@@ -22,7 +22,7 @@ namespace {
 
 using boot_test::BootTest;
 using engine::GameObject;
-using Game::GameDefine;
+using Game::GameCanvas;
 using Game::GameEntry;
 using ::testing::ElementsAre;
 
@@ -41,7 +41,7 @@ TEST_F(GameEntryTest, MatchWidthOrHeightByScreenRatio) {
         {1140, 2000, 1.0f},  // exactly 0.57
         {1080, 2400, 0.0f}, {1920, 1080, 1.0f},
     };
-    GameObject* canvas = GameDefine::UICanvas();
+    GameObject* canvas = GameCanvas::UICanvas();
     auto* scaler = canvas->GetComponent<engine::CanvasScaler>();
     for (const Case& c : cases) {
         engine::Screen::SetResolution(c.width, c.height);
@@ -130,10 +130,10 @@ TEST_F(GameEntryTest, TheBootRoutineFrameByFrame) {
 
     Step();  // frame 1
     EXPECT_THAT(Tracked(), ElementsAre(kEnter));
-    ASSERT_TRUE(GameDefine::IsHaveUICanvas());
-    auto* fit = GameDefine::UICanvas()->transform()->Find("NotchFit")->gameObject()->rectTransform();
+    ASSERT_TRUE(GameCanvas::IsHaveUICanvas());
+    auto* fit = GameCanvas::UICanvas()->transform()->Find("NotchFit")->gameObject()->rectTransform();
     EXPECT_FLOAT_EQ(fit->anchorMax().y, 1800.0f / 1890.0f);
-    EXPECT_EQ(GameDefine::UICanvas()->GetComponent<engine::CanvasScaler>()->matchWidthOrHeight, 1.0f);
+    EXPECT_EQ(GameCanvas::UICanvas()->GetComponent<engine::CanvasScaler>()->matchWidthOrHeight, 1.0f);
     EXPECT_EQ(engine::Screen::sleepTimeout(), engine::SleepTimeout::NeverSleep);
     EXPECT_TRUE(Game::StreamingAssets::IsInitialized());
     EXPECT_TRUE(calls.empty());

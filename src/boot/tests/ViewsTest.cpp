@@ -7,7 +7,7 @@
 #include "boot/HintView.h"
 #include "boot/Labels.h"
 #include "boot/UpdateView.h"
-#include "boot/define/GameDefine.h"
+#include "ui/GameCanvas.h"
 #include "boot/tests/BootTestSupport.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefs.h"
@@ -19,7 +19,7 @@ namespace {
 using boot_test::BootTest;
 using engine::GameObject;
 using Game::BaseView;
-using Game::GameDefine;
+using Game::GameCanvas;
 using Game::HintView;
 using Game::UpdateView;
 using ::testing::ElementsAre;
@@ -27,7 +27,7 @@ using ::testing::ElementsAre;
 class ViewsTest : public BootTest {
   protected:
     static GameObject* Find(const char* path) {
-        engine::Transform* t = GameDefine::UICanvas()->transform()->Find(path);
+        engine::Transform* t = GameCanvas::UICanvas()->transform()->Find(path);
         return t ? t->gameObject() : nullptr;
     }
     static std::string TextAt(GameObject* root, const char* path) {

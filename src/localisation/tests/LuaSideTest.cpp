@@ -14,10 +14,10 @@
 #include "localisation/tests/LocalisationFixture.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "lua/testing/ScriptRunner.h"
 #include "resources/ResourcesLua.h"
-#include "scene/SceneLua.h"
+#include "lua/UIToolkitBindings.h"
 
 using namespace loctest;
 using Framework::Lua::LuaEnv;
@@ -33,7 +33,7 @@ class LuaSideTest : public LocalisationTest {
         auto& services = LuaManager::Services();
         // In the application's order: the toolkit's classes come after this module's.
         services.binders = {&Framework::Lua::BindEngine, &Framework::Lua::BindResources,
-                            &Framework::Lua::BindLocalization, &Common::Utils::RegisterSceneLua};
+                            &Framework::Lua::BindLocalization, &Framework::Lua::BindUIToolkit};
         Framework::Lua::InstallResourceServicesForLuaHost(services);
         pump = engineInstance->AddFrameHook(engine::FramePhase::Update,
                                             [] { ResManager::Instance()->OnUpdate(); });

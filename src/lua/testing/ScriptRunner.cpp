@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/Files.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 
 namespace Framework::Lua::testing {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "lua/bridge/LuaEnv.h"
+#include "scripting/LuaEnv.h"
 
 namespace Framework::Lua::testing {
 

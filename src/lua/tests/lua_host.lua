@@ -96,13 +96,15 @@ texts["Assets/Scripts/Main.txt"] = [[
     function Pause(p) paused = p end
 ]]
 Storey.UseScripts(texts)
-host:RestartLua()
-Storey.Step(5)
-local before = ticks
+ticks = nil
 Storey.ClearLog()
+host:RestartLua()
+eq(Storey.WaitUntil(function() return (ticks or 0) >= 2 end), true, "Update runs")
+eq(Storey.LogCount("update failed on purpose"), 1, "the failing Update is logged")
+local before = ticks
 Storey.Step(4)
-eq(ticks, before + 4, "Update calls")
-eq(Storey.LogCount("update failed on purpose"), before < 2 and 1 or 0, "logged Update errors")
+eq(ticks, before + 4, "Update runs on in the frames after the failure")
+eq(Storey.LogCount("update failed on purpose"), 1, "each failure is logged once")
 Storey.SimulatePause(true)
 eq(paused, true, "Pause(true)")
 Storey.SimulatePause(false)

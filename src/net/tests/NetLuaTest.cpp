@@ -5,7 +5,7 @@
 #include "base/Files.h"
 #include "base/Strings.h"
 #include "content/build/ContentBuilder.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "net/AES.h"
 #include "net/Base64.h"
 #include "net/NetLua.h"

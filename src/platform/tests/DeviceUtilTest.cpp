@@ -16,7 +16,7 @@
 #include "platform/RecordingDevice.h"
 #include "sdk/Firebase.h"
 #include "sdk/SdkServices.h"
-#include "sdk/tests/ScriptEventLog.h"
+#include "sdk/testing/ScriptEventLog.h"
 
 namespace {
 

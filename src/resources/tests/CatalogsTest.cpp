@@ -19,7 +19,7 @@
 #include "engine/web/testing/TestHttpServer.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "lua/testing/ScriptRunner.h"
 #include "resources/ResourcesLua.h"
 #include "resources/tests/ResourcesFixture.h"

@@ -18,7 +18,7 @@
 #include "engine/core/Resources.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "lua/testing/ScriptRunner.h"
 #include "resources/ResourcesLua.h"
 #include "resources/tests/ResourcesFixture.h"

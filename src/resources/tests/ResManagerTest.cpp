@@ -8,7 +8,7 @@
 #include "content/SpriteAtlasManager.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Resources.h"
-#include "lua/bridge/LuaEnv.h"
+#include "scripting/LuaEnv.h"
 #include "resources/tests/ResourcesFixture.h"
 
 using namespace restest;

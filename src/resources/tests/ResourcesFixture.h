@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "base/testing/TempDir.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "content/build/ContentBuilder.h"

@@ -11,7 +11,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
 #include "lua/EngineBindings.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "scene/SceneLua.h"
 
 namespace {

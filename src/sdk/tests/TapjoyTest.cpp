@@ -12,7 +12,7 @@
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/core/Scene.h"
 #include "sdk/SdkServices.h"
-#include "sdk/tests/ScriptEventLog.h"
+#include "sdk/testing/ScriptEventLog.h"
 
 namespace {
 

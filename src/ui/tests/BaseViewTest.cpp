@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "boot/define/GameDefine.h"
+#include "ui/GameCanvas.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/testing/HeadlessEngineTest.h"
@@ -13,7 +13,7 @@
 namespace {
 
 using Game::BaseView;
-using Game::GameDefine;
+using Game::GameCanvas;
 
 class PanelView : public BaseView {
   public:
@@ -31,7 +31,7 @@ class BaseViewTest : public engine::testing::HeadlessEngineTest {
             R"({"name": "PanelRoot", "rectTransform": {}, "children": [{"name": "Body"}]})"));
     }
     static void TearDownTestSuite() { engine::Resources::RemoveBuiltin("Test/PanelView"); }
-    static engine::Transform* NotchFit() { return GameDefine::UICanvas()->transform()->Find("NotchFit"); }
+    static engine::Transform* NotchFit() { return GameCanvas::UICanvas()->transform()->Find("NotchFit"); }
 };
 
 TEST_F(BaseViewTest, CreateViewRunsInitOnceAndBuildsUnderNotchFitOnFirstUse) {
@@ -54,10 +54,15 @@ TEST_F(BaseViewTest, AnObjectOfTheSameNameUnderTheCanvasIsReused) {
 
 TEST_F(BaseViewTest, ShowHideAndIsActive) {
     auto view = BaseView::CreateView<PanelView>();
+    engine::GameObject* go = view->UIObj();
+    ASSERT_NE(go, nullptr);
     view->Hide();
     EXPECT_FALSE(view->IsActive());
+    EXPECT_FALSE(go->activeSelf());
     view->Show();
     EXPECT_TRUE(view->IsActive());
+    EXPECT_TRUE(go->activeSelf());
+    EXPECT_EQ(view->UIObj(), go);  // showing again reuses the same object
 }
 
 TEST_F(BaseViewTest, AfterCloseTheNextAccessBuildsAFreshObjectEvenInTheSameFrame) {

@@ -12,7 +12,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/UISystem.h"
 #include "lua/EngineBindings.h"
-#include "lua/bridge/LuaBridge.h"
+#include "scripting/LuaBridge.h"
 #include "scene/SceneHelper.h"
 #include "scene/SceneLua.h"
 #include "ui/FloatUIRange.h"

@@ -6,7 +6,7 @@
 
 #include "LauncherHarness.h"
 #include "base/Hash.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "engine/core/Prefs.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "LauncherHarness.h"
-#include "boot/define/GameDefine.h"
+#include "define/GameDefine.h"
 #include "engine/core/Prefs.h"
 #include "net/AES.h"
 

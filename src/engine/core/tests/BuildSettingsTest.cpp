@@ -1,4 +1,5 @@
 #include "engine/core/BuildSettings.h"
+#include "base/testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,8 @@
 namespace {
 
 TEST(BuildSettings, SourcesInOrder) {
-    auto dir = std::filesystem::temp_directory_path() / "storey_settings_test";
-    std::filesystem::create_directories(dir);
+    base::testing::TempDir temp;
+    const std::filesystem::path dir = temp.path();
     {
         std::ofstream f(dir / "storey.toml");
         f << "[net]\ncipher_key = \"from-file\"\ntimeout = 7\n[launcher]\nenabled = true\n";
@@ -27,17 +28,15 @@ TEST(BuildSettings, SourcesInOrder) {
     settings.Set("net.cipher_key", "from-code");
     EXPECT_EQ(settings.GetString("net.cipher_key", "default"), "from-code");
     ::unsetenv("STOREY_NET_CIPHER_KEY");
-    std::filesystem::remove_all(dir);
 }
 
 TEST(BuildSettings, MissingFileIsFineBrokenFileIsAnError) {
     engine::BuildSettings settings;
-    EXPECT_TRUE(settings.LoadFile("/nonexistent/storey.toml").ok());
-    auto dir = std::filesystem::temp_directory_path() / "storey_settings_bad";
-    std::filesystem::create_directories(dir);
+    base::testing::TempDir temp;
+    const std::filesystem::path dir = temp.path();
+    EXPECT_TRUE(settings.LoadFile(dir / "missing" / "storey.toml").ok());
     { std::ofstream(dir / "storey.toml") << "this is = = not toml"; }
     EXPECT_FALSE(settings.LoadFile(dir / "storey.toml").ok());
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+# The layer rule: modules are listed lowest first in src/CMakeLists.txt, and a
+# module may link and include only modules listed before it (its own folder
+# included). Both halves are checked at configure time:
+#
+#   storey_declare_layers(<module> ...)
+#       Records the order. Call once, before the modules' folders are added.
+#   storey_check_link_layers(<target> <dep> ...)
+#       Called by storey_module / storey_tests: fails when <target>'s module links
+#       a Storey library of a higher module, or one that is not defined yet (every
+#       lower module is added before it, so a library not yet defined lies above).
+#   storey_check_include_layers(<src dir>)
+#       Fails when a header or source under <src dir>/X includes a header of a
+#       higher module, or another module's tests/ folder (test helpers shared
+#       across modules live in the owning module's testing/ folder).
+
+function(storey_declare_layers)
+  set_property(GLOBAL PROPERTY STOREY_LAYERS "${ARGN}")
+  set(index 0)
+  foreach(module IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "${module}" key)
+    set_property(GLOBAL PROPERTY STOREY_LAYER_OF_${key} ${index})
+    math(EXPR index "${index} + 1")
+  endforeach()
+endfunction()
+
+# The module that owns `relative` (a path below src/): its longest leading folder
+# or folder pair that is a declared module. Sets out_module and out_index, or
+# leaves both empty when no module owns the path.
+function(_storey_layer_of relative out_module out_index)
+  set(found_module "")
+  set(found_index "")
+  string(REPLACE "/" ";" parts "${relative}")
+  list(LENGTH parts count)
+  if(count GREATER 2)
+    list(GET parts 0 first)
+    list(GET parts 1 second)
+    string(MAKE_C_IDENTIFIER "${first}/${second}" key)
+    get_property(index GLOBAL PROPERTY STOREY_LAYER_OF_${key})
+    if(NOT index STREQUAL "")
+      set(found_module "${first}/${second}")
+      set(found_index ${index})
+    endif()
+  endif()
+  if(found_module STREQUAL "" AND count GREATER 1)
+    list(GET parts 0 first)
+    string(MAKE_C_IDENTIFIER "${first}" key)
+    get_property(index GLOBAL PROPERTY STOREY_LAYER_OF_${key})
+    if(NOT index STREQUAL "")
+      set(found_module "${first}")
+      set(found_index ${index})
+    endif()
+  endif()
+  set(${out_module} "${found_module}" PARENT_SCOPE)
+  set(${out_index} "${found_index}" PARENT_SCOPE)
+endfunction()
+
+# The module of the folder being configured (empty outside src/, e.g. app/, bench/).
+function(_storey_current_layer out_module out_index)
+  set(module "")
+  set(index "")
+  get_property(layers GLOBAL PROPERTY STOREY_LAYERS)
+  if(layers)
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}/src" "${CMAKE_CURRENT_SOURCE_DIR}/x")
+    if(NOT relative MATCHES "^\\.\\.")
+      _storey_layer_of("${relative}" module index)
+    endif()
+  endif()
+  set(${out_module} "${module}" PARENT_SCOPE)
+  set(${out_index} "${index}" PARENT_SCOPE)
+endfunction()
+
+function(storey_mark_layer target)
+  _storey_current_layer(module index)
+  if(NOT module STREQUAL "")
+    set_property(TARGET ${target} PROPERTY STOREY_LAYER_INDEX ${index})
+    set_property(TARGET ${target} PROPERTY STOREY_LAYER_MODULE ${module})
+  endif()
+endfunction()
+
+function(storey_check_link_layers target)
+  _storey_current_layer(module index)
+  if(module STREQUAL "")
+    return()
+  endif()
+  foreach(dep IN LISTS ARGN)
+    if(NOT dep MATCHES "^storey_")
+      continue()
+    endif()
+    if(NOT TARGET ${dep})
+      message(FATAL_ERROR
+        "Layer rule: ${target} (module ${module}) links ${dep}, which is not defined before it. "
+        "A module may link only modules listed before it in src/CMakeLists.txt.")
+    endif()
+    get_property(dep_index TARGET ${dep} PROPERTY STOREY_LAYER_INDEX)
+    get_property(dep_module TARGET ${dep} PROPERTY STOREY_LAYER_MODULE)
+    if(NOT dep_index STREQUAL "" AND dep_index GREATER index)
+      message(FATAL_ERROR
+        "Layer rule: ${target} (module ${module}) links ${dep} of the higher module ${dep_module}. "
+        "A module may link only modules listed before it in src/CMakeLists.txt.")
+    endif()
+  endforeach()
+endfunction()
+
+function(storey_check_include_layers src_dir)
+  file(GLOB_RECURSE files RELATIVE "${src_dir}" "${src_dir}/*.h" "${src_dir}/*.cpp")
+  set(problems "")
+  foreach(file IN LISTS files)
+    _storey_layer_of("${file}" own own_index)
+    if(own STREQUAL "")
+      continue()
+    endif()
+    file(STRINGS "${src_dir}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      if(NOT line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        continue()
+      endif()
+      set(included "${CMAKE_MATCH_1}")
+      _storey_layer_of("${included}" other other_index)
+      if(other STREQUAL "")
+        continue()
+      endif()
+      if(other_index GREATER own_index)
+        list(APPEND problems "${file} (module ${own}) includes \"${included}\" of the higher module ${other}")
+      elseif(NOT other STREQUAL own AND included MATCHES "^${other}/tests/")
+        list(APPEND problems "${file} (module ${own}) includes \"${included}\" from ${other}'s tests; shared test helpers go in ${other}/testing/")
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    list(JOIN problems "\n  " text)
+    message(FATAL_ERROR "Layer rule: a module may include only modules listed before it in src/CMakeLists.txt:\n  ${text}")
+  endif()
+endfunction()

@@ -1,0 +1,2 @@
+#include "high/High.h"
+int High() { return Low() + 1; }
