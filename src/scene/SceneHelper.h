@@ -19,6 +19,15 @@
 #include "engine/core/GameObject.h"
 
 namespace engine {
+namespace dialogue {
+class Blackboard;
+class DialogueTree;
+class DialogueTreeController;
+class Variable;
+struct MultipleChoiceRequestInfo;
+struct SubtitlesRequestInfo;
+struct VarValue;
+}  // namespace dialogue
 class Button;
 class Dropdown;
 class InputField;
@@ -117,6 +126,26 @@ class SceneHelper {
     // The per-frame step: walks the list by index and removes each expired record; the
     // record after a removed one is looked at in the next frame.
     static void OnUpdate();
+
+    // ---- dialogue: the phone chats and talk bubbles (SceneHelperDialogue.cpp) ------------------
+    // Each makes `handler` the only handler of the dialogue runtime's class-wide event of
+    // the same name, or clears the event when `del` is true.
+    static void OnDialogueStarted(std::function<void(engine::dialogue::DialogueTree*)> handler, bool del);
+    static void OnDialoguePaused(std::function<void(engine::dialogue::DialogueTree*)> handler, bool del);
+    static void OnDialogueFinished(std::function<void(engine::dialogue::DialogueTree*)> handler, bool del);
+    static void OnSubtitlesRequest(std::function<void(const engine::dialogue::SubtitlesRequestInfo&)> handler,
+                                   bool del);
+    static void OnMultipleChoiceRequest(
+        std::function<void(const engine::dialogue::MultipleChoiceRequestInfo&)> handler, bool del);
+    // Sets (adds) the variable `name` on the tree's own blackboard / on `blackboard`.
+    static void SetDTBlockboard(engine::dialogue::DialogueTree* tree, std::string_view name,
+                                const engine::dialogue::VarValue& value);
+    static void SetGraphBlackboardValue(engine::dialogue::Blackboard* blackboard, std::string_view name,
+                                        const engine::dialogue::VarValue& value);
+    // The variable itself (not its value), or null.
+    static engine::dialogue::Variable* GetGraphBloackboardValue(engine::dialogue::Blackboard* blackboard,
+                                                                std::string_view name);
+    static void StartDialogueTree(engine::dialogue::DialogueTreeController* controller);
 
     // One record per recently pressed button. Belongs to the current engine: records
     // made under an engine that is gone are dropped on next use.

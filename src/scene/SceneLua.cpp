@@ -19,11 +19,13 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/dialogue/DialogueLua.h"
 
 namespace Common::Utils {
 
 void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<Game::Camera::CameraFollow>();
+    RegisterDialogueTypes();  // dialogue: DialogueTreeController, DialogueActor, phone-chat graph types
 }
 
 namespace {
@@ -91,6 +93,7 @@ void BindSceneHelper(LuaEnv& env) {
 void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
+    BindDialogue(env);  // dialogue: Engine.Dialogue.*, phone-chat statements, nodes, tasks, SceneHelper's dialogue operations
 }
 
 }  // namespace Common::Utils

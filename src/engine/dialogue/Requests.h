@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/dialogue/DialogueActor.h"
 #include "engine/dialogue/Statement.h"
 
 namespace engine::dialogue {
-
-class DialogueActor;
 
 // Show one line; call Continue when it has been read.
 struct SubtitlesRequestInfo {
