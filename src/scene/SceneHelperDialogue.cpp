@@ -34,8 +34,8 @@ void SceneHelper::OnDialogueFinished(std::function<void(DialogueTree*)> handler,
     Replace(DialogueTree::OnDialogueFinished(), std::move(handler), del);
 }
 
-void SceneHelper::OnSubtitlesRequest(std::function<void(const engine::dialogue::SubtitlesRequestInfo&)> handler,
-                                     bool del) {
+void SceneHelper::OnSubtitlesRequest(
+    std::function<void(const engine::dialogue::SubtitlesRequestInfo&)> handler, bool del) {
     Replace(DialogueTree::OnSubtitlesRequest(), std::move(handler), del);
 }
 
@@ -44,7 +44,8 @@ void SceneHelper::OnMultipleChoiceRequest(
     Replace(DialogueTree::OnMultipleChoiceRequest(), std::move(handler), del);
 }
 
-void SceneHelper::SetDTBlockboard(DialogueTree* tree, std::string_view name, const engine::dialogue::VarValue& value) {
+void SceneHelper::SetDTBlockboard(DialogueTree* tree, std::string_view name,
+                                  const engine::dialogue::VarValue& value) {
     if (!tree) return;
     SetGraphBlackboardValue(tree->blackboard(), name, value);
 }
@@ -55,7 +56,8 @@ void SceneHelper::SetGraphBlackboardValue(Blackboard* blackboard, std::string_vi
     (void)blackboard->SetVariableValue(name, value);
 }
 
-engine::dialogue::Variable* SceneHelper::GetGraphBloackboardValue(Blackboard* blackboard, std::string_view name) {
+engine::dialogue::Variable* SceneHelper::GetGraphBloackboardValue(Blackboard* blackboard,
+                                                                  std::string_view name) {
     return blackboard ? blackboard->GetVariable(name) : nullptr;
 }
 

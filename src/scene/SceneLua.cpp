@@ -93,7 +93,7 @@ void BindSceneHelper(LuaEnv& env) {
 void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
-    BindDialogue(env);  // dialogue: Engine.Dialogue.*, phone-chat statements, nodes, tasks, SceneHelper's dialogue operations
+    BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
 }
 
 }  // namespace Common::Utils

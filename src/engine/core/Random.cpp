@@ -47,8 +47,12 @@ int Random::Range(int minInclusive, int maxExclusive) {
     return pick(s.generator);
 }
 
-void Random::InitState(uint32_t seed) { State().generator.seed(seed); }
+void Random::InitState(uint32_t seed) {
+    State().generator.seed(seed);
+}
 
-void Random::SetSource(Source source) { State().source = std::move(source); }
+void Random::SetSource(Source source) {
+    State().source = std::move(source);
+}
 
 }  // namespace engine

@@ -14,7 +14,7 @@
 namespace engine {
 
 class Random {
-public:
+  public:
     // An injected source: a value in [minInclusive, maxInclusive].
     using Source = std::function<float(float minInclusive, float maxInclusive)>;
 
@@ -34,7 +34,7 @@ public:
 
 // Injects a source while it lives and restores the generator afterwards.
 class ScopedRandomSource {
-public:
+  public:
     explicit ScopedRandomSource(Random::Source source) { Random::SetSource(std::move(source)); }
     ~ScopedRandomSource() { Random::SetSource({}); }
     ScopedRandomSource(const ScopedRandomSource&) = delete;

@@ -15,7 +15,8 @@ namespace engine::dialogue {
 
 namespace {
 
-constexpr const char* kTypeNames[] = {"None", "Bool", "Int", "Float", "String", "StringList", "Vector3", "Object"};
+constexpr const char* kTypeNames[] = {"None",   "Bool",       "Int",     "Float",
+                                      "String", "StringList", "Vector3", "Object"};
 
 std::string ObjectText(Object* object) {
     if (!object) return "";
@@ -24,7 +25,9 @@ std::string ObjectText(Object* object) {
     return object->TypeName();
 }
 
-std::string FloatText(float f) { return fmt::format("{}", f); }
+std::string FloatText(float f) {
+    return fmt::format("{}", f);
+}
 
 }  // namespace
 
@@ -43,11 +46,16 @@ std::optional<VarType> ParseVarType(std::string_view name) {
 
 std::string VarValue::ToText() const {
     switch (type()) {
-        case VarType::None: return "";
-        case VarType::Bool: return std::get<bool>(data) ? "true" : "false";
-        case VarType::Int: return std::to_string(std::get<int>(data));
-        case VarType::Float: return FloatText(std::get<float>(data));
-        case VarType::String: return std::get<std::string>(data);
+        case VarType::None:
+            return "";
+        case VarType::Bool:
+            return std::get<bool>(data) ? "true" : "false";
+        case VarType::Int:
+            return std::to_string(std::get<int>(data));
+        case VarType::Float:
+            return FloatText(std::get<float>(data));
+        case VarType::String:
+            return std::get<std::string>(data);
         case VarType::StringList: {
             std::string out;
             for (const auto& s : std::get<std::vector<std::string>>(data)) {
@@ -60,7 +68,8 @@ std::string VarValue::ToText() const {
             const Vector3& v = std::get<Vector3>(data);
             return "(" + FloatText(v.x) + ", " + FloatText(v.y) + ", " + FloatText(v.z) + ")";
         }
-        case VarType::Object: return ObjectText(std::get<Handle<Object>>(data).get());
+        case VarType::Object:
+            return ObjectText(std::get<Handle<Object>>(data).get());
     }
     return "";
 }
@@ -68,10 +77,12 @@ std::string VarValue::ToText() const {
 std::optional<VarValue> VarValue::ConvertTo(VarType target) const {
     const VarType from = type();
     if (from == target || target == VarType::None) return *this;
-    if (target == VarType::Float && from == VarType::Int) return VarValue(static_cast<float>(std::get<int>(data)));
+    if (target == VarType::Float && from == VarType::Int)
+        return VarValue(static_cast<float>(std::get<int>(data)));
     if (target == VarType::Int && from == VarType::Float) {
         const float f = std::get<float>(data);
-        if (std::isfinite(f) && f == std::trunc(f) && f >= static_cast<float>(std::numeric_limits<int>::min()) &&
+        if (std::isfinite(f) && f == std::trunc(f) &&
+            f >= static_cast<float>(std::numeric_limits<int>::min()) &&
             f <= static_cast<float>(std::numeric_limits<int>::max()))
             return VarValue(static_cast<int>(f));
         return std::nullopt;
@@ -92,8 +103,8 @@ bool Variable::SetValue(const VarValue& value) {
     if (type_ == VarType::None) type_ = value.type();
     auto converted = value.ConvertTo(type_);
     if (!converted) {
-        Log::Warning(fmt::format("Blackboard: variable '{}' is {}; a {} value was refused", name_, VarTypeName(type_),
-                                 VarTypeName(value.type())));
+        Log::Warning(fmt::format("Blackboard: variable '{}' is {}; a {} value was refused", name_,
+                                 VarTypeName(type_), VarTypeName(value.type())));
         return false;
     }
     value_ = std::move(*converted);
@@ -168,6 +179,8 @@ std::optional<Handle<Transform>> VarCodec<Handle<Transform>>::From(const VarValu
     if (auto* c = dynamic_cast<Component*>(o)) return Handle<Transform>(c->transform());
     return std::nullopt;
 }
-VarValue VarCodec<Handle<Transform>>::To(const Handle<Transform>& v) { return VarValue(Handle<Object>(v.get())); }
+VarValue VarCodec<Handle<Transform>>::To(const Handle<Transform>& v) {
+    return VarValue(Handle<Object>(v.get()));
+}
 
 }  // namespace engine::dialogue

@@ -44,18 +44,17 @@ struct VarValue {
     VarValue() = default;
     VarValue(bool b) : data(b) {}  // NOLINT: values convert implicitly, like script values
     template <typename I>
-        requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-    VarValue(I i) : data(static_cast<int>(i)) {}  // NOLINT
+    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) VarValue(I i)
+        : data(static_cast<int>(i)) {}  // NOLINT
     template <typename F>
-        requires std::is_floating_point_v<F>
-    VarValue(F f) : data(static_cast<float>(f)) {}  // NOLINT
-    VarValue(const char* s) : data(std::string(s ? s : "")) {}  // NOLINT
-    VarValue(std::string s) : data(std::move(s)) {}              // NOLINT
-    VarValue(std::string_view s) : data(std::string(s)) {}      // NOLINT
-    VarValue(std::vector<std::string> list) : data(std::move(list)) {}  // NOLINT
-    VarValue(engine::Vector3 v) : data(v) {}                            // NOLINT
-    VarValue(Handle<Object> object) : data(object) {}                   // NOLINT
-    VarValue(Object* object) : data(Handle<Object>(object)) {}         // NOLINT
+    requires std::is_floating_point_v<F> VarValue(F f) : data(static_cast<float>(f)) {}  // NOLINT
+    VarValue(const char* s) : data(std::string(s ? s : "")) {}                           // NOLINT
+    VarValue(std::string s) : data(std::move(s)) {}                                      // NOLINT
+    VarValue(std::string_view s) : data(std::string(s)) {}                               // NOLINT
+    VarValue(std::vector<std::string> list) : data(std::move(list)) {}                   // NOLINT
+    VarValue(engine::Vector3 v) : data(v) {}                                             // NOLINT
+    VarValue(Handle<Object> object) : data(object) {}                                    // NOLINT
+    VarValue(Object* object) : data(Handle<Object>(object)) {}                           // NOLINT
 
     VarType type() const { return static_cast<VarType>(data.index()); }
     bool IsNone() const { return type() == VarType::None; }
@@ -69,7 +68,7 @@ struct VarValue {
 };
 
 class Variable final : public Object {
-public:
+  public:
     Variable(std::string name, VarType type, VarValue value);
 
     const std::string& name() const { return name_; }
@@ -81,14 +80,14 @@ public:
 
     const char* TypeName() const override { return "Variable"; }
 
-private:
+  private:
     std::string name_;
     VarType type_;
     VarValue value_;
 };
 
 class Blackboard final : public Object {
-public:
+  public:
     Blackboard() = default;
 
     // The variable of that name, or null.
@@ -103,7 +102,7 @@ public:
 
     const char* TypeName() const override { return "Blackboard"; }
 
-private:
+  private:
     std::vector<std::unique_ptr<Variable>> variables_;
 };
 
@@ -159,7 +158,7 @@ struct VarCodec<Handle<engine::Transform>> {
 // another type) and writes it (adding it when missing).
 template <typename T>
 class Param {
-public:
+  public:
     Param() = default;
     Param(T value) : value_(std::move(value)) {}  // NOLINT: a fixed value
     static Param Bound(std::string name) {
@@ -188,7 +187,7 @@ public:
         value_ = std::move(value);
     }
 
-private:
+  private:
     Variable* variable() const {
         if (!isBound()) return nullptr;
         Blackboard* bb = board_.get();

@@ -16,7 +16,7 @@ namespace engine::dialogue {
 
 template <typename... A>
 class ClassEvent {
-public:
+  public:
     using Handler = std::function<void(A...)>;
 
     explicit ClassEvent(std::string name = "event") : name_(std::move(name)) {}
@@ -54,7 +54,7 @@ public:
         }
     }
 
-private:
+  private:
     using List = std::vector<Handler>;
     std::string name_;
     std::shared_ptr<const List> handlers_ = std::make_shared<List>();

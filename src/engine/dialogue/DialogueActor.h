@@ -12,7 +12,7 @@ namespace engine::dialogue {
 class DialogueActor : public Behaviour {
     STOREY_COMPONENT(DialogueActor)
 
-public:
+  public:
     // The name dialogues show; empty: the object's name.
     std::string actorName;
 

@@ -70,9 +70,13 @@ DialogueActor* DialogueTree::GetActorReference(std::string_view actorName) const
     return nullptr;
 }
 
-DialogueActor* DialogueTree::instigator() const { return instigator_.get(); }
+DialogueActor* DialogueTree::instigator() const {
+    return instigator_.get();
+}
 
-std::string DialogueTree::Describe() const { return "DialogueTree '" + name + "'"; }
+std::string DialogueTree::Describe() const {
+    return "DialogueTree '" + name + "'";
+}
 
 // ---- the run ------------------------------------------------------------------------------------
 
@@ -155,8 +159,8 @@ void DialogueTree::Continue(int index) {
     const size_t count = current_->outConnections().size();
     const bool offered = count == 0 ? index == 0 : index >= 0 && static_cast<size_t>(index) < count;
     if (!offered) {
-        Log::Warning(fmt::format("{}: Continue({}) ignored, {} '{}' has {} outgoing connection(s)", Describe(), index,
-                                 current_->TypeName(), current_->id(), count));
+        Log::Warning(fmt::format("{}: Continue({}) ignored, {} '{}' has {} outgoing connection(s)",
+                                 Describe(), index, current_->TypeName(), current_->id(), count));
         return;
     }
     pending_ = index;
@@ -200,15 +204,16 @@ void DialogueTree::Enter(Node* node) {
     node->SetStatus(result);
     switch (result) {
         case Status::Running:
-        case Status::Idle: return;  // waits for its answer or its task
+        case Status::Idle:
+            return;  // waits for its answer or its task
         case Status::Success:
             // Done without choosing: along the first connection (the end without one).
             pending_ = 0;
             return;
         case Status::Failure:
         case Status::Error:
-            Log::Warning(fmt::format("{}: {} '{}' ended with {}; the dialogue stops", Describe(), node->TypeName(),
-                                     node->id(), StatusName(result)));
+            Log::Warning(fmt::format("{}: {} '{}' ended with {}; the dialogue stops", Describe(),
+                                     node->TypeName(), node->id(), StatusName(result)));
             Stop(false);
             return;
     }
@@ -224,21 +229,61 @@ void DialogueTree::Update() {
     current_->OnUpdate(Time::deltaTime());
 }
 
-std::function<void(int)> DialogueTree::Answer(Node* node, std::string what, std::function<bool(int)> act) {
-    auto used = std::make_shared<bool>(false);
-    return [tree = Handle<DialogueTree>(this), node = Handle<Node>(node), visit = visit_, used, what = std::move(what),
-            act = std::move(act)](int arg) {
-        if (*used) {
-            Log::Warning(what + ": answered twice; ignored");
-            return;
+// One answer handed out: valid for one visit of one node, and acts once. The callbacks
+// made from it hold only the token, so they are cheap to make and to copy.
+struct DialogueTree::AnswerToken {
+    Handle<DialogueTree> tree;
+    Handle<Node> node;
+    uint64_t visit = 0;
+    const char* what = "";
+    bool used = false;
+    std::function<bool(int)> act;
+    std::function<void()> plain;
+
+    void Warn(const char* problem) const {
+        const Node* n = node.get();
+        Log::Warning(fmt::format("{} '{}' {}: {}; ignored", n ? n->TypeName() : "Node",
+                                 n ? n->id() : std::string(), what, problem));
+    }
+    // True when the answer may act now (it is then marked as used).
+    bool Take() {
+        if (used) {
+            Warn("answered twice");
+            return false;
         }
-        DialogueTree* t = tree.get();
+        const DialogueTree* t = tree.get();
         if (!t || !t->running_ || t->visit_ != visit || t->current_ != node.get()) {
-            Log::Warning(what + ": answered after the dialogue moved on or stopped; ignored");
-            return;
+            Warn("answered after the dialogue moved on or stopped");
+            return false;
         }
-        *used = true;
-        if (!act(arg)) *used = false;
+        used = true;
+        return true;
+    }
+};
+
+std::shared_ptr<DialogueTree::AnswerToken> DialogueTree::NewAnswer(Node* node, const char* what) {
+    auto token = std::make_shared<AnswerToken>();
+    token->tree = Handle<DialogueTree>(this);
+    token->node = Handle<Node>(node);
+    token->visit = visit_;
+    token->what = what;
+    return token;
+}
+
+std::function<void(int)> DialogueTree::Answer(Node* node, const char* what, std::function<bool(int)> act) {
+    auto token = NewAnswer(node, what);
+    token->act = std::move(act);
+    return [token](int arg) {
+        if (!token->Take()) return;
+        if (!token->act(arg)) token->used = false;  // refused: still open
+    };
+}
+
+std::function<void()> DialogueTree::AnswerOnce(Node* node, const char* what, std::function<void()> act) {
+    auto token = NewAnswer(node, what);
+    token->plain = std::move(act);
+    return [token] {
+        if (token->Take()) token->plain();
     };
 }
 
@@ -251,14 +296,16 @@ DialogueEvents& DialogueTree::Events() {
 
 void DialogueTree::RequestSubtitles(const SubtitlesRequestInfo& info) {
     const ClassEvent<const SubtitlesRequestInfo&>& e = Events().OnSubtitlesRequest;
-    if (e.empty()) Log::Warning("Dialogue: a subtitles request has no handler (subscribe to OnSubtitlesRequest)");
+    if (e.empty())
+        Log::Warning("Dialogue: a subtitles request has no handler (subscribe to OnSubtitlesRequest)");
     e.Invoke(info);
 }
 
 void DialogueTree::RequestMultipleChoices(const MultipleChoiceRequestInfo& info) {
     const ClassEvent<const MultipleChoiceRequestInfo&>& e = Events().OnMultipleChoiceRequest;
     if (e.empty())
-        Log::Warning("Dialogue: a multiple-choice request has no handler (subscribe to OnMultipleChoiceRequest)");
+        Log::Warning(
+            "Dialogue: a multiple-choice request has no handler (subscribe to OnMultipleChoiceRequest)");
     e.Invoke(info);
 }
 

@@ -54,7 +54,7 @@ struct DialogueEvents {
 };
 
 class DialogueTree final : public Object {
-public:
+  public:
     DialogueTree();
     ~DialogueTree() override;
 
@@ -110,15 +110,19 @@ public:
     // A callback for the current visit of `node`: it calls `act` once; `act` returns
     // false to refuse the argument (the callback stays usable). Calls after the node was
     // left or the dialogue stopped, and calls once it has acted, are ignored with a
-    // warning naming `what`.
-    std::function<void(int)> Answer(Node* node, std::string what, std::function<bool(int)> act);
+    // warning naming the node and `what` (a text that lives as long as the program).
+    std::function<void(int)> Answer(Node* node, const char* what, std::function<bool(int)> act);
+    // The same for an answer without an argument.
+    std::function<void()> AnswerOnce(Node* node, const char* what, std::function<void()> act);
 
     // ---- class-wide -----------------------------------------------------------------------
     static DialogueEvents& Events();
     static ClassEvent<DialogueTree*>& OnDialogueStarted() { return Events().OnDialogueStarted; }
     static ClassEvent<DialogueTree*>& OnDialoguePaused() { return Events().OnDialoguePaused; }
     static ClassEvent<DialogueTree*>& OnDialogueFinished() { return Events().OnDialogueFinished; }
-    static ClassEvent<const SubtitlesRequestInfo&>& OnSubtitlesRequest() { return Events().OnSubtitlesRequest; }
+    static ClassEvent<const SubtitlesRequestInfo&>& OnSubtitlesRequest() {
+        return Events().OnSubtitlesRequest;
+    }
     static ClassEvent<const MultipleChoiceRequestInfo&>& OnMultipleChoiceRequest() {
         return Events().OnMultipleChoiceRequest;
     }
@@ -128,7 +132,10 @@ public:
 
     const char* TypeName() const override { return "DialogueTree"; }
 
-private:
+  private:
+    struct AnswerToken;
+    std::shared_ptr<AnswerToken> NewAnswer(Node* node, const char* what);
+
     void Drive();
     void Enter(Node* node);
     void Tick();
@@ -144,11 +151,11 @@ private:
 
     bool running_ = false;
     bool paused_ = false;
-    bool driving_ = false;          // inside Drive's loop
+    bool driving_ = false;  // inside Drive's loop
     Node* current_ = nullptr;
-    Node* enter_ = nullptr;         // the node to enter next (a start)
-    std::optional<int> pending_;    // the current node's chosen connection, not yet taken
-    uint64_t visit_ = 0;            // changes with every node entered, every start and stop
+    Node* enter_ = nullptr;       // the node to enter next (a start)
+    std::optional<int> pending_;  // the current node's chosen connection, not yet taken
+    uint64_t visit_ = 0;          // changes with every node entered, every start and stop
     uint64_t entered_ = 0;
     uint64_t entryFrame_ = 0;
     std::function<void(bool)> onFinish_;

@@ -70,7 +70,9 @@ void DialogueTreeController::ResumeDialogue() {
     if (tree_) tree_->Resume();
 }
 
-void DialogueTreeController::Update() { retired_.clear(); }
+void DialogueTreeController::Update() {
+    retired_.clear();
+}
 
 void DialogueTreeController::OnDestroy() {
     if (tree_) tree_->Stop(false);

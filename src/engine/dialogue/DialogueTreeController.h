@@ -35,7 +35,7 @@ struct DialogueGraphSpec {
 class DialogueTreeController : public Behaviour {
     STOREY_COMPONENT(DialogueTreeController)
 
-public:
+  public:
     DialogueGraphSpec graph;
 
     ~DialogueTreeController() override;
@@ -60,11 +60,11 @@ public:
         f.Add("graph", &DialogueTreeController::graph);
     }
 
-protected:
+  protected:
     void Update() override;
     void OnDestroy() override;
 
-private:
+  private:
     std::unique_ptr<DialogueTree> tree_;
     std::vector<std::unique_ptr<DialogueTree>> retired_;
     bool builtFromSpec_ = false;

@@ -39,7 +39,9 @@ Registry& TheRegistry() {
         r.nodes["ConditionNode"] = MakeNode<ConditionNode>();
         r.nodes["ProbabilitySelector"] = MakeNode<ProbabilitySelector>();
         r.nodes["FinishNode"] = MakeNode<FinishNode>();
-        r.conditions["CheckBoolean"] = [] { return std::unique_ptr<ConditionTask>(std::make_unique<CheckBoolean>()); };
+        r.conditions["CheckBoolean"] = [] {
+            return std::unique_ptr<ConditionTask>(std::make_unique<CheckBoolean>());
+        };
         return r;
     }();
     return registry;
@@ -52,18 +54,27 @@ auto Create(const Map& map, std::string_view name) -> decltype(map.begin()->seco
     return it->second();
 }
 
-bool IsComment(std::string_view key) { return !key.empty() && (key[0] == '$' || key[0] == '_'); }
+bool IsComment(std::string_view key) {
+    return !key.empty() && (key[0] == '$' || key[0] == '_');
+}
 
 const char* KindName(const Value& v) {
     switch (v.kind()) {
-        case Value::Kind::Null: return "null";
-        case Value::Kind::Bool: return "a boolean";
+        case Value::Kind::Null:
+            return "null";
+        case Value::Kind::Bool:
+            return "a boolean";
         case Value::Kind::Int:
-        case Value::Kind::Float: return "a number";
-        case Value::Kind::String: return "a string";
-        case Value::Kind::Array: return "an array";
-        case Value::Kind::Object: return "an object";
-        case Value::Kind::Ref: return "a reference";
+        case Value::Kind::Float:
+            return "a number";
+        case Value::Kind::String:
+            return "a string";
+        case Value::Kind::Array:
+            return "an array";
+        case Value::Kind::Object:
+            return "an object";
+        case Value::Kind::Ref:
+            return "a reference";
     }
     return "a value";
 }
@@ -79,7 +90,9 @@ void DialogueTypes::AddAction(std::string name, std::function<std::unique_ptr<Ac
 void DialogueTypes::AddCondition(std::string name, std::function<std::unique_ptr<ConditionTask>()> make) {
     TheRegistry().conditions[std::move(name)] = std::move(make);
 }
-std::unique_ptr<Node> DialogueTypes::CreateNode(std::string_view name) { return Create(TheRegistry().nodes, name); }
+std::unique_ptr<Node> DialogueTypes::CreateNode(std::string_view name) {
+    return Create(TheRegistry().nodes, name);
+}
 std::unique_ptr<ActionTask> DialogueTypes::CreateAction(std::string_view name) {
     return Create(TheRegistry().actions, name);
 }
@@ -139,13 +152,27 @@ bool ReadLiteral(const Value& v, Handle<Transform>& out) {
     out.reset();
     return true;
 }
-const char* LiteralName(const bool*) { return "a boolean"; }
-const char* LiteralName(const int*) { return "an integer"; }
-const char* LiteralName(const float*) { return "a number"; }
-const char* LiteralName(const std::string*) { return "a string"; }
-const char* LiteralName(const std::vector<std::string>*) { return "an array of strings"; }
-const char* LiteralName(const Vector3*) { return "[x, y, z]"; }
-const char* LiteralName(const Handle<Transform>*) { return "null"; }
+const char* LiteralName(const bool*) {
+    return "a boolean";
+}
+const char* LiteralName(const int*) {
+    return "an integer";
+}
+const char* LiteralName(const float*) {
+    return "a number";
+}
+const char* LiteralName(const std::string*) {
+    return "a string";
+}
+const char* LiteralName(const std::vector<std::string>*) {
+    return "an array of strings";
+}
+const char* LiteralName(const Vector3*) {
+    return "[x, y, z]";
+}
+const char* LiteralName(const Handle<Transform>*) {
+    return "null";
+}
 
 // ---- FieldReader ----------------------------------------------------------------------------------
 
@@ -154,7 +181,9 @@ FieldReader::FieldReader(const Value& spec, std::string path, GraphLoadContext& 
     if (!spec_.IsObject()) Fail(std::string("an object expected, got ") + KindName(spec_));
 }
 
-bool FieldReader::Has(std::string_view key) const { return spec_.Find(key) != nullptr; }
+bool FieldReader::Has(std::string_view key) const {
+    return spec_.Find(key) != nullptr;
+}
 
 const Value* FieldReader::Raw(std::string_view key) {
     const Value* v = spec_.Find(key);
@@ -175,14 +204,25 @@ static void ReadInto(FieldReader& r, std::string_view key, T& out) {
     const Value* v = r.Raw(key);
     if (!v || v->IsNull()) return;
     if (!ReadLiteral(*v, out))
-        r.Fail(key, std::string(LiteralName(static_cast<const T*>(nullptr))) + " expected, got " + KindName(*v));
+        r.Fail(key,
+               std::string(LiteralName(static_cast<const T*>(nullptr))) + " expected, got " + KindName(*v));
 }
 
-void FieldReader::Read(std::string_view key, bool& out) { ReadInto(*this, key, out); }
-void FieldReader::Read(std::string_view key, int& out) { ReadInto(*this, key, out); }
-void FieldReader::Read(std::string_view key, float& out) { ReadInto(*this, key, out); }
-void FieldReader::Read(std::string_view key, std::string& out) { ReadInto(*this, key, out); }
-void FieldReader::Read(std::string_view key, std::vector<std::string>& out) { ReadInto(*this, key, out); }
+void FieldReader::Read(std::string_view key, bool& out) {
+    ReadInto(*this, key, out);
+}
+void FieldReader::Read(std::string_view key, int& out) {
+    ReadInto(*this, key, out);
+}
+void FieldReader::Read(std::string_view key, float& out) {
+    ReadInto(*this, key, out);
+}
+void FieldReader::Read(std::string_view key, std::string& out) {
+    ReadInto(*this, key, out);
+}
+void FieldReader::Read(std::string_view key, std::vector<std::string>& out) {
+    ReadInto(*this, key, out);
+}
 
 void FieldReader::Read(std::string_view key, Status& out) {
     const Value* v = Raw(key);
@@ -252,7 +292,8 @@ std::unique_ptr<Task> ReadTask(FieldReader& r, std::string_view key, const char*
 }  // namespace
 
 std::unique_ptr<ActionTask> FieldReader::ReadAction(std::string_view key) {
-    return ReadTask<ActionTask>(*this, key, "action task", [](std::string_view t) { return DialogueTypes::CreateAction(t); });
+    return ReadTask<ActionTask>(*this, key, "action task",
+                                [](std::string_view t) { return DialogueTypes::CreateAction(t); });
 }
 
 std::unique_ptr<ConditionTask> FieldReader::ReadCondition(std::string_view key) {
@@ -291,6 +332,36 @@ void FieldReader::Finish() {
 
 namespace {
 
+// A JSON value as a variable of `type`; none when it does not fit (Object variables
+// take no value from a file: the game sets them).
+template <typename T>
+std::optional<VarValue> As(const Value& v) {
+    T out{};
+    if (!ReadLiteral(v, out)) return std::nullopt;
+    return VarValue(std::move(out));
+}
+
+std::optional<VarValue> ReadVariableValue(const Value& v, VarType type) {
+    switch (type) {
+        case VarType::Bool:
+            return As<bool>(v);
+        case VarType::Int:
+            return As<int>(v);
+        case VarType::Float:
+            return As<float>(v);
+        case VarType::String:
+            return As<std::string>(v);
+        case VarType::StringList:
+            return As<std::vector<std::string>>(v);
+        case VarType::Vector3:
+            return As<Vector3>(v);
+        case VarType::Object:
+        case VarType::None:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void LoadVariables(FieldReader& root, DialogueTree& tree) {
     const size_t max = root.context().options.maxVariables;
     size_t count = 0;
@@ -321,34 +392,28 @@ void LoadVariables(FieldReader& root, DialogueTree& tree) {
             VarType want = *type;
             if (want == VarType::None) {
                 // Untyped: the JSON value says what it is.
-                if (v->IsBool()) want = VarType::Bool;
-                else if (v->IsInt()) want = VarType::Int;
-                else if (v->IsNumber()) want = VarType::Float;
-                else if (v->IsString()) want = VarType::String;
-                else if (v->IsArray() && v->size() == 3 && v->AsArray()[0].IsNumber()) want = VarType::Vector3;
-                else if (v->IsArray()) want = VarType::StringList;
+                if (v->IsBool())
+                    want = VarType::Bool;
+                else if (v->IsInt())
+                    want = VarType::Int;
+                else if (v->IsNumber())
+                    want = VarType::Float;
+                else if (v->IsString())
+                    want = VarType::String;
+                else if (v->IsArray() && v->size() == 3 && v->AsArray()[0].IsNumber())
+                    want = VarType::Vector3;
+                else if (v->IsArray())
+                    want = VarType::StringList;
             }
-            bool ok = false;
-            switch (want) {
-                case VarType::Bool: { bool b{}; ok = ReadLiteral(*v, b); value = VarValue(b); break; }
-                case VarType::Int: { int i{}; ok = ReadLiteral(*v, i); value = VarValue(i); break; }
-                case VarType::Float: { float f{}; ok = ReadLiteral(*v, f); value = VarValue(f); break; }
-                case VarType::String: { std::string s; ok = ReadLiteral(*v, s); value = VarValue(std::move(s)); break; }
-                case VarType::StringList: {
-                    std::vector<std::string> l;
-                    ok = ReadLiteral(*v, l);
-                    value = VarValue(std::move(l));
-                    break;
-                }
-                case VarType::Vector3: { Vector3 p; ok = ReadLiteral(*v, p); value = VarValue(p); break; }
-                case VarType::Object:
-                case VarType::None: ok = false; break;
-            }
-            if (!ok) {
-                item.Fail("value", std::string("does not fit a ") + VarTypeName(want) + " variable" +
-                                       (want == VarType::Object ? " (objects are set by the game, leave it null)" : ""));
+            std::optional<VarValue> read = ReadVariableValue(*v, want);
+            if (!read) {
+                item.Fail(
+                    "value",
+                    std::string("does not fit a ") + VarTypeName(want) + " variable" +
+                        (want == VarType::Object ? " (objects are set by the game, leave it null)" : ""));
                 return;
             }
+            value = std::move(*read);
             if (*type == VarType::None) type = want;
         } else if (*type == VarType::None) {
             item.Fail("a variable needs a \"type\" or a \"value\"");
@@ -364,7 +429,8 @@ void LoadVariables(FieldReader& root, DialogueTree& tree) {
 
 }  // namespace
 
-base::Result<std::unique_ptr<DialogueTree>> BuildDialogueTree(const Value& spec, const GraphLoadOptions& options) {
+base::Result<std::unique_ptr<DialogueTree>> BuildDialogueTree(const Value& spec,
+                                                              const GraphLoadOptions& options) {
     GraphLoadContext context{options, {}};
     FieldReader root(spec, "dialogue graph", context);
     if (context.failed()) return base::Fail(context.error);
@@ -439,7 +505,8 @@ base::Result<std::unique_ptr<DialogueTree>> BuildDialogueTree(const Value& spec,
                     r.Fail(where, "no node '" + ids[k].AsString() + "'");
                     break;
                 }
-                if (auto linked = tree->Connect(node, target->second); !linked) r.Fail("next", linked.error());
+                if (auto linked = tree->Connect(node, target->second); !linked)
+                    r.Fail("next", linked.error());
             }
         }
         r.Finish();
@@ -459,9 +526,11 @@ base::Result<std::unique_ptr<DialogueTree>> BuildDialogueTree(const Value& spec,
     return tree;
 }
 
-base::Result<std::unique_ptr<DialogueTree>> LoadDialogueTree(std::string_view json, const GraphLoadOptions& options) {
+base::Result<std::unique_ptr<DialogueTree>> LoadDialogueTree(std::string_view json,
+                                                             const GraphLoadOptions& options) {
     if (json.size() > options.maxBytes)
-        return base::Fail(fmt::format("dialogue graph: {} bytes, at most {} are taken", json.size(), options.maxBytes));
+        return base::Fail(
+            fmt::format("dialogue graph: {} bytes, at most {} are taken", json.size(), options.maxBytes));
     auto parsed = Value::ParseJson(json);
     if (!parsed) return base::Fail("dialogue graph: " + parsed.error());
     return BuildDialogueTree(*parsed, options);

@@ -34,7 +34,7 @@ struct GraphLoadOptions {
     // Resolves an asset address ("audio" of a statement) to a loaded asset; without it,
     // or when it gives null, the field stays empty (with a warning).
     std::function<Object*(std::string_view address)> resolveAsset;
-    size_t maxBytes = 16u << 20;   // of the JSON text
+    size_t maxBytes = 16u << 20;  // of the JSON text
     size_t maxNodes = 100000;
     size_t maxVariables = 10000;
 };
@@ -42,7 +42,7 @@ struct GraphLoadOptions {
 // The node and task types graph files name. Process-wide (types are facts of the
 // program), main thread only; registering a name again replaces it.
 class DialogueTypes {
-public:
+  public:
     template <typename T>
     static void RegisterNode(std::string name) {
         static_assert(std::is_base_of_v<Node, T>);
@@ -66,7 +66,7 @@ public:
     static std::unique_ptr<ActionTask> CreateAction(std::string_view name);
     static std::unique_ptr<ConditionTask> CreateCondition(std::string_view name);
 
-private:
+  private:
     static void AddNode(std::string name, std::function<std::unique_ptr<Node>()> make);
     static void AddAction(std::string name, std::function<std::unique_ptr<ActionTask>()> make);
     static void AddCondition(std::string name, std::function<std::unique_ptr<ConditionTask>()> make);
@@ -83,7 +83,7 @@ struct GraphLoadContext {
 // type fails the graph. Finish fails it for keys nobody read (keys starting with "$"
 // or "_" are comments).
 class FieldReader {
-public:
+  public:
     FieldReader(const Value& spec, std::string path, GraphLoadContext& context);
 
     const std::string& path() const { return path_; }
@@ -115,7 +115,7 @@ public:
     void Fail(std::string_view key, std::string_view message);
     void Finish();
 
-private:
+  private:
     const Value& spec_;
     std::string path_;
     GraphLoadContext& context_;
@@ -163,6 +163,7 @@ void FieldReader::ReadParam(std::string_view key, Param<T>& out) {
 base::Result<std::unique_ptr<DialogueTree>> LoadDialogueTree(std::string_view json,
                                                              const GraphLoadOptions& options = {});
 // A graph from an already parsed JSON value.
-base::Result<std::unique_ptr<DialogueTree>> BuildDialogueTree(const Value& spec, const GraphLoadOptions& options = {});
+base::Result<std::unique_ptr<DialogueTree>> BuildDialogueTree(const Value& spec,
+                                                              const GraphLoadOptions& options = {});
 
 }  // namespace engine::dialogue

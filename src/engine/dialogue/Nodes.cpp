@@ -28,7 +28,9 @@ Transform* Node::agentTransform() const {
     return tree_ ? tree_->agent() : nullptr;
 }
 
-Blackboard* Node::graphBlackboard() const { return tree_ ? tree_->blackboard() : nullptr; }
+Blackboard* Node::graphBlackboard() const {
+    return tree_ ? tree_->blackboard() : nullptr;
+}
 
 Status Node::Error(std::string_view message) {
     Log::Error(fmt::format("{} '{}': {}", TypeName(), id_, message));
@@ -39,17 +41,18 @@ void Node::Say(const Statement& statement, DialogueActor* actor, std::function<v
     SubtitlesRequestInfo info;
     info.actor = Handle<DialogueActor>(actor);
     info.statement = statement.BlackboardReplace(graphBlackboard());
-    auto answer = Answer(std::string(TypeName()) + " '" + id_ + "' subtitles", [onContinue = std::move(onContinue)](int) {
-        onContinue();
-        return true;
-    });
-    info.Continue = [answer = std::move(answer)] { answer(0); };
+    info.Continue = AnswerOnce("subtitles", std::move(onContinue));
     DialogueTree::RequestSubtitles(info);
 }
 
-std::function<void(int)> Node::Answer(std::string what, std::function<bool(int)> act) {
+std::function<void(int)> Node::Answer(const char* what, std::function<bool(int)> act) {
     if (!tree_) return [](int) {};
-    return tree_->Answer(this, std::move(what), std::move(act));
+    return tree_->Answer(this, what, std::move(act));
+}
+
+std::function<void()> Node::AnswerOnce(const char* what, std::function<void()> act) {
+    if (!tree_) return [] {};
+    return tree_->AnswerOnce(this, what, std::move(act));
 }
 
 // ---- StatementNode ----------------------------------------------------------------------------------
@@ -62,7 +65,9 @@ Status StatementNode::OnExecute() {
     return Status::Running;
 }
 
-void StatementNode::LoadFields(FieldReader& reader) { reader.ReadStatement("statement", statement); }
+void StatementNode::LoadFields(FieldReader& reader) {
+    reader.ReadStatement("statement", statement);
+}
 
 // ---- ActionNode --------------------------------------------------------------------------------------
 
@@ -73,7 +78,7 @@ void ActionNode::SetAction(std::unique_ptr<ActionTask> task) {
 
 Status ActionNode::OnExecute() {
     if (!action) return Status::Success;  // nothing to do: straight on
-    auto answer = Answer(std::string(TypeName()) + " '" + id() + "' action", [this](int result) {
+    auto answer = Answer("action", [this](int result) {
         SetStatus(result ? Status::Success : Status::Failure);
         DLGTree()->Continue();
         return true;
@@ -94,7 +99,9 @@ void ActionNode::OnBindParams(Blackboard* bb) {
     if (action) action->Bind(bb);
 }
 
-void ActionNode::LoadFields(FieldReader& reader) { SetAction(reader.ReadAction("action")); }
+void ActionNode::LoadFields(FieldReader& reader) {
+    SetAction(reader.ReadAction("action"));
+}
 
 // ---- ConditionNode ---------------------------------------------------------------------------------------
 
@@ -123,18 +130,24 @@ void ConditionNode::OnBindParams(Blackboard* bb) {
     if (condition) condition->Bind(bb);
 }
 
-void ConditionNode::LoadFields(FieldReader& reader) { SetCondition(reader.ReadCondition("condition")); }
+void ConditionNode::LoadFields(FieldReader& reader) {
+    SetCondition(reader.ReadCondition("condition"));
+}
 
-// ---- FinishNode ----------------------------------------------------------------------------------------------
+// ---- FinishNode
+// ----------------------------------------------------------------------------------------------
 
 Status FinishNode::OnExecute() {
     DLGTree()->Stop(success);
     return success ? Status::Success : Status::Failure;
 }
 
-void FinishNode::LoadFields(FieldReader& reader) { reader.Read("success", success); }
+void FinishNode::LoadFields(FieldReader& reader) {
+    reader.Read("success", success);
+}
 
-// ---- ProbabilitySelector -----------------------------------------------------------------------------------------
+// ---- ProbabilitySelector
+// -----------------------------------------------------------------------------------------
 
 void ProbabilitySelector::OnBindParams(Blackboard* bb) {
     for (Option& o : options) {
@@ -159,7 +172,8 @@ std::vector<int> ProbabilitySelector::SelectableIndexes() {
     selectable.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         ConditionTask* c = options[i].condition.get();
-        if (!c || c->CheckOnce(agentTransform(), graphBlackboard())) selectable.push_back(static_cast<int>(i));
+        if (!c || c->CheckOnce(agentTransform(), graphBlackboard()))
+            selectable.push_back(static_cast<int>(i));
     }
     return selectable;
 }

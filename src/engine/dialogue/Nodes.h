@@ -35,7 +35,7 @@ struct Connection {
 };
 
 class Node : public Object {
-public:
+  public:
     // Any number of outgoing connections.
     static constexpr int kAnyConnections = -1;
 
@@ -79,16 +79,17 @@ public:
 
     const char* TypeName() const override { return "Node"; }
 
-protected:
+  protected:
     virtual Status OnExecute() = 0;
 
     // Raises a subtitles request for `statement` (copied with the blackboard filled in);
     // `onContinue` runs once, when the presenter answers while this visit of the node lasts.
     void Say(const Statement& statement, DialogueActor* actor, std::function<void()> onContinue);
-    // A one-shot answer for this visit of the node, see DialogueTree::Answer.
-    std::function<void(int)> Answer(std::string what, std::function<bool(int)> act);
+    // One-shot answers for this visit of the node, see DialogueTree::Answer.
+    std::function<void(int)> Answer(const char* what, std::function<bool(int)> act);
+    std::function<void()> AnswerOnce(const char* what, std::function<void()> act);
 
-private:
+  private:
     friend class DialogueTree;
     std::string id_;
     Status status_ = Status::Idle;
@@ -99,19 +100,19 @@ private:
 
 // Says one line and goes on when the presenter answers.
 class StatementNode : public Node {
-public:
+  public:
     Statement statement{"This is a dialogue text"};
 
     void LoadFields(FieldReader& reader) override;
     const char* TypeName() const override { return "StatementNode"; }
 
-protected:
+  protected:
     Status OnExecute() override;
 };
 
 // Runs an action task and goes on along its one connection when the task ends.
 class ActionNode : public Node {
-public:
+  public:
     std::unique_ptr<ActionTask> action;
 
     void SetAction(std::unique_ptr<ActionTask> task);
@@ -121,14 +122,14 @@ public:
     void LoadFields(FieldReader& reader) override;
     const char* TypeName() const override { return "ActionNode"; }
 
-protected:
+  protected:
     Status OnExecute() override;
 };
 
 // Checks a condition: connection 0 when it holds, 1 when not. Without a connection for
 // the answer the dialogue ends (with success).
 class ConditionNode : public Node {
-public:
+  public:
     std::unique_ptr<ConditionTask> condition;
 
     void SetCondition(std::unique_ptr<ConditionTask> task);
@@ -137,20 +138,20 @@ public:
     void LoadFields(FieldReader& reader) override;
     const char* TypeName() const override { return "ConditionNode"; }
 
-protected:
+  protected:
     Status OnExecute() override;
 };
 
 // Ends the dialogue with its result.
 class FinishNode : public Node {
-public:
+  public:
     bool success = true;
 
     int maxOutConnections() const override { return 0; }
     void LoadFields(FieldReader& reader) override;
     const char* TypeName() const override { return "FinishNode"; }
 
-protected:
+  protected:
     Status OnExecute() override;
 };
 
@@ -158,7 +159,7 @@ protected:
 // outgoing connection i. Options without a connection, connections without an option,
 // options whose condition fails and options without a positive weight are not picked.
 class ProbabilitySelector : public Node {
-public:
+  public:
     struct Option {
         Param<float> weight{1.0f};
         std::unique_ptr<ConditionTask> condition;
@@ -184,7 +185,7 @@ public:
     // Draws r in [0, total] from engine::Random and picks; -1 when nothing can be picked.
     int Draw(const std::vector<int>& selectable) const;
 
-protected:
+  protected:
     Status OnExecute() override;
 };
 

@@ -16,8 +16,8 @@ namespace engine::dialogue {
 
 // Show one line; call Continue when it has been read.
 struct SubtitlesRequestInfo {
-    Handle<DialogueActor> actor;                  // the speaker, or none
-    std::shared_ptr<const Statement> statement;   // the line as shown (blackboard names filled in)
+    Handle<DialogueActor> actor;                 // the speaker, or none
+    std::shared_ptr<const Statement> statement;  // the line as shown (blackboard names filled in)
     std::function<void()> Continue;
 
     void CallContinue() const {

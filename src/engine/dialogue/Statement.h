@@ -18,7 +18,7 @@ class Blackboard;
 class FieldReader;
 
 class Statement {
-public:
+  public:
     Statement() = default;
     explicit Statement(std::string text) : text(std::move(text)) {}
     Statement(std::string text, Handle<Object> audio) : text(std::move(text)), audio(audio) {}

@@ -6,11 +6,16 @@ namespace engine::dialogue {
 
 const char* StatusName(Status status) {
     switch (status) {
-        case Status::Failure: return "Failure";
-        case Status::Success: return "Success";
-        case Status::Running: return "Running";
-        case Status::Idle: return "Idle";
-        case Status::Error: return "Error";
+        case Status::Failure:
+            return "Failure";
+        case Status::Success:
+            return "Success";
+        case Status::Running:
+            return "Running";
+        case Status::Idle:
+            return "Idle";
+        case Status::Error:
+            return "Error";
     }
     return "Unknown";
 }

@@ -11,7 +11,9 @@ namespace engine::dialogue {
 
 // ---- Task ------------------------------------------------------------------------------
 
-void Task::SetOwnerNode(Node* node) { owner_ = Handle<Node>(node); }
+void Task::SetOwnerNode(Node* node) {
+    owner_ = Handle<Node>(node);
+}
 
 void Task::Bind(Blackboard* bb) {
     blackboard_ = Handle<Blackboard>(bb);
@@ -79,7 +81,9 @@ std::function<void()> ActionTask::EndActionOnce(bool success) {
     };
 }
 
-void ActionTask::LoadFields(FieldReader& reader) { Task::LoadFields(reader); }
+void ActionTask::LoadFields(FieldReader& reader) {
+    Task::LoadFields(reader);
+}
 
 // ---- ConditionTask ---------------------------------------------------------------------------
 

@@ -26,7 +26,7 @@ class FieldReader;
 class Node;
 
 class Task : public Object {
-public:
+  public:
     // The transform of the actor the task runs for (or the dialogue's agent), and the
     // blackboard of the graph; both may be null.
     Transform* agent() const { return agent_.get(); }
@@ -44,19 +44,19 @@ public:
 
     const char* TypeName() const override { return "Task"; }
 
-protected:
+  protected:
     void SetContext(Transform* agent, Blackboard* bb);
     // Binds each parameter of the task (override: call Bind on each).
     virtual void OnBindParams(Blackboard* /*bb*/) {}
 
-private:
+  private:
     Handle<Transform> agent_;
     Handle<Blackboard> blackboard_;
     Handle<Node> owner_;
 };
 
 class ActionTask : public Task {
-public:
+  public:
     // Starts the action. `onEnd` hears the result once, when the action ends (not when
     // it is aborted). Returns Running, or the result when the action ended inside.
     Status Execute(Transform* agent, Blackboard* bb, std::function<void(bool success)> onEnd = {});
@@ -79,13 +79,13 @@ public:
     void LoadFields(FieldReader& reader) override;
     const char* TypeName() const override { return "ActionTask"; }
 
-protected:
+  protected:
     virtual void OnExecute() {}
     virtual void OnUpdate() {}
     // The action ended or was aborted.
     virtual void OnStop() {}
 
-private:
+  private:
     Status status_ = Status::Idle;
     float elapsed_ = 0;
     uint64_t run_ = 0;  // counts executions, so answers for an earlier run are ignored
@@ -93,7 +93,7 @@ private:
 };
 
 class ConditionTask : public Task {
-public:
+  public:
     // Reverses the answer.
     bool invert = false;
 
@@ -103,20 +103,20 @@ public:
     void LoadFields(FieldReader& reader) override;
     const char* TypeName() const override { return "ConditionTask"; }
 
-protected:
+  protected:
     virtual bool OnCheck() = 0;
 };
 
 // True when a boolean parameter (usually bound to a blackboard variable) is true.
 class CheckBoolean final : public ConditionTask {
-public:
+  public:
     Param<bool> value{false};
 
     std::string info() const override;
     void LoadFields(FieldReader& reader) override;
     const char* TypeName() const override { return "CheckBoolean"; }
 
-protected:
+  protected:
     bool OnCheck() override { return value.value(); }
     void OnBindParams(Blackboard* bb) override { value.Bind(bb); }
 };

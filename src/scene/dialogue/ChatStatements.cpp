@@ -29,7 +29,9 @@ int PhoneChatStatement::GetUid() {
     return uid;
 }
 
-void PhoneChatStatement::Localize() { LocalizeFields(_isLocalizationEnabled, _textID, _nameID, text, _name); }
+void PhoneChatStatement::Localize() {
+    LocalizeFields(_isLocalizationEnabled, _textID, _nameID, text, _name);
+}
 
 void PhoneChatStatement::LoadFields(engine::dialogue::FieldReader& reader) {
     Statement::LoadFields(reader);
@@ -45,7 +47,9 @@ void PhoneChatStatement::LoadFields(engine::dialogue::FieldReader& reader) {
     reader.Read("parameters", _parameters);
 }
 
-void TalkStatement::Localize() { LocalizeFields(_isLocalizationEnabled, _textID, _nameID, text, _name); }
+void TalkStatement::Localize() {
+    LocalizeFields(_isLocalizationEnabled, _textID, _nameID, text, _name);
+}
 
 void TalkStatement::LoadFields(engine::dialogue::FieldReader& reader) {
     Statement::LoadFields(reader);

@@ -80,7 +80,8 @@ class TalkStatement : public engine::dialogue::Statement {
   public:
     TalkStatement() = default;
     explicit TalkStatement(std::string text) : Statement(std::move(text)) {}
-    TalkStatement(std::string text, engine::Handle<engine::Object> audio) : Statement(std::move(text), audio) {}
+    TalkStatement(std::string text, engine::Handle<engine::Object> audio)
+        : Statement(std::move(text), audio) {}
     TalkStatement(std::string text, engine::Handle<engine::Object> audio, std::string meta)
         : Statement(std::move(text), audio, std::move(meta)) {}
 

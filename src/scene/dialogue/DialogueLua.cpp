@@ -102,8 +102,10 @@ struct Stack<engine::dialogue::VarValue> {
     static VarValue Get(lua_State* L, int idx) {
         switch (lua_type(L, idx)) {
             case LUA_TNONE:
-            case LUA_TNIL: return VarValue();
-            case LUA_TBOOLEAN: return VarValue(lua_toboolean(L, idx) != 0);
+            case LUA_TNIL:
+                return VarValue();
+            case LUA_TBOOLEAN:
+                return VarValue(lua_toboolean(L, idx) != 0);
             case LUA_TNUMBER: {
                 if (lua_isinteger(L, idx)) {
                     const lua_Integer i = lua_tointeger(L, idx);
@@ -113,9 +115,12 @@ struct Stack<engine::dialogue::VarValue> {
                 }
                 return VarValue(static_cast<float>(lua_tonumber(L, idx)));
             }
-            case LUA_TSTRING: return VarValue(Stack<std::string>::Get(L, idx));
-            case LUA_TTABLE: return VarValue(Stack<std::vector<std::string>>::Get(L, idx));
-            default: break;
+            case LUA_TSTRING:
+                return VarValue(Stack<std::string>::Get(L, idx));
+            case LUA_TTABLE:
+                return VarValue(Stack<std::vector<std::string>>::Get(L, idx));
+            default:
+                break;
         }
         if (Stack<engine::Vector3>::Is(L, idx)) return VarValue(Stack<engine::Vector3>::Get(L, idx));
         if (IsObjectOf(L, idx, TraitsOf<engine::Object>()))
@@ -148,7 +153,9 @@ using dialoguelua::OptionMap;
 using dialoguelua::StatementCopy;
 using Framework::Lua::LuaEnv;
 
-StatementCopy CopyOf(const Statement& s) { return StatementCopy{std::shared_ptr<const Statement>(s.Clone())}; }
+StatementCopy CopyOf(const Statement& s) {
+    return StatementCopy{std::shared_ptr<const Statement>(s.Clone())};
+}
 
 void BindRuntime(LuaEnv& env) {
     env.Enum<Status>("Engine.Dialogue.Status", {{"Failure", Status::Failure},
@@ -166,8 +173,8 @@ void BindRuntime(LuaEnv& env) {
 
     env.Class<Blackboard>("Engine.Dialogue.Blackboard")
         .Method("GetVariable", [](const Blackboard& b, std::string_view name) { return b.GetVariable(name); })
-        .Method("SetVariableValue",
-                [](Blackboard& b, std::string_view name, VarValue value) { return b.SetVariableValue(name, value); })
+        .Method("SetVariableValue", [](Blackboard& b, std::string_view name,
+                                       VarValue value) { return b.SetVariableValue(name, value); })
         .Method("GetValue",
                 [](const Blackboard& b, std::string_view name) {
                     const Variable* v = b.GetVariable(name);
@@ -222,22 +229,24 @@ void BindRuntime(LuaEnv& env) {
         .Property("status", [](const Node& n) { return n.status(); })
         .Property("DLGTree", [](const Node& n) { return n.DLGTree(); })
         .Property("finalActor", [](const Node& n) { return n.finalActor(); })
-        .Property("outConnectionCount", [](const Node& n) { return static_cast<int>(n.outConnections().size()); })
+        .Property("outConnectionCount",
+                  [](const Node& n) { return static_cast<int>(n.outConnections().size()); })
         .Property("typeName", [](const Node& n) { return std::string(n.TypeName()); });
     env.Class<StatementNode>("Engine.Dialogue.StatementNode")
         .Base<Node>()
         .Property(
             "statement", [](const StatementNode& n) { return CopyOf(n.statement); },
             [](StatementNode& n, const Statement& s) { n.statement = s; });
-    env.Class<ActionNode>("Engine.Dialogue.ActionNode").Base<Node>().Property("action", [](const ActionNode& n) {
-        return n.action.get();
-    });
-    env.Class<ConditionNode>("Engine.Dialogue.ConditionNode").Base<Node>().Property("condition", [](const ConditionNode& n) {
-        return n.condition.get();
-    });
+    env.Class<ActionNode>("Engine.Dialogue.ActionNode")
+        .Base<Node>()
+        .Property("action", [](const ActionNode& n) { return n.action.get(); });
+    env.Class<ConditionNode>("Engine.Dialogue.ConditionNode")
+        .Base<Node>()
+        .Property("condition", [](const ConditionNode& n) { return n.condition.get(); });
     env.Class<ProbabilitySelector>("Engine.Dialogue.ProbabilitySelector")
         .Base<Node>()
-        .Property("optionCount", [](const ProbabilitySelector& n) { return static_cast<int>(n.options.size()); });
+        .Property("optionCount",
+                  [](const ProbabilitySelector& n) { return static_cast<int>(n.options.size()); });
     env.Class<FinishNode>("Engine.Dialogue.FinishNode").Base<Node>().Field("success", &FinishNode::success);
 
     env.Class<Task>("Engine.Dialogue.Task")
@@ -250,7 +259,8 @@ void BindRuntime(LuaEnv& env) {
         .Property("isRunning", [](const ActionTask& t) { return t.isRunning(); })
         .Property("status", [](const ActionTask& t) { return t.status(); })
         .Property("elapsedTime", [](const ActionTask& t) { return t.elapsedTime(); })
-        .Method("EndAction", [](ActionTask& t, std::optional<bool> success) { t.EndAction(success.value_or(true)); });
+        .Method("EndAction",
+                [](ActionTask& t, std::optional<bool> success) { t.EndAction(success.value_or(true)); });
     env.Class<ConditionTask>("Engine.Dialogue.ConditionTask")
         .Base<Task>()
         .Field("invert", &ConditionTask::invert)
@@ -268,10 +278,14 @@ void BindRuntime(LuaEnv& env) {
         .Method("GetNode", [](const DialogueTree& t, std::string_view id) { return t.FindNode(id); })
         .Method("StartDialogue", [](DialogueTree& t) { t.StartDialogue(); })
         .Method("StartDialogue",
-                [](DialogueTree& t, std::function<void(bool)> onFinish) { t.StartDialogue(nullptr, std::move(onFinish)); })
+                [](DialogueTree& t, std::function<void(bool)> onFinish) {
+                    t.StartDialogue(nullptr, std::move(onFinish));
+                })
         .Method("StartDialogue", [](DialogueTree& t, DialogueActor* actor) { t.StartDialogue(actor); })
-        .Method("StartDialogue", [](DialogueTree& t, DialogueActor* actor,
-                                    std::function<void(bool)> onFinish) { t.StartDialogue(actor, std::move(onFinish)); })
+        .Method("StartDialogue",
+                [](DialogueTree& t, DialogueActor* actor, std::function<void(bool)> onFinish) {
+                    t.StartDialogue(actor, std::move(onFinish));
+                })
         .Method("Pause", &DialogueTree::Pause)
         .Method("Resume", &DialogueTree::Resume)
         .Method("Stop", [](DialogueTree& t, std::optional<bool> success) { t.Stop(success.value_or(true)); })
@@ -286,16 +300,19 @@ void BindRuntime(LuaEnv& env) {
         .Property("isRunning", [](const DialogueTreeController& c) { return c.isRunning(); })
         .Property("isPaused", [](const DialogueTreeController& c) { return c.isPaused(); })
         .Method("LoadGraph",
-                [](DialogueTreeController& c, std::string_view json) -> std::tuple<bool, std::optional<std::string>> {
+                [](DialogueTreeController& c,
+                   std::string_view json) -> std::tuple<bool, std::optional<std::string>> {
                     base::Status loaded = c.LoadGraph(json);
                     if (loaded) return {true, std::nullopt};
                     return {false, loaded.error()};
                 })
         .Method("StartDialogue", [](DialogueTreeController& c) { c.StartDialogue(); })
         .Method("StartDialogue",
-                [](DialogueTreeController& c, std::function<void(bool)> onFinish) { c.StartDialogue(std::move(onFinish)); })
-        .Method("StopDialogue",
-                [](DialogueTreeController& c, std::optional<bool> success) { c.StopDialogue(success.value_or(true)); })
+                [](DialogueTreeController& c, std::function<void(bool)> onFinish) {
+                    c.StartDialogue(std::move(onFinish));
+                })
+        .Method("StopDialogue", [](DialogueTreeController& c,
+                                   std::optional<bool> success) { c.StopDialogue(success.value_or(true)); })
         .Method("PauseDialogue", &DialogueTreeController::PauseDialogue)
         .Method("ResumeDialogue", &DialogueTreeController::ResumeDialogue);
 }
@@ -310,7 +327,8 @@ void BindStatements(LuaEnv& env) {
             "IsNoteData", [] { return PCS::IsNoteData(); }, [](bool v) { PCS::IsNoteData() = v; })
         .Static("GetUid", &PCS::GetUid)
         .Property(
-            "NoteData", [](const PCS&) { return PCS::IsNoteData(); }, [](PCS&, bool v) { PCS::IsNoteData() = v; })
+            "NoteData", [](const PCS&) { return PCS::IsNoteData(); },
+            [](PCS&, bool v) { PCS::IsNoteData() = v; })
         .Property("uid", &PCS::uid, &PCS::SetUid)
         .Property("name", &PCS::name, &PCS::SetName)
         .Property("head", &PCS::head, &PCS::SetHead)
@@ -361,14 +379,16 @@ void BindNodesAndTasks(LuaEnv& env) {
                     if (i < 0 || static_cast<size_t>(i) >= n.availableChoices.size()) return std::nullopt;
                     return CopyOf(n.availableChoices[static_cast<size_t>(i)].statement);
                 })
-        .Method("AddChoice", [](Choice& n, const PhoneChatStatement& s) { n.availableChoices.emplace_back(s); });
+        .Method("AddChoice",
+                [](Choice& n, const PhoneChatStatement& s) { n.availableChoices.emplace_back(s); });
 
     using Selector = PhoneChatProbabilitySelector;
     env.Class<Selector>("PhoneChatProbabilitySelector")
         .Base<ProbabilitySelector>()
         .Base<Node>()
         .Property(
-            "uid", [](const Selector& n) { return n.uid.value(); }, [](Selector& n, int v) { n.uid.SetValue(v); })
+            "uid", [](const Selector& n) { return n.uid.value(); },
+            [](Selector& n, int v) { n.uid.SetValue(v); })
         .Property(
             "recordId", [](const Selector& n) { return n.recordId.value(); },
             [](Selector& n, int v) { n.recordId.SetValue(v); });
@@ -377,7 +397,8 @@ void BindNodesAndTasks(LuaEnv& env) {
         .Base<ActionTask>()
         .Base<Task>()
         .Property(
-            "uid", [](const PhoneChatWait& t) { return t.uid.value(); }, [](PhoneChatWait& t, int v) { t.uid.SetValue(v); })
+            "uid", [](const PhoneChatWait& t) { return t.uid.value(); },
+            [](PhoneChatWait& t, int v) { t.uid.SetValue(v); })
         .Property(
             "waitTime", [](const PhoneChatWait& t) { return t.waitTime.value(); },
             [](PhoneChatWait& t, float v) { t.waitTime.SetValue(v); })
@@ -408,7 +429,8 @@ void BindNodesAndTasks(LuaEnv& env) {
         .Property(
             "uid", [](const Boss& t) { return t.uid.value(); }, [](Boss& t, int v) { t.uid.SetValue(v); })
         .Property(
-            "bossId", [](const Boss& t) { return t.bossId.value(); }, [](Boss& t, int v) { t.bossId.SetValue(v); })
+            "bossId", [](const Boss& t) { return t.bossId.value(); },
+            [](Boss& t, int v) { t.bossId.SetValue(v); })
         .Property(
             "bossInScene", [](const Boss& t) { return t.bossInScene.value(); },
             [](Boss& t, bool v) { t.bossInScene.SetValue(v); });
@@ -418,7 +440,9 @@ void BindNodesAndTasks(LuaEnv& env) {
         .Base<Task>()
         .Property(
             "lookTo", [](const LocatePosition& t) { return t.lookTo.value().get(); },
-            [](LocatePosition& t, engine::Transform* v) { t.lookTo.SetValue(engine::Handle<engine::Transform>(v)); })
+            [](LocatePosition& t, engine::Transform* v) {
+                t.lookTo.SetValue(engine::Handle<engine::Transform>(v));
+            })
         .Field("showMoving", &LocatePosition::showMoving);
 
     env.Class<DialogueTreeUtil>("DialogueTreeUtil")
@@ -431,11 +455,17 @@ void BindSceneHelperDialogue(LuaEnv& env) {
     using TreeHandler = std::function<void(DialogueTree*)>;
     env.Class<SH>("Common.Utils.SceneHelper")
         .Static("OnDialogueStarted",
-                [](TreeHandler h, std::optional<bool> del) { SH::OnDialogueStarted(std::move(h), del.value_or(false)); })
+                [](TreeHandler h, std::optional<bool> del) {
+                    SH::OnDialogueStarted(std::move(h), del.value_or(false));
+                })
         .Static("OnDialoguePaused",
-                [](TreeHandler h, std::optional<bool> del) { SH::OnDialoguePaused(std::move(h), del.value_or(false)); })
+                [](TreeHandler h, std::optional<bool> del) {
+                    SH::OnDialoguePaused(std::move(h), del.value_or(false));
+                })
         .Static("OnDialogueFinished",
-                [](TreeHandler h, std::optional<bool> del) { SH::OnDialogueFinished(std::move(h), del.value_or(false)); })
+                [](TreeHandler h, std::optional<bool> del) {
+                    SH::OnDialogueFinished(std::move(h), del.value_or(false));
+                })
         .Static("OnSubtitlesRequest",
                 [](std::function<void(const SubtitlesRequestInfo&)> h, std::optional<bool> del) {
                     SH::OnSubtitlesRequest(std::move(h), del.value_or(false));
@@ -444,8 +474,8 @@ void BindSceneHelperDialogue(LuaEnv& env) {
                 [](std::function<void(const MultipleChoiceRequestInfo&)> h, std::optional<bool> del) {
                     SH::OnMultipleChoiceRequest(std::move(h), del.value_or(false));
                 })
-        .Static("SetDTBlockboard",
-                [](DialogueTree* tree, std::string_view name, VarValue value) { SH::SetDTBlockboard(tree, name, value); })
+        .Static("SetDTBlockboard", [](DialogueTree* tree, std::string_view name,
+                                      VarValue value) { SH::SetDTBlockboard(tree, name, value); })
         .Static("SetGraphBlackboardValue",
                 [](Blackboard* bb, std::string_view name, VarValue value) {
                     SH::SetGraphBlackboardValue(bb, name, value);

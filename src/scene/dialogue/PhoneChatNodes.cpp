@@ -25,7 +25,9 @@ Status StatementNodeLocalization::OnExecute() {
     return Status::Running;
 }
 
-void StatementNodeLocalization::LoadFields(FieldReader& reader) { reader.ReadStatement("statement", statement); }
+void StatementNodeLocalization::LoadFields(FieldReader& reader) {
+    reader.ReadStatement("statement", statement);
+}
 
 Status StatementTalk::OnExecute() {
     statement.Localize();
@@ -36,7 +38,9 @@ Status StatementTalk::OnExecute() {
     return Status::Running;
 }
 
-void StatementTalk::LoadFields(FieldReader& reader) { reader.ReadStatement("statement", statement); }
+void StatementTalk::LoadFields(FieldReader& reader) {
+    reader.ReadStatement("statement", statement);
+}
 
 // ---- choices -----------------------------------------------------------------------------------
 
@@ -52,8 +56,8 @@ Status PhoneChatMultipleChoiceNode::OnExecute() {
         if (choice.condition && !choice.condition->CheckOnce(agentTransform(), graphBlackboard())) continue;
         if (i >= connected) {
             // A choice without a connection could be picked but never followed.
-            engine::Log::Warning(fmt::format("{} '{}': choice {} has no outgoing connection; not offered", TypeName(),
-                                             id(), i));
+            engine::Log::Warning(fmt::format("{} '{}': choice {} has no outgoing connection; not offered",
+                                             TypeName(), id(), i));
             continue;
         }
         choice.statement.Localize();
@@ -66,18 +70,17 @@ Status PhoneChatMultipleChoiceNode::OnExecute() {
         return Status::Failure;
     }
     info.availableTime = availableTime;
-    info.showLastStatement = !inConnections().empty() &&
-                             dynamic_cast<engine::dialogue::StatementNode*>(inConnections().front()->sourceNode);
-    info.SelectOption = Answer(std::string(TypeName()) + " '" + id() + "' selection",
-                               [this, offered = std::move(offered)](int index) {
-                                   if (std::find(offered.begin(), offered.end(), index) == offered.end()) {
-                                       engine::Log::Warning(fmt::format("{} '{}': option {} was not offered; ignored",
-                                                                        TypeName(), id(), index));
-                                       return false;
-                                   }
-                                   OnOptionSelected(index);
-                                   return true;
-                               });
+    info.showLastStatement = !inConnections().empty() && dynamic_cast<engine::dialogue::StatementNode*>(
+                                                             inConnections().front()->sourceNode);
+    info.SelectOption = Answer("selection", [this, offered = std::move(offered)](int index) {
+        if (std::find(offered.begin(), offered.end(), index) == offered.end()) {
+            engine::Log::Warning(
+                fmt::format("{} '{}': option {} was not offered; ignored", TypeName(), id(), index));
+            return false;
+        }
+        OnOptionSelected(index);
+        return true;
+    });
     DialogueTree::RequestMultipleChoices(info);
     return Status::Running;
 }
@@ -124,8 +127,9 @@ Status PhoneChatProbabilitySelector::OnExecute() {
             DLGTree()->Continue(stored);  // replayed as stored, conditions and weights aside
             return Status::Success;
         }
-        engine::Log::Warning(fmt::format("{} '{}' (uid {}): stored outcome {} is not one of its {} branches; drawn afresh",
-                                         TypeName(), id(), uid.value(), stored, branches));
+        engine::Log::Warning(
+            fmt::format("{} '{}' (uid {}): stored outcome {} is not one of its {} branches; drawn afresh",
+                        TypeName(), id(), uid.value(), stored, branches));
     }
 
     const int chosen = Draw(SelectableIndexes());

@@ -33,7 +33,9 @@ void PhoneChatWait::OnUpdate() {
         EndAction(finishStatus == Status::Success);
 }
 
-std::string PhoneChatWait::info() const { return fmt::format("Wait {0} sec.", waitTime.value()); }
+std::string PhoneChatWait::info() const {
+    return fmt::format("Wait {0} sec.", waitTime.value());
+}
 
 void PhoneChatWait::OnBindParams(engine::dialogue::Blackboard* bb) {
     uid.Bind(bb);
@@ -106,8 +108,8 @@ void PhoneChatBossCheckTask::LoadFields(FieldReader& reader) {
 
 void LocatePosition::OnExecute() {
     if (engine::Transform* target = lookTo.value().get())
-        Game::DialogueScript::Post(
-            {Game::DialogueScript::kLocatePosition, Game::DialogueScript::Vector(target->position()), showMoving});
+        Game::DialogueScript::Post({Game::DialogueScript::kLocatePosition,
+                                    Game::DialogueScript::Vector(target->position()), showMoving});
     EndAction(true);
 }
 

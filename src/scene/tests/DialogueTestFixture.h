@@ -38,7 +38,8 @@ class DialogueFixture : public engine::testing::HeadlessEngineTest {
         });
         DialogueTree::OnMultipleChoiceRequest().Add([this](const MultipleChoiceRequestInfo& info) {
             std::string line = "choose:";
-            for (const auto& o : info.options) line += o.statement->text + "=" + std::to_string(o.index) + ",";
+            for (const auto& o : info.options)
+                line += o.statement->text + "=" + std::to_string(o.index) + ",";
             journal.push_back(line);
             asked.push_back(info);
         });

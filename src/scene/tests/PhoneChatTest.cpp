@@ -138,7 +138,7 @@ TEST_F(PhoneChatTest, AnExcludedChoiceLeavesTheOthersTheirOwnIndexes) {
     EXPECT_EQ(journal.back(), "choose:Zero=0,Two Ann=2,");
     EXPECT_FLOAT_EQ(request.availableTime, 5.0f);
     EXPECT_TRUE(request.showLastStatement);  // after a plain statement node
-    request.CallSelectOption(1);              // not offered
+    request.CallSelectOption(1);             // not offered
     EXPECT_TRUE(log.Contains("option 1 was not offered; ignored"));
     request.CallSelectOption(2);
     request.CallSelectOption(0);  // once only
@@ -154,11 +154,11 @@ TEST_F(PhoneChatTest, SaySelectionShowsThePickedLineBeforeGoingOn) {
         Start(*tree);
         asked.back().CallSelectOption(0);
         if (say)
-            EXPECT_THAT(journal, ElementsAre("say:Pick one, Ann", "choose:Zero=0,Two Ann=2,", "say:Zero", "say:got 0",
-                                             "finished"));
+            EXPECT_THAT(journal, ElementsAre("say:Pick one, Ann", "choose:Zero=0,Two Ann=2,", "say:Zero",
+                                             "say:got 0", "finished"));
         else
-            EXPECT_THAT(journal,
-                        ElementsAre("say:Pick one, Ann", "choose:Zero=0,Two Ann=2,", "say:got 0", "finished"));
+            EXPECT_THAT(journal, ElementsAre("say:Pick one, Ann", "choose:Zero=0,Two Ann=2,", "say:got 0",
+                                             "finished"));
         answerAtOnce = false;
     }
 }
@@ -178,14 +178,13 @@ TEST_F(PhoneChatTest, AChoiceNodeThatCannotGoOnStopsTheDialogue) {
         const char* json;
         const char* logged;
     };
-    for (const Case& c : {
-             Case{R"({"nodes": [{"id": "ask", "type": "PhoneChatMultipleChoiceNode",
+    for (const Case& c : {Case{R"({"nodes": [{"id": "ask", "type": "PhoneChatMultipleChoiceNode",
                       "availableChoices": [{"statement": {"text": "x"}}]}]})",
-                  "There are no connections to the Multiple Choice Node!"},
-             Case{R"({"nodes": [{"id": "ask", "type": "PhoneChatMultipleChoiceNode",
+                               "There are no connections to the Multiple Choice Node!"},
+                          Case{R"({"nodes": [{"id": "ask", "type": "PhoneChatMultipleChoiceNode",
                       "availableChoices": [{"statement": {"text": "x"}, "condition": {"type": "CheckBoolean", "value": false}}],
                       "next": ["ask"]}]})",
-                  nullptr}}) {
+                               nullptr}}) {
         results.clear();
         journal.clear();
         auto tree = Load(c.json);
@@ -275,7 +274,8 @@ TEST_F(PhoneChatTest, TheBossCheckAsksTheScripts) {
         Start(*tree);
         EXPECT_THAT(journal, ElementsAre(here ? "say:boss" : "say:calm"));
     }
-    EXPECT_THAT(Strings("events"), ElementsAre("EVENT_CHECK_BOSS_IN_SCENCE 5 12", "EVENT_CHECK_BOSS_IN_SCENCE 5 12"));
+    EXPECT_THAT(Strings("events"),
+                ElementsAre("EVENT_CHECK_BOSS_IN_SCENCE 5 12", "EVENT_CHECK_BOSS_IN_SCENCE 5 12"));
 }
 
 TEST_F(PhoneChatTest, LocatePositionPostsTheTargetsPositionOrNothing) {
@@ -350,8 +350,9 @@ TEST_F(PhoneChatTest, ADisabledOrKeylessStatementKeepsItsText) {
         const char* text;
         const char* name;
     };
-    for (const Case& c : {Case{false, "TXT_HI", "TXT_HI", "raw", "Raw"}, Case{true, "", "TXT_HI", "raw", "Hello"},
-                          Case{true, "TXT_HI", "", "Hello", "Raw"}, Case{true, "TXT_NONE", "", "", "Raw"}}) {
+    for (const Case& c :
+         {Case{false, "TXT_HI", "TXT_HI", "raw", "Raw"}, Case{true, "", "TXT_HI", "raw", "Hello"},
+          Case{true, "TXT_HI", "", "Hello", "Raw"}, Case{true, "TXT_NONE", "", "", "Raw"}}) {
         PhoneChatStatement line("raw");
         line.SetName("Raw");
         line.SetIsLocalizationEnabled(c.enabled);

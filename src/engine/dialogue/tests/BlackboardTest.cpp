@@ -48,7 +48,8 @@ TEST_F(BlackboardTest, AnObjectVariableClearsWithNoneAndGivesTransforms) {
     auto* go = engine::GameObject::Create("Target");
     Blackboard bb;
     bb.AddVariable("target", VarType::Object, VarValue(go));
-    Param<engine::Handle<engine::Transform>> lookTo = Param<engine::Handle<engine::Transform>>::Bound("target");
+    Param<engine::Handle<engine::Transform>> lookTo =
+        Param<engine::Handle<engine::Transform>>::Bound("target");
     lookTo.Bind(&bb);
     EXPECT_EQ(lookTo.value().get(), go->transform());
     ASSERT_NE(bb.SetVariableValue("target", VarValue()), nullptr);
@@ -90,9 +91,9 @@ TEST_F(BlackboardTest, BracketedNamesAreFilledInOnce) {
         const char* shown;
     };
     for (const Case& c : {Case{"Hi [name]!", "Hi Ann!"}, Case{"[count] x [ratio]", "3 x 1.5"},
-                          Case{"[ok] [list] [place]", "true a, b Lobby"}, Case{"[missing] [name]", "[missing] Ann"},
-                          Case{"[[name]]", "[Ann]"}, Case{"open [name", "open [name"}, Case{"[trap]", "[name]"},
-                          Case{"", ""}}) {
+                          Case{"[ok] [list] [place]", "true a, b Lobby"},
+                          Case{"[missing] [name]", "[missing] Ann"}, Case{"[[name]]", "[Ann]"},
+                          Case{"open [name", "open [name"}, Case{"[trap]", "[name]"}, Case{"", ""}}) {
         EXPECT_EQ(ReplaceBlackboardNames(c.text, &bb), c.shown) << c.text;
     }
     EXPECT_EQ(ReplaceBlackboardNames("[name]", nullptr), "[name]");

@@ -18,7 +18,7 @@ using namespace engine::dialogue;
 
 // Journal lines: "started", "paused", "finished", "say:<text>", "choose:<text>=<index>,...".
 class DialogueTest : public engine::testing::HeadlessEngineTest {
-protected:
+  protected:
     void SetUp() override {
         HeadlessEngineTest::SetUp();
         DialogueTree::OnDialogueStarted().Add([this](DialogueTree*) { journal.push_back("started"); });
@@ -31,7 +31,8 @@ protected:
         });
         DialogueTree::OnMultipleChoiceRequest().Add([this](const MultipleChoiceRequestInfo& info) {
             std::string line = "choose:";
-            for (const auto& o : info.options) line += o.statement->text + "=" + std::to_string(o.index) + ",";
+            for (const auto& o : info.options)
+                line += o.statement->text + "=" + std::to_string(o.index) + ",";
             journal.push_back(line);
             asked.push_back(info);
         });
@@ -65,12 +66,12 @@ protected:
 
 // A condition with a fixed answer that counts its checks.
 class FixedCondition : public ConditionTask {
-public:
+  public:
     explicit FixedCondition(bool answer = true) : answer(answer) {}
     bool answer;
     int checks = 0;
 
-protected:
+  protected:
     bool OnCheck() override {
         ++checks;
         return answer;
@@ -79,12 +80,12 @@ protected:
 
 // Ends with success once `seconds` of task time have passed.
 class TimedAction : public ActionTask {
-public:
+  public:
     explicit TimedAction(float seconds = 1) : seconds(seconds) {}
     float seconds;
     int updates = 0;
 
-protected:
+  protected:
     void OnUpdate() override {
         ++updates;
         if (elapsedTime() >= seconds) EndAction(true);

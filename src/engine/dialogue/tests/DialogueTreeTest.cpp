@@ -75,7 +75,7 @@ TEST_F(DialogueTreeTest, AnIndexTheNodeDoesNotHaveIsIgnored) {
     DialogueTree tree;
     auto nodes = Chain(tree, 2);
     Start(tree);
-    tree.Continue(1);   // one connection only
+    tree.Continue(1);  // one connection only
     tree.Continue(-1);
     EXPECT_EQ(tree.currentNode(), nodes[0]);
     EXPECT_EQ(log.Count("Continue("), 2u);

@@ -85,7 +85,8 @@ TEST_F(GraphLoaderTest, BadGraphsAreRefusedWithThePlaceNamed) {
         {R"({"nodes": [{"type": "StatementNode"}]})", "nodes[0]: a node needs an \"id\""},
         {R"({"nodes": [{"id": "a", "type": "FinishNode"}, {"id": "a", "type": "FinishNode"}]})",
          "nodes[1].id: node id 'a' is used twice"},
-        {R"({"nodes": [{"id": "a", "type": "StatementNode", "next": ["zz"]}]})", "nodes[0].next[0]: no node 'zz'"},
+        {R"({"nodes": [{"id": "a", "type": "StatementNode", "next": ["zz"]}]})",
+         "nodes[0].next[0]: no node 'zz'"},
         {R"({"nodes": [{"id": "a", "type": "StatementNode", "next": ["a", "a"]}]})",
          "StatementNode 'a' takes at most 1 outgoing connection(s)"},
         {R"({"nodes": [{"id": "a", "type": "StatementNode", "statement": {"text": 3}}]})",
@@ -140,8 +141,10 @@ TEST_F(GraphLoaderTest, AnAudioAddressIsResolvedThroughTheOptions) {
 
 TEST_F(GraphLoaderTest, AControllerInAnObjectTreeCarriesItsGraphInline) {
     engine::ComponentTypes::Register<DialogueTreeController>();
-    const std::string tree = std::string(R"({"name": "Chat", "components": [{"type": "DialogueTreeController", "fields": {"graph": )") +
-                             R"({"nodes": [{"id": "a", "type": "StatementNode", "statement": {"text": "inline"}}]}}}]})";
+    const std::string tree =
+        std::string(
+            R"({"name": "Chat", "components": [{"type": "DialogueTreeController", "fields": {"graph": )") +
+        R"({"nodes": [{"id": "a", "type": "StatementNode", "statement": {"text": "inline"}}]}}}]})";
     auto spec = engine::ParseObjectTree(tree);
     ASSERT_TRUE(spec) << spec.error();
     engine::GameObject* go = engine::InstantiateTree(*spec);
