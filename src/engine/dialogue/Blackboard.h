@@ -199,4 +199,49 @@ class Param {
     Handle<Blackboard> board_;
 };
 
+// Walks the parameters of a node or task under their graph-file keys, so that one
+// list serves loading them from a graph file and binding them to the blackboard:
+//
+//   void VisitParams(ParamVisitor& v) override { v.Visit("uid", uid); v.Visit("waitTime", waitTime); }
+class ParamVisitor {
+  public:
+    virtual ~ParamVisitor() = default;
+    virtual void Visit(std::string_view key, Param<bool>& p) = 0;
+    virtual void Visit(std::string_view key, Param<int>& p) = 0;
+    virtual void Visit(std::string_view key, Param<float>& p) = 0;
+    virtual void Visit(std::string_view key, Param<std::string>& p) = 0;
+    virtual void Visit(std::string_view key, Param<std::vector<std::string>>& p) = 0;
+    virtual void Visit(std::string_view key, Param<engine::Vector3>& p) = 0;
+    virtual void Visit(std::string_view key, Param<Handle<engine::Transform>>& p) = 0;
+};
+
+// A visitor whose every Visit goes to Derived::Each(key, param), a template.
+template <typename Derived>
+class ParamVisitorOf : public ParamVisitor {
+  public:
+    void Visit(std::string_view key, Param<bool>& p) override { self().Each(key, p); }
+    void Visit(std::string_view key, Param<int>& p) override { self().Each(key, p); }
+    void Visit(std::string_view key, Param<float>& p) override { self().Each(key, p); }
+    void Visit(std::string_view key, Param<std::string>& p) override { self().Each(key, p); }
+    void Visit(std::string_view key, Param<std::vector<std::string>>& p) override { self().Each(key, p); }
+    void Visit(std::string_view key, Param<engine::Vector3>& p) override { self().Each(key, p); }
+    void Visit(std::string_view key, Param<Handle<engine::Transform>>& p) override { self().Each(key, p); }
+
+  private:
+    Derived& self() { return static_cast<Derived&>(*this); }
+};
+
+// Binds every parameter it visits to one blackboard.
+class ParamBinder final : public ParamVisitorOf<ParamBinder> {
+  public:
+    explicit ParamBinder(Blackboard* bb) : bb_(bb) {}
+    template <typename T>
+    void Each(std::string_view, Param<T>& p) {
+        p.Bind(bb_);
+    }
+
+  private:
+    Blackboard* bb_;
+};
+
 }  // namespace engine::dialogue

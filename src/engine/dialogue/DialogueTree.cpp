@@ -51,7 +51,7 @@ void DialogueTree::SetPrimaryNode(Node* node) {
 }
 
 void DialogueTree::BindParameters() {
-    for (const auto& n : nodes_) n->OnBindParams(blackboard_.get());
+    for (const auto& n : nodes_) n->BindParams(blackboard_.get());
 }
 
 void DialogueTree::SetActorReference(std::string_view actorName, DialogueActor* actor) {

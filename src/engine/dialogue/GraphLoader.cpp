@@ -480,6 +480,7 @@ base::Result<std::unique_ptr<DialogueTree>> BuildDialogueTree(const Value& spec,
         node->SetId(id);
         r.Read("actor", node->actorName);
         r.Raw("next");  // read below
+        node->VisitParams(r);
         node->LoadFields(r);
         byId.emplace(id, tree->AddNode(std::move(node)));
     }

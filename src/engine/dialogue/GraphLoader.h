@@ -82,7 +82,7 @@ struct GraphLoadContext {
 // known and leaves `out` alone when the key is absent (or null); a value of the wrong
 // type fails the graph. Finish fails it for keys nobody read (keys starting with "$"
 // or "_" are comments).
-class FieldReader {
+class FieldReader : public ParamVisitorOf<FieldReader> {
   public:
     FieldReader(const Value& spec, std::string path, GraphLoadContext& context);
 
@@ -114,6 +114,12 @@ class FieldReader {
     void Fail(std::string_view message);
     void Fail(std::string_view key, std::string_view message);
     void Finish();
+
+    // As a parameter visitor: reads each parameter visited.
+    template <typename T>
+    void Each(std::string_view key, Param<T>& p) {
+        ReadParam(key, p);
+    }
 
   private:
     const Value& spec_;

@@ -32,6 +32,12 @@ Blackboard* Node::graphBlackboard() const {
     return tree_ ? tree_->blackboard() : nullptr;
 }
 
+void Node::BindParams(Blackboard* bb) {
+    ParamBinder binder(bb);
+    VisitParams(binder);
+    OnBindParams(bb);
+}
+
 Status Node::Error(std::string_view message) {
     Log::Error(fmt::format("{} '{}': {}", TypeName(), id_, message));
     return Status::Error;
@@ -57,12 +63,16 @@ std::function<void()> Node::AnswerOnce(const char* what, std::function<void()> a
 
 // ---- StatementNode ----------------------------------------------------------------------------------
 
-Status StatementNode::OnExecute() {
+Status Node::SayLine(const Statement& statement) {
     Say(statement, finalActor(), [this] {
         SetStatus(Status::Success);
         DLGTree()->Continue();
     });
     return Status::Running;
+}
+
+Status StatementNode::OnExecute() {
+    return SayLine(statement);
 }
 
 void StatementNode::LoadFields(FieldReader& reader) {

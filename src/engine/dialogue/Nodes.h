@@ -72,9 +72,13 @@ class Node : public Object {
     virtual void OnStop() {}
     // The dialogue starts again.
     virtual void OnReset() { status_ = Status::Idle; }
-    // Binds the node's parameters (and its tasks') to the graph's blackboard.
+    // The node's own parameters under their graph-file keys (override: visit each).
+    virtual void VisitParams(ParamVisitor& /*visitor*/) {}
+    // Binds the node's parameters, then (OnBindParams) those of its tasks, to `bb`.
+    void BindParams(Blackboard* bb);
+    // Binds the parameters of the node's tasks and options.
     virtual void OnBindParams(Blackboard* /*bb*/) {}
-    // Reads the node's own fields from a dialogue graph file.
+    // Reads the node's fields other than its parameters from a dialogue graph file.
     virtual void LoadFields(FieldReader& /*reader*/) {}
 
     const char* TypeName() const override { return "Node"; }
@@ -85,6 +89,9 @@ class Node : public Object {
     // Raises a subtitles request for `statement` (copied with the blackboard filled in);
     // `onContinue` runs once, when the presenter answers while this visit of the node lasts.
     void Say(const Statement& statement, DialogueActor* actor, std::function<void()> onContinue);
+    // Says `statement` as finalActor() and, when the presenter answers, succeeds and goes
+    // on along the first connection. Returns Running.
+    Status SayLine(const Statement& statement);
     // One-shot answers for this visit of the node, see DialogueTree::Answer.
     std::function<void(int)> Answer(const char* what, std::function<bool(int)> act);
     std::function<void()> AnswerOnce(const char* what, std::function<void()> act);

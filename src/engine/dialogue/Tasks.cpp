@@ -17,7 +17,8 @@ void Task::SetOwnerNode(Node* node) {
 
 void Task::Bind(Blackboard* bb) {
     blackboard_ = Handle<Blackboard>(bb);
-    OnBindParams(bb);
+    ParamBinder binder(bb);
+    VisitParams(binder);
 }
 
 void Task::SetContext(Transform* agent, Blackboard* bb) {
@@ -25,7 +26,9 @@ void Task::SetContext(Transform* agent, Blackboard* bb) {
     if (bb != blackboard_.get()) Bind(bb);
 }
 
-void Task::LoadFields(FieldReader&) {}
+void Task::LoadFields(FieldReader& reader) {
+    VisitParams(reader);
+}
 
 // ---- ActionTask ---------------------------------------------------------------------------
 
@@ -99,11 +102,6 @@ void ConditionTask::LoadFields(FieldReader& reader) {
 
 std::string CheckBoolean::info() const {
     return value.isBound() ? "[" + value.name() + "]" : (value.value() ? "true" : "false");
-}
-
-void CheckBoolean::LoadFields(FieldReader& reader) {
-    ConditionTask::LoadFields(reader);
-    reader.ReadParam("value", value);
 }
 
 }  // namespace engine::dialogue

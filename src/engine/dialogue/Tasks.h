@@ -37,17 +37,18 @@ class Task : public Object {
 
     // Binds the task's parameters to the graph's blackboard.
     void Bind(Blackboard* bb);
+    // The task's parameters under their graph-file keys (override: visit each).
+    virtual void VisitParams(ParamVisitor& /*visitor*/) {}
     // A label for tools ("Wait 1 sec.").
     virtual std::string info() const { return TypeName(); }
-    // Reads the fields from a dialogue graph file.
+    // Reads the fields from a dialogue graph file (the parameters; override to read
+    // more, calling this first).
     virtual void LoadFields(FieldReader& reader);
 
     const char* TypeName() const override { return "Task"; }
 
   protected:
     void SetContext(Transform* agent, Blackboard* bb);
-    // Binds each parameter of the task (override: call Bind on each).
-    virtual void OnBindParams(Blackboard* /*bb*/) {}
 
   private:
     Handle<Transform> agent_;
@@ -113,12 +114,11 @@ class CheckBoolean final : public ConditionTask {
     Param<bool> value{false};
 
     std::string info() const override;
-    void LoadFields(FieldReader& reader) override;
+    void VisitParams(ParamVisitor& v) override { v.Visit("value", value); }
     const char* TypeName() const override { return "CheckBoolean"; }
 
   protected:
     bool OnCheck() override { return value.value(); }
-    void OnBindParams(Blackboard* bb) override { value.Bind(bb); }
 };
 
 }  // namespace engine::dialogue

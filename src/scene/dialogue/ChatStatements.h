@@ -1,5 +1,6 @@
 #pragma once
-// The game's statements.
+// The game's statements. Both carry a speaker (name, portrait) and can take their
+// text and name from the localisation table (LocalizedLine).
 //
 // PhoneChatStatement: one line of a phone chat. Besides the text it carries the
 // speaker's name and portrait, an identifier the scripts key their records by, the
@@ -15,14 +16,44 @@
 
 #include "engine/dialogue/Statement.h"
 
-class PhoneChatStatement : public engine::dialogue::Statement {
+// The fields both kinds of line share: the speaker and the localisation keys.
+class LocalizedLine : public engine::dialogue::Statement {
+  public:
+    using Statement::Statement;
+
+    const std::string& name() const { return _name; }
+    void SetName(std::string value) { _name = std::move(value); }
+    const std::string& head() const { return _head; }
+    void SetHead(std::string value) { _head = std::move(value); }
+    bool isLocalizationEnabled() const { return _isLocalizationEnabled; }
+    void SetIsLocalizationEnabled(bool value) { _isLocalizationEnabled = value; }
+    const std::string& nameID() const { return _nameID; }
+    void SetNameID(std::string value) { _nameID = std::move(value); }
+    const std::string& textID() const { return _textID; }
+    void SetTextID(std::string value) { _textID = std::move(value); }
+
+    // With localisation enabled: text from textID, then name from nameID, each only
+    // when its key is not empty (LocalizationManager::GetValue). Changes this statement.
+    void Localize();
+
+    void LoadFields(engine::dialogue::FieldReader& reader) override;
+
+  private:
+    std::string _name;
+    std::string _head;
+    bool _isLocalizationEnabled = false;
+    std::string _nameID;
+    std::string _textID;
+};
+
+class PhoneChatStatement : public LocalizedLine {
   public:
     static constexpr int kOrdinary = 0;
     static constexpr int kWait = 1;
     static constexpr int kAward = 2;
 
     PhoneChatStatement() = default;
-    explicit PhoneChatStatement(std::string text) : Statement(std::move(text)) {}
+    explicit PhoneChatStatement(std::string text) : LocalizedLine(std::move(text)) {}
 
     // The class-wide flag behind NoteData.
     static bool& IsNoteData();
@@ -31,18 +62,8 @@ class PhoneChatStatement : public engine::dialogue::Statement {
 
     int uid() const { return _id; }
     void SetUid(int value) { _id = value; }
-    const std::string& name() const { return _name; }
-    void SetName(std::string value) { _name = std::move(value); }
-    const std::string& head() const { return _head; }
-    void SetHead(std::string value) { _head = std::move(value); }
     bool autoFiniash() const { return _autoFiniash; }
     void SetAutoFiniash(bool value) { _autoFiniash = value; }
-    bool isLocalizationEnabled() const { return _isLocalizationEnabled; }
-    void SetIsLocalizationEnabled(bool value) { _isLocalizationEnabled = value; }
-    const std::string& nameID() const { return _nameID; }
-    void SetNameID(std::string value) { _nameID = std::move(value); }
-    const std::string& textID() const { return _textID; }
-    void SetTextID(std::string value) { _textID = std::move(value); }
     int specialType() const { return _specialType; }
     void SetSpecialType(int value) { _specialType = value; }
     const std::vector<std::string>& happens() const { return _happens; }
@@ -53,9 +74,6 @@ class PhoneChatStatement : public engine::dialogue::Statement {
     // A new line identifier: five random digits, each 1 to 8, read as one number (so
     // it never holds a 0 or a 9), from engine::Random.
     static int GetUid();
-    // With localisation enabled: text from textID, then name from nameID, each only
-    // when its key is not empty (LocalizationManager::GetValue). Changes this statement.
-    void Localize();
 
     std::unique_ptr<engine::dialogue::Statement> Clone() const override {
         return std::make_unique<PhoneChatStatement>(*this);
@@ -65,51 +83,19 @@ class PhoneChatStatement : public engine::dialogue::Statement {
 
   private:
     int _id = 0;
-    std::string _name;
-    std::string _head;
     bool _autoFiniash = false;
-    bool _isLocalizationEnabled = false;
-    std::string _nameID;
-    std::string _textID;
     int _specialType = kOrdinary;
     std::vector<std::string> _happens;
     std::vector<std::string> _parameters;
 };
 
-class TalkStatement : public engine::dialogue::Statement {
+class TalkStatement : public LocalizedLine {
   public:
-    TalkStatement() = default;
-    explicit TalkStatement(std::string text) : Statement(std::move(text)) {}
-    TalkStatement(std::string text, engine::Handle<engine::Object> audio)
-        : Statement(std::move(text), audio) {}
-    TalkStatement(std::string text, engine::Handle<engine::Object> audio, std::string meta)
-        : Statement(std::move(text), audio, std::move(meta)) {}
-
-    const std::string& head() const { return _head; }
-    void SetHead(std::string value) { _head = std::move(value); }
-    const std::string& name() const { return _name; }
-    void SetName(std::string value) { _name = std::move(value); }
-    bool isLocalizationEnabled() const { return _isLocalizationEnabled; }
-    void SetIsLocalizationEnabled(bool value) { _isLocalizationEnabled = value; }
-    const std::string& nameID() const { return _nameID; }
-    void SetNameID(std::string value) { _nameID = std::move(value); }
-    const std::string& textID() const { return _textID; }
-    void SetTextID(std::string value) { _textID = std::move(value); }
-
-    // As PhoneChatStatement::Localize.
-    void Localize();
+    using LocalizedLine::LocalizedLine;
 
     std::string ToString() const override { return text; }
     std::unique_ptr<engine::dialogue::Statement> Clone() const override {
         return std::make_unique<TalkStatement>(*this);
     }
     const char* TypeName() const override { return "TalkStatement"; }
-    void LoadFields(engine::dialogue::FieldReader& reader) override;
-
-  private:
-    std::string _head;
-    std::string _name;
-    bool _isLocalizationEnabled = false;
-    std::string _nameID;
-    std::string _textID;
 };

@@ -317,11 +317,23 @@ void BindRuntime(LuaEnv& env) {
         .Method("ResumeDialogue", &DialogueTreeController::ResumeDialogue);
 }
 
+// The members both line kinds have.
+template <typename T>
+void BindLineMembers(Framework::Lua::ClassBuilder<T>& cls) {
+    cls.template Base<Statement>()
+        .Property("name", &T::name, &T::SetName)
+        .Property("head", &T::head, &T::SetHead)
+        .Property("isLocalizationEnabled", &T::isLocalizationEnabled, &T::SetIsLocalizationEnabled)
+        .Property("nameID", &T::nameID, &T::SetNameID)
+        .Property("textID", &T::textID, &T::SetTextID)
+        .Method("Localize", &T::Localize);
+}
+
 void BindStatements(LuaEnv& env) {
     using PCS = PhoneChatStatement;
-    env.Class<PCS>("PhoneChatStatement")
-        .Base<Statement>()
-        .Constructor<>()
+    auto chat = env.Class<PCS>("PhoneChatStatement");
+    BindLineMembers(chat);
+    chat.Constructor<>()
         .Constructor<std::string>()
         .StaticProperty(
             "IsNoteData", [] { return PCS::IsNoteData(); }, [](bool v) { PCS::IsNoteData() = v; })
@@ -330,30 +342,17 @@ void BindStatements(LuaEnv& env) {
             "NoteData", [](const PCS&) { return PCS::IsNoteData(); },
             [](PCS&, bool v) { PCS::IsNoteData() = v; })
         .Property("uid", &PCS::uid, &PCS::SetUid)
-        .Property("name", &PCS::name, &PCS::SetName)
-        .Property("head", &PCS::head, &PCS::SetHead)
         .Property("autoFiniash", &PCS::autoFiniash, &PCS::SetAutoFiniash)
-        .Property("isLocalizationEnabled", &PCS::isLocalizationEnabled, &PCS::SetIsLocalizationEnabled)
-        .Property("nameID", &PCS::nameID, &PCS::SetNameID)
-        .Property("textID", &PCS::textID, &PCS::SetTextID)
         .Property("specialType", &PCS::specialType, &PCS::SetSpecialType)
         .Property("happens", &PCS::happens, &PCS::SetHappens)
-        .Property("parameters", &PCS::parameters, &PCS::SetParameters)
-        .Method("Localize", &PCS::Localize);
+        .Property("parameters", &PCS::parameters, &PCS::SetParameters);
 
-    env.Class<TalkStatement>("TalkStatement")
-        .Base<Statement>()
-        .Constructor<>()
+    auto talk = env.Class<TalkStatement>("TalkStatement");
+    BindLineMembers(talk);
+    talk.Constructor<>()
         .Constructor<std::string>()
         .Constructor<std::string, engine::Handle<engine::Object>>()
-        .Constructor<std::string, engine::Handle<engine::Object>, std::string>()
-        .Property("head", &TalkStatement::head, &TalkStatement::SetHead)
-        .Property("name", &TalkStatement::name, &TalkStatement::SetName)
-        .Property("isLocalizationEnabled", &TalkStatement::isLocalizationEnabled,
-                  &TalkStatement::SetIsLocalizationEnabled)
-        .Property("nameID", &TalkStatement::nameID, &TalkStatement::SetNameID)
-        .Property("textID", &TalkStatement::textID, &TalkStatement::SetTextID)
-        .Method("Localize", &TalkStatement::Localize);
+        .Constructor<std::string, engine::Handle<engine::Object>, std::string>();
 }
 
 void BindNodesAndTasks(LuaEnv& env) {

@@ -16,32 +16,6 @@ using engine::dialogue::Status;
 
 // ---- statements ----------------------------------------------------------------------------
 
-Status StatementNodeLocalization::OnExecute() {
-    statement.Localize();
-    Say(statement, finalActor(), [this] {
-        SetStatus(Status::Success);
-        DLGTree()->Continue();
-    });
-    return Status::Running;
-}
-
-void StatementNodeLocalization::LoadFields(FieldReader& reader) {
-    reader.ReadStatement("statement", statement);
-}
-
-Status StatementTalk::OnExecute() {
-    statement.Localize();
-    Say(statement, finalActor(), [this] {
-        SetStatus(Status::Success);
-        DLGTree()->Continue();
-    });
-    return Status::Running;
-}
-
-void StatementTalk::LoadFields(FieldReader& reader) {
-    reader.ReadStatement("statement", statement);
-}
-
 // ---- choices -----------------------------------------------------------------------------------
 
 Status PhoneChatMultipleChoiceNode::OnExecute() {
@@ -138,16 +112,4 @@ Status PhoneChatProbabilitySelector::OnExecute() {
     Game::DialogueScript::Post({Game::DialogueScript::kSaveProbabilitySelector, this});
     DLGTree()->Continue(chosen);
     return Status::Success;
-}
-
-void PhoneChatProbabilitySelector::OnBindParams(engine::dialogue::Blackboard* bb) {
-    ProbabilitySelector::OnBindParams(bb);
-    uid.Bind(bb);
-    recordId.Bind(bb);
-}
-
-void PhoneChatProbabilitySelector::LoadFields(FieldReader& reader) {
-    ProbabilitySelector::LoadFields(reader);
-    reader.ReadParam("uid", uid);
-    reader.ReadParam("recordId", recordId);
 }

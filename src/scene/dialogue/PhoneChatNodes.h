@@ -11,29 +11,39 @@
 #include <string>
 #include <vector>
 
+#include "engine/dialogue/GraphLoader.h"
 #include "engine/dialogue/Nodes.h"
 #include "scene/dialogue/ChatStatements.h"
 
-class StatementNodeLocalization : public engine::dialogue::Node {
+// Says one line, localised anew each time, and goes on when the scripts answer.
+template <typename Line>
+class LocalizedStatementNode : public engine::dialogue::Node {
   public:
-    PhoneChatStatement statement{"This is a dialogue text"};
+    explicit LocalizedStatementNode(const char* defaultText) : statement(defaultText) {}
 
-    void LoadFields(engine::dialogue::FieldReader& reader) override;
-    const char* TypeName() const override { return "StatementNodeLocalization"; }
+    Line statement;
+
+    void LoadFields(engine::dialogue::FieldReader& reader) override {
+        reader.ReadStatement("statement", statement);
+    }
 
   protected:
-    engine::dialogue::Status OnExecute() override;
+    engine::dialogue::Status OnExecute() override {
+        statement.Localize();
+        return SayLine(statement);
+    }
 };
 
-class StatementTalk : public engine::dialogue::Node {
+class StatementNodeLocalization : public LocalizedStatementNode<PhoneChatStatement> {
   public:
-    TalkStatement statement{"This is a uitalk text"};
+    StatementNodeLocalization() : LocalizedStatementNode("This is a dialogue text") {}
+    const char* TypeName() const override { return "StatementNodeLocalization"; }
+};
 
-    void LoadFields(engine::dialogue::FieldReader& reader) override;
+class StatementTalk : public LocalizedStatementNode<TalkStatement> {
+  public:
+    StatementTalk() : LocalizedStatementNode("This is a uitalk text") {}
     const char* TypeName() const override { return "StatementTalk"; }
-
-  protected:
-    engine::dialogue::Status OnExecute() override;
 };
 
 class PhoneChatMultipleChoiceNode : public engine::dialogue::Node {
@@ -71,8 +81,10 @@ class PhoneChatProbabilitySelector : public engine::dialogue::ProbabilitySelecto
     // the check event, and read the branch just chosen in the save event.
     engine::dialogue::Param<int> recordId{-1};
 
-    void OnBindParams(engine::dialogue::Blackboard* bb) override;
-    void LoadFields(engine::dialogue::FieldReader& reader) override;
+    void VisitParams(engine::dialogue::ParamVisitor& v) override {
+        v.Visit("uid", uid);
+        v.Visit("recordId", recordId);
+    }
     const char* TypeName() const override { return "PhoneChatProbabilitySelector"; }
 
   protected:

@@ -37,15 +37,8 @@ std::string PhoneChatWait::info() const {
     return fmt::format("Wait {0} sec.", waitTime.value());
 }
 
-void PhoneChatWait::OnBindParams(engine::dialogue::Blackboard* bb) {
-    uid.Bind(bb);
-    waitTime.Bind(bb);
-}
-
 void PhoneChatWait::LoadFields(FieldReader& reader) {
     ActionTask::LoadFields(reader);
-    reader.ReadParam("uid", uid);
-    reader.ReadParam("waitTime", waitTime);
     reader.Read("finishStatus", finishStatus);
 }
 
@@ -64,19 +57,8 @@ void PhoneChatAwardActionTask::OnExecute() {
     DialogueTree::RequestSubtitles(request);
 }
 
-void PhoneChatAwardActionTask::OnBindParams(engine::dialogue::Blackboard* bb) {
-    statementId.Bind(bb);
-    happens.Bind(bb);
-    parameters.Bind(bb);
-    autoFiniash.Bind(bb);
-}
-
 void PhoneChatAwardActionTask::LoadFields(FieldReader& reader) {
     ActionTask::LoadFields(reader);
-    reader.ReadParam("statementId", statementId);
-    reader.ReadParam("happens", happens);
-    reader.ReadParam("parameters", parameters);
-    reader.ReadParam("autoFiniash", autoFiniash);
     reader.Read("finishStatus", finishStatus);
 }
 
@@ -91,19 +73,6 @@ std::string PhoneChatBossCheckTask::info() const {
     return std::string(" BossInScene == ") + (bossInScene.value() ? "True" : "False");
 }
 
-void PhoneChatBossCheckTask::OnBindParams(engine::dialogue::Blackboard* bb) {
-    uid.Bind(bb);
-    bossId.Bind(bb);
-    bossInScene.Bind(bb);
-}
-
-void PhoneChatBossCheckTask::LoadFields(FieldReader& reader) {
-    ConditionTask::LoadFields(reader);
-    reader.ReadParam("uid", uid);
-    reader.ReadParam("bossId", bossId);
-    reader.ReadParam("bossInScene", bossInScene);
-}
-
 // ---- LocatePosition ---------------------------------------------------------------------------------------
 
 void LocatePosition::OnExecute() {
@@ -115,6 +84,5 @@ void LocatePosition::OnExecute() {
 
 void LocatePosition::LoadFields(FieldReader& reader) {
     ActionTask::LoadFields(reader);
-    reader.ReadParam("lookTo", lookTo);
     reader.Read("showMoving", showMoving);
 }

@@ -21,13 +21,16 @@ class PhoneChatWait : public engine::dialogue::ActionTask {
     engine::dialogue::Status finishStatus = engine::dialogue::Status::Success;
 
     std::string info() const override;
+    void VisitParams(engine::dialogue::ParamVisitor& v) override {
+        v.Visit("uid", uid);
+        v.Visit("waitTime", waitTime);
+    }
     void LoadFields(engine::dialogue::FieldReader& reader) override;
     const char* TypeName() const override { return "PhoneChatWait"; }
 
   protected:
     void OnExecute() override;
     void OnUpdate() override;
-    void OnBindParams(engine::dialogue::Blackboard* bb) override;
 };
 
 class PhoneChatAwardActionTask : public engine::dialogue::ActionTask {
@@ -38,12 +41,17 @@ class PhoneChatAwardActionTask : public engine::dialogue::ActionTask {
     engine::dialogue::Param<bool> autoFiniash{false};
     engine::dialogue::Status finishStatus = engine::dialogue::Status::Success;
 
+    void VisitParams(engine::dialogue::ParamVisitor& v) override {
+        v.Visit("statementId", statementId);
+        v.Visit("happens", happens);
+        v.Visit("parameters", parameters);
+        v.Visit("autoFiniash", autoFiniash);
+    }
     void LoadFields(engine::dialogue::FieldReader& reader) override;
     const char* TypeName() const override { return "PhoneChatAwardActionTask"; }
 
   protected:
     void OnExecute() override;
-    void OnBindParams(engine::dialogue::Blackboard* bb) override;
 };
 
 class PhoneChatBossCheckTask : public engine::dialogue::ConditionTask {
@@ -53,12 +61,15 @@ class PhoneChatBossCheckTask : public engine::dialogue::ConditionTask {
     engine::dialogue::Param<bool> bossInScene{false};
 
     std::string info() const override;
-    void LoadFields(engine::dialogue::FieldReader& reader) override;
+    void VisitParams(engine::dialogue::ParamVisitor& v) override {
+        v.Visit("uid", uid);
+        v.Visit("bossId", bossId);
+        v.Visit("bossInScene", bossInScene);
+    }
     const char* TypeName() const override { return "PhoneChatBossCheckTask"; }
 
   protected:
     bool OnCheck() override;
-    void OnBindParams(engine::dialogue::Blackboard* bb) override;
 };
 
 class LocatePosition : public engine::dialogue::ActionTask {
@@ -66,10 +77,10 @@ class LocatePosition : public engine::dialogue::ActionTask {
     engine::dialogue::Param<engine::Handle<engine::Transform>> lookTo;
     bool showMoving = true;
 
+    void VisitParams(engine::dialogue::ParamVisitor& v) override { v.Visit("lookTo", lookTo); }
     void LoadFields(engine::dialogue::FieldReader& reader) override;
     const char* TypeName() const override { return "LocatePosition"; }
 
   protected:
     void OnExecute() override;
-    void OnBindParams(engine::dialogue::Blackboard* bb) override { lookTo.Bind(bb); }
 };

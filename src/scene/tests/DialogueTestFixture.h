@@ -13,6 +13,7 @@
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/dialogue/DialogueTree.h"
 #include "engine/dialogue/GraphLoader.h"
+#include "engine/dialogue/testing/PresenterLog.h"
 #include "localisation/LocalizationManager.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
@@ -23,26 +24,15 @@ namespace scenetest {
 
 using namespace engine::dialogue;
 
-class DialogueFixture : public engine::testing::HeadlessEngineTest {
+class DialogueFixture : public engine::testing::HeadlessEngineTest,
+                        public engine::dialogue::testing::PresenterLog {
   protected:
     void SetUp() override {
         HeadlessEngineTest::SetUp();
         Common::Utils::RegisterDialogueTypes();
         LuaManager::Services().binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua};
         LuaManager::Instance()->InitLuaEnv();
-        DialogueTree::OnDialogueFinished().Add([this](DialogueTree*) { journal.push_back("finished"); });
-        DialogueTree::OnSubtitlesRequest().Add([this](const SubtitlesRequestInfo& info) {
-            journal.push_back("say:" + info.statement->text);
-            said.push_back(info);
-            if (answerAtOnce) info.CallContinue();
-        });
-        DialogueTree::OnMultipleChoiceRequest().Add([this](const MultipleChoiceRequestInfo& info) {
-            std::string line = "choose:";
-            for (const auto& o : info.options)
-                line += o.statement->text + "=" + std::to_string(o.index) + ",";
-            journal.push_back(line);
-            asked.push_back(info);
-        });
+        Subscribe(/*startAndPause=*/false);
     }
 
     Framework::Lua::LuaEnv& Lua() { return *LuaManager::Instance()->LuaEnv(); }
@@ -61,21 +51,12 @@ class DialogueFixture : public engine::testing::HeadlessEngineTest {
         EXPECT_TRUE(tree) << tree.error();
         return tree ? std::move(*tree) : std::make_unique<DialogueTree>();
     }
-    void Start(DialogueTree& tree) {
-        tree.StartDialogue(nullptr, [this](bool success) { results.push_back(success); });
-    }
-
     // Makes `keys` -> `values` the current text table.
     static void UseTexts(const std::string& recordJson) {
         content::TextAsset table("Table", recordJson);
         LocalizationManager::Instance()->LoadLocalizedTextCompleted(&table);
     }
 
-    std::vector<std::string> journal;
-    std::vector<SubtitlesRequestInfo> said;
-    std::vector<MultipleChoiceRequestInfo> asked;
-    std::vector<bool> results;
-    bool answerAtOnce = false;
     engine::LogCapture log;
 };
 

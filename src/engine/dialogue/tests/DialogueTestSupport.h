@@ -11,31 +11,19 @@
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/dialogue/DialogueTree.h"
 #include "engine/dialogue/Tasks.h"
+#include "engine/dialogue/testing/PresenterLog.h"
 
 namespace dialoguetest {
 
 using namespace engine::dialogue;
 
-// Journal lines: "started", "paused", "finished", "say:<text>", "choose:<text>=<index>,...".
-class DialogueTest : public engine::testing::HeadlessEngineTest {
+// A fresh engine per test with a presenter that writes down what the dialogue shows.
+class DialogueTest : public engine::testing::HeadlessEngineTest,
+                     public engine::dialogue::testing::PresenterLog {
   protected:
     void SetUp() override {
         HeadlessEngineTest::SetUp();
-        DialogueTree::OnDialogueStarted().Add([this](DialogueTree*) { journal.push_back("started"); });
-        DialogueTree::OnDialoguePaused().Add([this](DialogueTree*) { journal.push_back("paused"); });
-        DialogueTree::OnDialogueFinished().Add([this](DialogueTree*) { journal.push_back("finished"); });
-        DialogueTree::OnSubtitlesRequest().Add([this](const SubtitlesRequestInfo& info) {
-            journal.push_back("say:" + info.statement->text);
-            said.push_back(info);
-            if (answerAtOnce) info.CallContinue();
-        });
-        DialogueTree::OnMultipleChoiceRequest().Add([this](const MultipleChoiceRequestInfo& info) {
-            std::string line = "choose:";
-            for (const auto& o : info.options)
-                line += o.statement->text + "=" + std::to_string(o.index) + ",";
-            journal.push_back(line);
-            asked.push_back(info);
-        });
+        Subscribe();
     }
 
     // A chain of plain statement nodes "1", "2", ... n.
@@ -52,15 +40,6 @@ class DialogueTest : public engine::testing::HeadlessEngineTest {
         return nodes;
     }
 
-    void Start(DialogueTree& tree) {
-        tree.StartDialogue(nullptr, [this](bool success) { results.push_back(success); });
-    }
-
-    std::vector<std::string> journal;
-    std::vector<SubtitlesRequestInfo> said;
-    std::vector<MultipleChoiceRequestInfo> asked;
-    std::vector<bool> results;  // what onFinish heard
-    bool answerAtOnce = false;
     engine::LogCapture log;
 };
 
