@@ -182,6 +182,8 @@ private:
     void DestroyObjectNow(GameObject* go);
     void DestroyComponentNow(Component* c);
     void DestroyEverything();
+    // Takes `t` out of its parent's children, or out of its scene's roots.
+    void Unlink(Transform* t);
 
     // the frame clock (EngineFrame.cpp) and hooks (FrameHook.cpp)
     void UpdateClock();

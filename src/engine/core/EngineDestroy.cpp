@@ -10,6 +10,16 @@
 
 namespace engine {
 
+void Engine::Unlink(Transform* t) {
+    if (t->parent_) {
+        auto& siblings = t->parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
+        t->parent_ = nullptr;
+    } else {
+        RemoveRoot(t);
+    }
+}
+
 void Engine::MarkDestroy(Object* object) {
     if (auto* go = dynamic_cast<GameObject*>(object)) {
         if (go->destroyPending_) return;
@@ -87,14 +97,7 @@ void Engine::DestroyObjectNow(GameObject* root) {
     if (!tree.front().get()) return;
     // Detach the root, then free the tree as it is now. Anything a callback attached
     // meanwhile goes with it, without callbacks of its own beyond the detach.
-    Transform* t = root->transform_;
-    if (t->parent_) {
-        auto& siblings = t->parent_->children_;
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
-        t->parent_ = nullptr;
-    } else {
-        RemoveRoot(t);
-    }
+    Unlink(root->transform_);
     std::vector<Handle<GameObject>> now;
     CollectTree(root, now);
     for (auto it = now.rbegin(); it != now.rend(); ++it) {
@@ -160,13 +163,7 @@ void Engine::DestroyEverything() {
             AddRoot(child->gameObject_->scene_, child);
         }
         t->children_.clear();
-        if (t->parent_) {
-            auto& siblings = t->parent_->children_;
-            siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
-            t->parent_ = nullptr;
-        } else {
-            RemoveRoot(t);
-        }
+        Unlink(t);
         objects_.pop_back();
     }
     destroyQueue_.clear();
