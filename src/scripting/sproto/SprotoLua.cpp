@@ -35,7 +35,7 @@ using Sproto::Type;
 constexpr const char* kSchemaMeta = "storey.sproto.schema";
 constexpr const char* kTypeMeta = "storey.sproto.type";
 constexpr int kSaveSlots = 16;
-constexpr size_t kInitialBuffer = 512;
+constexpr size_t kInitialBuffer = 2048;
 
 // ---- schema and type handles ---------------------------------------------------------
 
