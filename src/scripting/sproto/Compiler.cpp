@@ -219,15 +219,21 @@ private:
         return Advance();
     }
 
+    // "name tag", the start of a field and of a protocol.
+    base::Status ParseNameAndTag(const char* what, std::string& name, int& tag, int& line) {
+        line = tok_.line;
+        auto n = ExpectPlainName((std::string("a ") + what + " name").c_str());
+        if (!n) return base::Fail(n.error());
+        name = std::move(*n);
+        auto t = ExpectNumber((std::string("a ") + what + " tag").c_str());
+        if (!t) return base::Fail(t.error());
+        tag = *t;
+        return base::Ok();
+    }
+
     base::Result<FieldDecl> ParseField() {
         FieldDecl f;
-        f.line = tok_.line;
-        auto name = ExpectPlainName("a field name");
-        if (!name) return base::Fail(name.error());
-        f.name = std::move(*name);
-        auto tag = ExpectNumber("a field tag");
-        if (!tag) return base::Fail(tag.error());
-        f.tag = *tag;
+        if (auto st = ParseNameAndTag("field", f.name, f.tag, f.line); !st) return base::Fail(st.error());
         if (auto st = Expect(":"); !st) return base::Fail(st.error());
         if (IsPunct("*")) {
             f.array = true;
@@ -259,13 +265,7 @@ private:
 
     base::Status ParseProtocol() {
         ProtoDecl p;
-        p.line = tok_.line;
-        auto name = ExpectPlainName("a protocol name");
-        if (!name) return base::Fail(name.error());
-        p.name = std::move(*name);
-        auto tag = ExpectNumber("a protocol tag");
-        if (!tag) return base::Fail(tag.error());
-        p.tag = *tag;
+        if (auto st = ParseNameAndTag("protocol", p.name, p.tag, p.line); !st) return st;
         if (auto st = Expect("{"); !st) return st;
         while (!IsPunct("}")) {
             bool request = IsName("request");

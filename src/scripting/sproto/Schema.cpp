@@ -61,6 +61,18 @@ std::optional<std::string> BlockText(const std::optional<Entry>& e) {
     return std::string(reinterpret_cast<const char*>(e->data), e->size);
 }
 
+// A field or protocol struct: the name block at tag 0, every other value inline.
+base::Status ReadNamedMeta(const uint8_t* data, size_t size, int maxTag, const char* what, MetaStruct& m,
+                           std::string& name) {
+    if (auto st = ReadMeta(data, size, maxTag, m); !st) return st;
+    auto text = BlockText(m.slot[0]);
+    if (!text) return base::Fail(std::string("a ") + what + " without a name");
+    name = std::move(*text);
+    for (int i = 1; i <= maxTag; ++i)
+        if (m.slot[i] && !m.slot[i]->isInline) return base::Fail(name + ": a value in the data part");
+    return base::Ok();
+}
+
 std::optional<uint32_t> Inline(const std::optional<Entry>& e) {
     if (!e || !e->isInline) return std::nullopt;
     return e->value;
@@ -160,12 +172,7 @@ private:
 
     base::Status LoadField(const uint8_t* data, uint32_t size, Field& f) {
         MetaStruct m;
-        if (auto st = ReadMeta(data, size, 6, m); !st) return st;
-        auto name = BlockText(m.slot[0]);
-        if (!name) return base::Fail("a field without a name");
-        f.name = std::move(*name);
-        for (int i = 1; i < MetaStruct::kSlots; ++i)
-            if (m.slot[i] && !m.slot[i]->isInline) return base::Fail(f.name + ": a value in the data part");
+        if (auto st = ReadNamedMeta(data, size, 6, "field", m, f.name); !st) return st;
         auto buildin = Inline(m.slot[1]);
         auto type = Inline(m.slot[2]);
         auto tag = Inline(m.slot[3]);
@@ -227,12 +234,7 @@ private:
 
     base::Status LoadProtocol(const uint8_t* data, uint32_t size, Protocol& p) {
         MetaStruct m;
-        if (auto st = ReadMeta(data, size, 4, m); !st) return st;
-        auto name = BlockText(m.slot[0]);
-        if (!name) return base::Fail("a protocol without a name");
-        p.name = std::move(*name);
-        for (int i = 1; i <= 4; ++i)
-            if (m.slot[i] && !m.slot[i]->isInline) return base::Fail(p.name + ": a value in the data part");
+        if (auto st = ReadNamedMeta(data, size, 4, "protocol", m, p.name); !st) return st;
         auto tag = Inline(m.slot[1]);
         if (!tag) return base::Fail(p.name + ": no tag");
         p.tag = static_cast<int>(*tag);

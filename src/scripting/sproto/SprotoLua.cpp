@@ -497,6 +497,10 @@ private:
             lua_pop(L_, 3);
             return;
         }
+        // lua_next is for tables only: a userdata must bring its own __pairs.
+        if (lua_type(L_, idx) != LUA_TTABLE)
+            luaL_error(L_, "%s.%s should be a table or an userdata with __pairs (Is a %s)", t.name.c_str(),
+                       f.name.c_str(), luaL_typename(L_, idx));
         lua_pushnil(L_);
         while (lua_next(L_, idx) != 0) {
             int top = lua_gettop(L_);

@@ -297,6 +297,26 @@ TEST_F(SprotoLua, BuffersMayBeUserdataWithinTheirSize) {
               std::string::npos);
 }
 
+TEST_F(SprotoLua, ArraysMayBeUserdataWithMetamethods) {
+    ASSERT_TRUE(Run("pairsMeta = {__pairs = function() return next, {[4] = {id = 4, name = 'd'}}, nil end}").ok());
+    lua_State* L = env.state();
+    for (const char* name : {"withPairs", "plain"}) {
+        lua_newuserdata(L, 8);
+        if (std::string(name) == "withPairs")
+            lua_getglobal(L, "pairsMeta");
+        else
+            lua_newtable(L);  // a metatable, but neither __index nor __pairs
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, name);
+    }
+    EXPECT_EQ(Text("return core.decode(T.Bag, core.encode(T.Bag, {byid = withPairs})).byid[4].name"), "d");
+    EXPECT_NE(Text("return select(2, pcall(core.encode, T.Bag, {byid = plain}))")
+                  .find("Bag.byid should be a table or an userdata with __pairs (Is a userdata)"),
+              std::string::npos);
+    EXPECT_NE(Text("return select(2, pcall(core.encode, T.Data, {numbers = plain}))").find("attempt to index"),
+              std::string::npos);
+}
+
 // Runs every ```lua block of the sproto section of docs/lua-api.md.
 TEST(SprotoDocs, ExamplesRun) {
     std::ifstream in(std::string(STOREY_SOURCE_DIR) + "/docs/lua-api.md");
