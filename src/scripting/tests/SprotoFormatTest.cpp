@@ -1,6 +1,6 @@
 // The sproto codec's native parts: the schema compiler, the binary schema
-// loader and zero packing, against byte examples checked with other
-// implementations of the format.
+// loader and zero packing, against worked byte examples of the wire and
+// schema forms.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -35,7 +35,7 @@ std::shared_ptr<const Schema> CompileAndLoad(const std::string& text) {
 
 // ---- schema compiler ---------------------------------------------------------------------
 
-TEST(SprotoCompiler, EmitsTheReferenceBytes) {
+TEST(SprotoCompiler, EmitsTheBinarySchemaForm) {
     const char* kExample =
         "0200 0000 0000"
         "26000000"
