@@ -66,7 +66,7 @@ std::string VarValue::ToText() const {
         }
         case VarType::Vector3: {
             const Vector3& v = std::get<Vector3>(data);
-            return "(" + FloatText(v.x) + ", " + FloatText(v.y) + ", " + FloatText(v.z) + ")";
+            return fmt::format("({}, {}, {})", v.x, v.y, v.z);
         }
         case VarType::Object:
             return ObjectText(std::get<Handle<Object>>(data).get());
