@@ -101,6 +101,7 @@ void AudioSystem::StopVoice(int32_t& slot) {
 void AudioSystem::EndVoice(size_t index) {
     Voice& v = voices_[index];
     CloseRecord(v);
+    ++stopSerial_;
     AudioSource* source = v.source;
     if (v.slot) *v.slot = -1;
     if (index + 1 != voices_.size()) {
@@ -116,6 +117,7 @@ void AudioSystem::SetVoicePaused(int32_t slot, bool paused) {
     Voice& v = voices_[static_cast<size_t>(slot)];
     if (v.paused == paused) return;
     v.paused = paused;
+    ++stopSerial_;
     Touch(v);
 }
 

@@ -71,6 +71,9 @@ class AudioSystem {
     double VoicePosition(int32_t slot) const;
     void SetVoicePosition(int32_t slot, double seconds);
     size_t VoiceCount() const { return voices_.size(); }
+    // Moves on whenever a voice ends, stops or is paused: a watcher that saw the
+    // same number last frame knows that everything it watches still plays.
+    uint64_t stopSerial() const { return stopSerial_; }
 
     // ---- the listener ----
     float listenerVolume() const { return listenerVolume_; }
@@ -114,6 +117,7 @@ class AudioSystem {
     AudioMixer* mixer_ = nullptr;
     FrameHook hook_;
     double clock_ = 0;
+    uint64_t stopSerial_ = 0;
     float listenerVolume_ = 1;
     bool paused_ = false;
 };
