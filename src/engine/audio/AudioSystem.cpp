@@ -18,6 +18,8 @@ std::shared_ptr<AudioSystem>& Slot() {
 
 float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN -> 0
 
+constexpr int kAudioHookOrder = -1000;
+
 }  // namespace
 
 std::shared_ptr<AudioSystem> AudioSystem::Current() {
@@ -27,7 +29,10 @@ std::shared_ptr<AudioSystem> AudioSystem::Current() {
     if (!system) {
         system = std::make_shared<AudioSystem>();
         AudioSystem* raw = system.get();
-        raw->hook_ = engine->AddFrameHook(FramePhase::EarlyUpdate, [raw] { raw->Step(Time::unscaledDeltaTime()); });
+        // First in the frame: what starts playing later in a frame (a clip that finished
+        // loading, a script's call) starts from there, and moves on from the next frame.
+        raw->hook_ = engine->AddFrameHook(
+            FramePhase::EarlyUpdate, [raw] { raw->Step(Time::unscaledDeltaTime()); }, kAudioHookOrder);
     }
     return system;
 }

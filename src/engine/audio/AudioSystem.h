@@ -1,7 +1,7 @@
 #pragma once
 // engine::AudioSystem: the running engine's sound. Every clip that plays (on an
 // audio source, a one-shot at a point, a timeline's audio track) is a voice here;
-// once a frame (FramePhase::EarlyUpdate) the system moves each voice on by the
+// once a frame (first in FramePhase::EarlyUpdate) the system moves each voice on by the
 // frame's unscaled time and ends the voices that reached the end of their clip.
 // So "is it still playing" follows the frame clock: a clip of 0.5 s played in one
 // frame stops in the first frame that starts at least 0.5 s later.

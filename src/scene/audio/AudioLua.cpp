@@ -79,8 +79,9 @@ void BindEngineAudio(LuaEnv& env) {
         .Method("CreateClip",
                 [](AudioTrack& track, AudioClip* clip, double start, std::optional<float> volume) {
                     std::shared_ptr<AudioClip> shared = clip ? clip->weak_from_this().lock() : nullptr;
-                    if (shared) track.CreateClip(std::move(shared), start, volume.value_or(1.0f));
-                    return shared != nullptr;
+                    if (!shared) return false;
+                    track.CreateClip(std::move(shared), start, volume.value_or(1.0f));
+                    return true;
                 })
         // The volumes the track's clips play at in that player's graph (empty without one).
         .Method("PlayingVolumes", [](const AudioTrack& track, PlayableDirector* player) {
