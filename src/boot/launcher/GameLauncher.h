@@ -28,7 +28,10 @@
 // finds the new hash file without its catalog (or a catalog with missing
 // bundles) and finishes the update; nothing verified is fetched again.
 //
-// Main thread only.
+// Main thread only. The sources follow the chain: GameLauncher.cpp (life cycle,
+// view, start and EnterGame), LauncherLookup.cpp, LauncherPackage.cpp,
+// LauncherVersion.cpp, LauncherCatalog.cpp, LauncherDownload.cpp, and the helpers
+// they share in LauncherSteps.h.
 #include <cstdint>
 #include <memory>
 #include <optional>

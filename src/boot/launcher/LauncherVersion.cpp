@@ -1,0 +1,127 @@
+#include "boot/launcher/GameLauncher.h"
+
+// The version check: the server's version record against the application's.
+#include <utility>
+
+#include "boot/HintView.h"
+#include "boot/launcher/LauncherCache.h"
+#include "boot/launcher/LauncherSettings.h"
+#include "boot/launcher/LauncherSteps.h"
+#include "boot/launcher/LauncherText.h"
+#include "data/FileHelper.h"
+#include "data/LuaTableText.h"
+#include "define/GameDefine.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "platform/DeviceInfo.h"
+
+namespace Game {
+
+using Common::Utils::FileHelper;
+using engine::Log;
+using engine::LogLevel;
+using VersionInfo = GameDefine::VersionInfo;
+namespace Text = LauncherText;
+using namespace LauncherSteps;
+
+namespace {
+
+// Why a downloaded version record cannot be used, or "" when it can: it must parse
+// and carry an "app_ver" with a version number in it.
+std::string UnusableVersionRecord(const std::string& text) {
+    auto parsed = Common::Utils::LuaTableText::ParseFromStringEx(text);
+    if (!parsed) return "it does not parse: " + parsed.error();
+    const std::shared_ptr<Common::Utils::LuaTableText>& record = parsed.value();
+    const std::optional<std::string> appVer = record ? record->GetField("app_ver") : std::nullopt;
+    if (!appVer) return "no \"app_ver\"";
+    if (std::none_of(appVer->begin(), appVer->end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return "\"app_ver\" holds no version number";
+    return {};
+}
+
+}  // namespace
+
+void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
+    ResManager* res = ResManager::Instance();
+    const std::optional<std::string> catalogUrl = res->AGetRemoteCatalogUrl(runTimeData);
+    if (!catalogUrl) {
+        Log::Error("checkHandler: the runtime data names no catalog; playing the content at hand");
+        EnterGame(false);
+        return;
+    }
+    const std::string url = LauncherCache::VersionUrlOf(*catalogUrl);
+    const base::Result<std::string> path = res->AGetCachedCatalogUrl(url);
+    if (!path) {
+        Log::Error("checkHandler: " + ForLog(path.error()) + "; playing the content at hand");
+        EnterGame(false);
+        return;
+    }
+    Log::Info("checkHandler version url->" + ForLog(url) + " path->" + path.value());
+    SetProgressText(GetText(Text::TXT_TIP_CHECK_LOCAL_RES));
+
+    const std::string versionPath = path.value();
+    HTTPManager::Instance()->DownloadFile(
+        url, versionPath,
+        [self = engine::Handle<GameLauncher>(this), runTimeData,
+         versionPath](std::shared_ptr<engine::WebRequest> request) {
+            GameLauncher* launcher = self.get();
+            if (!launcher) return;
+            if (!request || request->responseCode() != 200) {
+                Log::Warning(
+                    "checkHandler: the server's version record cannot be downloaded; playing the content at "
+                    "hand");
+                launcher->EnterGame(false);
+                return;
+            }
+            auto text = FileHelper::SafeReadAllText(versionPath);
+            if (!text) {
+                launcher->EnterGame(false);
+                return;
+            }
+            // A 200 reply is not yet a version record: an empty body or a captive portal's
+            // page would read as version 1.0.0 and send a newer build down the "server is
+            // older" branch, which empties the content cache. Such a reply counts as a
+            // failed download.
+            if (const std::string why = UnusableVersionRecord(*text); !why.empty()) {
+                Log::Warning("checkHandler: the server's version record is unusable (" + why +
+                             "); playing the content at hand");
+                launcher->EnterGame(false);
+                return;
+            }
+            VersionInfo::TarStr() = std::move(*text);
+            const int server = VersionInfo::NewVerInt();
+            const int local = VersionInfo::AppVerInt();
+            const int mode = VersionInfo::ForceUpdate();
+            Log::Info("checkHandler server version->" + VersionInfo::NewVer() + " local version->" +
+                      VersionInfo::AppVer());
+            Log::Format(LogLevel::Log, "checkHandler server->{0} local->{1}  update mode ->{2}", server,
+                        local, mode);
+            if (local == server) {
+                launcher->Start(launcher->CheckCatalog(runTimeData));
+            } else if (local > server) {
+                launcher->ClearContentCache();
+                launcher->EnterGame(false);
+            } else if (mode == 0) {
+                launcher->EnterGame(false);
+            } else {
+                const std::string prompt = Text::Format(GetText(Text::TXT_TIP_GO_STORE),
+                                                        std::to_string(local), std::to_string(server));
+                std::function<void()> cancel;
+                if (mode == 1)
+                    cancel = [self] {
+                        if (GameLauncher* l = self.get()) l->EnterGame(false);
+                    };
+                HintView::Show(
+                    prompt,
+                    [] {
+                        engine::Application::OpenURL(StorePageUrl(LauncherSettings::FromEngine(),
+                                                                  DeviceInfo::GetAppBundleIdentifier()));
+                        engine::Application::Quit();
+                    },
+                    std::move(cancel));
+            }
+        },
+        {}, timeouts_.version);
+}
+
+}  // namespace Game
