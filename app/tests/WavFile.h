@@ -22,10 +22,13 @@ struct WavShape {
 
 inline std::optional<WavShape> ReadWav(const std::filesystem::path& file) {
     auto bytes = base::ReadFile(file);
-    if (!bytes || bytes->size() < 12 || bytes->compare(0, 4, "RIFF") != 0 || bytes->compare(8, 4, "WAVE") != 0)
+    if (!bytes || bytes->size() < 12 || bytes->compare(0, 4, "RIFF") != 0 ||
+        bytes->compare(8, 4, "WAVE") != 0)
         return std::nullopt;
     const std::string& b = *bytes;
-    auto u16 = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8); };
+    auto u16 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8);
+    };
     auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
     WavShape shape;
     for (size_t at = 12; at + 8 <= b.size();) {

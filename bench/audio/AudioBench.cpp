@@ -68,8 +68,9 @@ class Scene {
         fs::remove_all(root_);
         fs::create_directories(root_ / "src/Assets/Res/Audio/Bench");
         (void)base::WriteFileAtomic(root_ / "src" / kClip, ToneWav());
-        (void)base::WriteFileAtomic(root_ / "src/layout.json",
-                                    R"({"bundles": [{"name": "audio", "folders": ["Assets/Res/Audio"], "builtin": true}]})");
+        (void)base::WriteFileAtomic(
+            root_ / "src/layout.json",
+            R"({"bundles": [{"name": "audio", "folders": ["Assets/Res/Audio"], "builtin": true}]})");
         (void)content::build::BuildContent(root_ / "src", root_ / "out");
         fs::create_directories(root_ / "streaming");
         fs::rename(root_ / "out/aa", root_ / "streaming/aa");

@@ -9,9 +9,9 @@
 namespace engine {
 
 struct AudioClip::Data {
-    std::string encoded;                         // the file's bytes, when made by Decode
+    std::string encoded;                            // the file's bytes, when made by Decode
     std::shared_ptr<const std::vector<float>> pcm;  // the samples, once known
-    std::string error;                           // why decoding failed, once tried
+    std::string error;                              // why decoding failed, once tried
     bool tried = false;
 };
 
@@ -22,11 +22,15 @@ struct MemoryFile {
     std::string_view bytes;
     sf_count_t pos = 0;
 };
-sf_count_t VioLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t VioLength(void* user) {
+    return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size());
+}
 sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
     auto* f = static_cast<MemoryFile*>(user);
     const auto size = static_cast<sf_count_t>(f->bytes.size());
-    const sf_count_t next = whence == SEEK_SET ? offset : whence == SEEK_CUR ? f->pos + offset : size + offset;
+    const sf_count_t next = whence == SEEK_SET   ? offset
+                            : whence == SEEK_CUR ? f->pos + offset
+                                                 : size + offset;
     if (next < 0 || next > size) return -1;
     f->pos = next;
     return f->pos;
@@ -40,8 +44,12 @@ sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
     f->pos += n;
     return n;
 }
-sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t VioTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
+sf_count_t VioWrite(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t VioTell(void* user) {
+    return static_cast<MemoryFile*>(user)->pos;
+}
 
 // An open libsndfile reader over bytes; closed when it goes.
 class MemoryReader {
@@ -66,8 +74,13 @@ class MemoryReader {
 
 }  // namespace
 
-AudioClip::AudioClip(std::string name, int64_t frames, int channels, int frequency, std::shared_ptr<Data> data)
-    : name_(std::move(name)), frames_(frames), channels_(channels), frequency_(frequency), data_(std::move(data)) {}
+AudioClip::AudioClip(std::string name, int64_t frames, int channels, int frequency,
+                     std::shared_ptr<Data> data)
+    : name_(std::move(name)),
+      frames_(frames),
+      channels_(channels),
+      frequency_(frequency),
+      data_(std::move(data)) {}
 
 AudioClip::~AudioClip() = default;
 
@@ -75,10 +88,12 @@ base::Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::string name, std
     MemoryReader reader(bytes);
     if (!reader.get()) return base::Fail("cannot read audio clip " + name + ": " + sf_strerror(nullptr));
     const SF_INFO& info = reader.info();
-    if (info.samplerate <= 0 || info.channels <= 0) return base::Fail("audio clip " + name + " has no samples");
+    if (info.samplerate <= 0 || info.channels <= 0)
+        return base::Fail("audio clip " + name + " has no samples");
     auto data = std::make_shared<Data>();
     data->encoded.assign(bytes.data(), bytes.size());
-    return std::make_shared<AudioClip>(std::move(name), info.frames, info.channels, info.samplerate, std::move(data));
+    return std::make_shared<AudioClip>(std::move(name), info.frames, info.channels, info.samplerate,
+                                       std::move(data));
 }
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<float> interleaved, int channels,

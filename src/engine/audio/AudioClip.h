@@ -7,9 +7,10 @@
 // sound to a file; a clip keeps its encoded bytes (or the samples it was made
 // from) and decodes them on the first ReadSamples().
 //
-//   auto clip = engine::AudioClip::Decode("Click", wavBytes);                  // WAV, FLAC, OGG ... (libsndfile)
-//   auto tone = engine::AudioClip::Create("Tone", samples, 1, 44100);          // interleaved floats
-//   auto copy = clip.value()->Copy();                                           // same samples, its own object
+//   auto clip = engine::AudioClip::Decode("Click", wavBytes);                  // WAV, FLAC, OGG ...
+//   (libsndfile) auto tone = engine::AudioClip::Create("Tone", samples, 1, 44100);          // interleaved
+//   floats auto copy = clip.value()->Copy();                                           // same samples, its
+//   own object
 //
 // Clips are engine objects held by shared pointers (the content package's
 // loads, sources and copies hold them); copies share the sample data.

@@ -23,7 +23,9 @@ AudioMixer::AudioMixer() : system_(AudioSystem::Current()) {
     system_->AttachMixer(this);
 }
 
-AudioMixer::~AudioMixer() { Stop(); }
+AudioMixer::~AudioMixer() {
+    Stop();
+}
 
 void AudioMixer::Stop() {
     if (!system_) return;
@@ -39,7 +41,9 @@ void AudioMixer::Detached() {
     system_.reset();
 }
 
-double AudioMixer::duration() const { return system_ ? system_->clock() - startClock_ : stopTime_; }
+double AudioMixer::duration() const {
+    return system_ ? system_->clock() - startClock_ : stopTime_;
+}
 
 int32_t AudioMixer::Open(AudioPlayRecord record) {
     record.startFrame = record.stopFrame = Time::frameCount();
@@ -58,8 +62,8 @@ void AudioMixer::Close(int32_t index) {
     r.stopTime = duration();
 }
 
-void AudioMixer::MixBlock(int64_t first, int64_t frames, int sampleRate, int channels, std::vector<float>& out,
-                          std::vector<std::string>& unreadable) const {
+void AudioMixer::MixBlock(int64_t first, int64_t frames, int sampleRate, int channels,
+                          std::vector<float>& out, std::vector<std::string>& unreadable) const {
     const double rate = sampleRate;
     const double end = duration();
     for (const AudioPlayRecord& r : records_) {
@@ -105,7 +109,8 @@ void AudioMixer::MixBlock(int64_t first, int64_t frames, int sampleRate, int cha
                 dst[0] += gain * sum / static_cast<float>(clipChannels);
             } else {
                 for (int c = 0; c < channels; ++c)
-                    dst[c] += gain * static_cast<float>(sampleAt(i0, c) + (sampleAt(i1, c) - sampleAt(i0, c)) * frac);
+                    dst[c] += gain * static_cast<float>(sampleAt(i0, c) +
+                                                        (sampleAt(i1, c) - sampleAt(i0, c)) * frac);
             }
         }
     }

@@ -32,8 +32,8 @@ class AudioSystem;
 
 struct AudioPlayRecord {
     std::shared_ptr<AudioClip> clip;
-    std::string source;        // the playing object's name, or the timeline track's
-    uint64_t startFrame = 0;   // engine frames
+    std::string source;       // the playing object's name, or the timeline track's
+    uint64_t startFrame = 0;  // engine frames
     uint64_t stopFrame = 0;
     double startTime = 0;      // seconds since recording began
     double stopTime = 0;       // while open: the time so far
@@ -42,7 +42,7 @@ struct AudioPlayRecord {
     float distanceGain = 1;    // how far the listener is (1 for 2D sound)
     float listenerVolume = 1;  // the listener's global volume
     bool loop = false;
-    bool open = true;          // still playing
+    bool open = true;  // still playing
 
     float gain() const { return volume * distanceGain * listenerVolume; }
 };

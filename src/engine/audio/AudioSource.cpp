@@ -8,7 +8,9 @@
 namespace engine {
 
 namespace {
-float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN -> 0
+float Clamp01(float v) {
+    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+}  // NaN -> 0
 }  // namespace
 
 AudioSource::AudioSource() : system_(AudioSystem::Current()) {}
@@ -40,7 +42,8 @@ void AudioSource::SetClipObject(AudioClip* clip) {
     }
     std::shared_ptr<AudioClip> shared = clip->weak_from_this().lock();
     if (!shared) {
-        Log::Warning("AudioSource: the clip " + clip->name() + " is not held by anything; it cannot be played");
+        Log::Warning("AudioSource: the clip " + clip->name() +
+                     " is not held by anything; it cannot be played");
         return;
     }
     SetClip(std::move(shared));
@@ -61,7 +64,9 @@ void AudioSource::SetMute(bool mute) {
     if (system_) system_->SetVoiceVolume(voice_, VoiceVolume());
 }
 
-void AudioSource::SetSpatialBlend(float blend) { spatialBlend_ = Clamp01(blend); }
+void AudioSource::SetSpatialBlend(float blend) {
+    spatialBlend_ = Clamp01(blend);
+}
 
 void AudioSource::Play() {
     if (!system_) return;
@@ -100,15 +105,21 @@ void AudioSource::UnPause() {
     system_->SetVoicePaused(voice_, false);
 }
 
-float AudioSource::time() const { return system_ ? static_cast<float>(system_->VoicePosition(voice_)) : 0.0f; }
+float AudioSource::time() const {
+    return system_ ? static_cast<float>(system_->VoicePosition(voice_)) : 0.0f;
+}
 
 void AudioSource::SetTime(float seconds) {
     if (system_) system_->SetVoicePosition(voice_, seconds);
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+}
 
-void AudioSource::OnDestroy() { Stop(); }
+void AudioSource::OnDestroy() {
+    Stop();
+}
 
 void AudioSource::OnVoiceEnded() {
     paused_ = false;

@@ -16,7 +16,9 @@ std::shared_ptr<AudioSystem>& Slot() {
     return system.get();
 }
 
-float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN -> 0
+float Clamp01(float v) {
+    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+}  // NaN -> 0
 
 constexpr int kAudioHookOrder = -1000;
 
@@ -93,7 +95,8 @@ void AudioSystem::StartVoice(int32_t& slot, VoiceStart start) {
 }
 
 void AudioSystem::StopVoice(int32_t& slot) {
-    if (slot < 0 || static_cast<size_t>(slot) >= voices_.size() || voices_[static_cast<size_t>(slot)].slot != &slot) {
+    if (slot < 0 || static_cast<size_t>(slot) >= voices_.size() ||
+        voices_[static_cast<size_t>(slot)].slot != &slot) {
         slot = -1;
         return;
     }
@@ -175,7 +178,8 @@ void AudioSystem::AddListener(AudioListener* listener) {
 }
 
 void AudioSystem::RemoveListener(AudioListener* listener) {
-    std::erase_if(listeners_, [listener](const Handle<AudioListener>& h) { return !h || h.get() == listener; });
+    std::erase_if(listeners_,
+                  [listener](const Handle<AudioListener>& h) { return !h || h.get() == listener; });
 }
 
 Vector3 AudioSystem::ListenerPosition() const {

@@ -35,10 +35,10 @@ class AudioMixer;
 // What a voice starts with.
 struct VoiceStart {
     std::shared_ptr<AudioClip> clip;
-    double offset = 0;    // seconds into the clip
-    float volume = 1;     // 0..1 (already clamped by the caller)
+    double offset = 0;  // seconds into the clip
+    float volume = 1;   // 0..1 (already clamped by the caller)
     bool loop = false;
-    std::string name;     // for the mixer's records: the source's object or the track
+    std::string name;               // for the mixer's records: the source's object or the track
     AudioSource* source = nullptr;  // the source playing it (3D position, one-shots), if any
 };
 

@@ -18,16 +18,22 @@ float& Global() {
     return state.get().value;
 }
 
-float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN -> 0
+float Clamp01(float v) {
+    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+}  // NaN -> 0
 
 // A timeline that is this far from where its clip's sound is has jumped: the sound follows.
 constexpr double kSeekTolerance = 0.1;
 
 }  // namespace
 
-float AudioTrack::globalVolume() { return Global(); }
+float AudioTrack::globalVolume() {
+    return Global();
+}
 
-void AudioTrack::SetGlobalVolume(float volume) { Global() = std::isnan(volume) ? 0.0f : volume; }
+void AudioTrack::SetGlobalVolume(float volume) {
+    Global() = std::isnan(volume) ? 0.0f : volume;
+}
 
 float AudioTrack::ClipVolume(float clipVolume, float trackVolume, float globalVolume) {
     return Clamp01(clipVolume * trackVolume * globalVolume);
@@ -45,9 +51,11 @@ TimelineClip& AudioTrack::CreateClip(std::shared_ptr<AudioClip> clip, double sta
     return AddClip(std::move(c));
 }
 
-std::unique_ptr<TrackPlayable> AudioTrack::CreatePlayable(PlayableDirector& /*player*/, Object* output) const {
+std::unique_ptr<TrackPlayable> AudioTrack::CreatePlayable(PlayableDirector& /*player*/,
+                                                          Object* output) const {
     float outputVolume = 1;
-    if (auto* source = dynamic_cast<AudioSource*>(output)) outputVolume = source->mute() ? 0.0f : source->volume();
+    if (auto* source = dynamic_cast<AudioSource*>(output))
+        outputVolume = source->mute() ? 0.0f : source->volume();
     const float global = globalVolume();
     std::vector<AudioTrackPlayable::ClipState> states;
     states.reserve(clips().size());

@@ -123,14 +123,22 @@ void PlayableDirector::Update() {
     const double end = duration();
     if (time_ >= end) {
         switch (extrapolationMode) {
-            case DirectorWrapMode::Hold: time_ = end; break;
-            case DirectorWrapMode::Loop: time_ = end > 0 ? std::fmod(time_, end) : 0; break;
-            case DirectorWrapMode::None: Stop(); return;
+            case DirectorWrapMode::Hold:
+                time_ = end;
+                break;
+            case DirectorWrapMode::Loop:
+                time_ = end > 0 ? std::fmod(time_, end) : 0;
+                break;
+            case DirectorWrapMode::None:
+                Stop();
+                return;
         }
     }
     Evaluate();
 }
 
-void PlayableDirector::OnDisable() { Stop(); }
+void PlayableDirector::OnDisable() {
+    Stop();
+}
 
 }  // namespace engine

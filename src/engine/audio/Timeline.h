@@ -35,9 +35,9 @@ class PlayableDirector;
 
 // One clip on a track.
 struct TimelineClip {
-    double start = 0;     // seconds on the timeline
+    double start = 0;  // seconds on the timeline
     double duration = 0;
-    double clipIn = 0;    // seconds into the asset at `start`
+    double clipIn = 0;  // seconds into the asset at `start`
     std::string displayName;
     std::shared_ptr<Object> asset;  // what the clip plays; its kind belongs to the track
     double end() const { return start + duration; }

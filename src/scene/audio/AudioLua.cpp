@@ -24,8 +24,9 @@ using Framework::Lua::LuaEnv;
 void BindEngineAudio(LuaEnv& env) {
     env.Class<AudioSource>("Engine.AudioSource")
         .Base<engine::Behaviour>()
-        .Property("clip", [](const AudioSource& s) { return s.clip().get(); },
-                  [](AudioSource& s, AudioClip* clip) { s.SetClipObject(clip); })
+        .Property(
+            "clip", [](const AudioSource& s) { return s.clip().get(); },
+            [](AudioSource& s, AudioClip* clip) { s.SetClipObject(clip); })
         .Property("loop", &AudioSource::loop, &AudioSource::SetLoop)
         .Property("volume", &AudioSource::volume, &AudioSource::SetVolume)
         .Property("mute", &AudioSource::mute, &AudioSource::SetMute)
@@ -38,18 +39,19 @@ void BindEngineAudio(LuaEnv& env) {
         .Method("Stop", &AudioSource::Stop)
         .Method("Pause", &AudioSource::Pause)
         .Method("UnPause", &AudioSource::UnPause)
-        .Static("PlayClipAtPoint", [](AudioClip* clip, engine::Vector3 position, std::optional<float> volume) {
-            if (!clip) return;
-            if (auto shared = clip->weak_from_this().lock())
-                AudioSource::PlayClipAtPoint(shared, position, volume.value_or(1.0f));
-        });
+        .Static("PlayClipAtPoint",
+                [](AudioClip* clip, engine::Vector3 position, std::optional<float> volume) {
+                    if (!clip) return;
+                    if (auto shared = clip->weak_from_this().lock())
+                        AudioSource::PlayClipAtPoint(shared, position, volume.value_or(1.0f));
+                });
     env.Class<AudioListener>("Engine.AudioListener")
         .Base<engine::Behaviour>()
         .StaticProperty("volume", &AudioListener::volume, &AudioListener::SetVolume)
         .StaticProperty("pause", &AudioListener::pause, &AudioListener::SetPause);
 
-    env.Enum<engine::PlayState>("Engine.PlayState",
-                                {{"Paused", engine::PlayState::Paused}, {"Playing", engine::PlayState::Playing}});
+    env.Enum<engine::PlayState>(
+        "Engine.PlayState", {{"Paused", engine::PlayState::Paused}, {"Playing", engine::PlayState::Playing}});
     env.Enum<engine::DirectorWrapMode>("Engine.DirectorWrapMode", {{"Hold", engine::DirectorWrapMode::Hold},
                                                                    {"Loop", engine::DirectorWrapMode::Loop},
                                                                    {"None", engine::DirectorWrapMode::None}});
@@ -68,7 +70,8 @@ void BindEngineAudio(LuaEnv& env) {
         .Method("RebuildGraph", &PlayableDirector::RebuildGraph)
         // Timelines come with content in a game; a script can also lay one out on a player.
         .Method("CreateAudioTrack", [](PlayableDirector& player, std::optional<std::string> name) {
-            if (!player.playableAsset()) player.SetPlayableAsset(engine::TimelineAsset::Create(player.name()));
+            if (!player.playableAsset())
+                player.SetPlayableAsset(engine::TimelineAsset::Create(player.name()));
             return player.playableAsset()->CreateTrack<AudioTrack>(name.value_or("Audio Track"));
         });
     env.Class<AudioTrack>("Engine.AudioTrack")
@@ -85,7 +88,8 @@ void BindEngineAudio(LuaEnv& env) {
                 })
         // The volumes the track's clips play at in that player's graph (empty without one).
         .Method("PlayingVolumes", [](const AudioTrack& track, PlayableDirector* player) {
-            auto* built = player ? dynamic_cast<engine::AudioTrackPlayable*>(player->playable(&track)) : nullptr;
+            auto* built =
+                player ? dynamic_cast<engine::AudioTrackPlayable*>(player->playable(&track)) : nullptr;
             return built ? built->volumes() : std::vector<float>{};
         });
 }
@@ -97,17 +101,19 @@ void BindAudioManager(LuaEnv& env) {
         .Constant("poolCount", AudioManager::poolCount)
         .Method("PlayBGM", &AudioManager::PlayBGM)
         .Method("StopBGM", &AudioManager::StopBGM)
-        .Method("PlaySound",
-                [](AudioManager& m, const std::string& path, bool loop, std::optional<std::function<void()>> cb) {
-                    return m.PlaySound(path, loop, cb.value_or(AudioManager::SoundCallback{}));
-                })
+        .Method(
+            "PlaySound",
+            [](AudioManager& m, const std::string& path, bool loop, std::optional<std::function<void()>> cb) {
+                return m.PlaySound(path, loop, cb.value_or(AudioManager::SoundCallback{}));
+            })
         .Method("StopSound", &AudioManager::StopSound)
         .Method("Play3dSound", &AudioManager::Play3dSound)
         .Property("MusicVolume", &AudioManager::MusicVolume, &AudioManager::SetMusicVolume)
         .Method("SetMusicVolume", &AudioManager::SetMusicVolume)
         .Property("SoundVolume", &AudioManager::SoundVolume, &AudioManager::SetSoundVolume)
         .Method("SetSoundVolume", &AudioManager::SetSoundVolume)
-        .Property("VisibleTimeLineSound", &AudioManager::VisibleTimeLineSound, &AudioManager::SetVisibleTimeLineSound)
+        .Property("VisibleTimeLineSound", &AudioManager::VisibleTimeLineSound,
+                  &AudioManager::SetVisibleTimeLineSound)
         .Method("CheckAudioListenerMute", &AudioManager::CheckAudioListenerMute)
         .Method("AddTimelineAudioTrack", &AudioManager::AddTimelineAudioTrack)
         .Method("RemoveTimelineAudioTrack", &AudioManager::RemoveTimelineAudioTrack)

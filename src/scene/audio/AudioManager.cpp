@@ -19,7 +19,9 @@ using engine::AudioSource;
 using engine::Log;
 using engine::LogLevel;
 
-float Clamp01(float v) { return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f; }  // NaN -> 0
+float Clamp01(float v) {
+    return v > 0 ? (v < 1 ? v : 1.0f) : 0.0f;
+}  // NaN -> 0
 
 // The class-wide next sound id: it belongs to the running engine (a process runs one).
 struct SoundIds {
@@ -31,10 +33,11 @@ SoundIds& Ids() {
 }
 
 // The clip a finished load brought, or null (logged) when it brought none.
-const AudioClip* LoadedClip(const content::AsyncOperationHandle& handle, const std::string& path, const char* what) {
+const AudioClip* LoadedClip(const content::AsyncOperationHandle& handle, const std::string& path,
+                            const char* what) {
     if (const auto* clip = handle.ResultObjectAs<AudioClip>()) return clip;
     const engine::Object* got = handle.ResultObject();
-    const std::string why = got ? std::string("it is a ") + got->TypeName()
+    const std::string why = got                                   ? std::string("it is a ") + got->TypeName()
                             : handle.OperationException().empty() ? std::string("nothing was loaded")
                                                                   : handle.OperationException();
     Log::Format(LogLevel::Error, "AudioManager.{0}: {1} is not an audio clip ({2})", what, path, why);
@@ -43,7 +46,9 @@ const AudioClip* LoadedClip(const content::AsyncOperationHandle& handle, const s
 
 }  // namespace
 
-int32_t AudioManager::NextSoundId() { return static_cast<int32_t>(Ids().next); }
+int32_t AudioManager::NextSoundId() {
+    return static_cast<int32_t>(Ids().next);
+}
 
 void AudioManager::Init() {
     engine::GameObject* go = gameObject();
@@ -89,7 +94,9 @@ void AudioManager::StopBGM() {
     if (AudioSource* music = m_audioSource.get()) music->Stop();
 }
 
-void AudioManager::LuaTest() { PlayBGM("Assets/Res/Audio/BGM/music_logo.mp3", true); }
+void AudioManager::LuaTest() {
+    PlayBGM("Assets/Res/Audio/BGM/music_logo.mp3", true);
+}
 
 // ---- effects ----
 
@@ -97,7 +104,8 @@ AudioSource* AudioManager::PopAudioSource() {
     while (!m_ASPool.empty()) {
         engine::Handle<AudioSource> h = m_ASPool.back();
         m_ASPool.pop_back();
-        if (AudioSource* s = h.get(); s && !s->IsDestroyPending()) return s;  // one destroyed elsewhere is skipped
+        if (AudioSource* s = h.get(); s && !s->IsDestroyPending())
+            return s;  // one destroyed elsewhere is skipped
     }
     auto* source = gameObject()->AddComponent<AudioSource>();
     source->SetVolume(m_soundVolume);
@@ -117,12 +125,14 @@ int32_t AudioManager::PlaySound(const std::string& path, bool loop, SoundCallbac
     }
     engine::Handle<AudioManager> self(this);
     ResManager::Instance()->ALoadAsync(
-        path, source, [self, soundId, path, loop, cb = std::move(cb)](const content::AsyncOperationHandle& handle) {
+        path, source,
+        [self, soundId, path, loop, cb = std::move(cb)](const content::AsyncOperationHandle& handle) {
             AudioManager* manager = self.get();
             if (!manager) return;
             auto it = manager->m_ASDict.find(soundId);
             if (it == manager->m_ASDict.end()) return;
-            auto stopped = std::find(manager->stoppedWhileLoading_.begin(), manager->stoppedWhileLoading_.end(), soundId);
+            auto stopped = std::find(manager->stoppedWhileLoading_.begin(),
+                                     manager->stoppedWhileLoading_.end(), soundId);
             if (stopped != manager->stoppedWhileLoading_.end()) {
                 // Stopped before it could play: it ends now, as a stopped effect does.
                 manager->stoppedWhileLoading_.erase(stopped);
@@ -161,7 +171,8 @@ void AudioManager::StopSound(int32_t soundId) {
     for (const Watch& w : watches_) watched = watched || w.id == soundId;
     if (!watched) {
         // Still loading: when its clip comes it ends instead of playing.
-        if (std::find(stoppedWhileLoading_.begin(), stoppedWhileLoading_.end(), soundId) == stoppedWhileLoading_.end())
+        if (std::find(stoppedWhileLoading_.begin(), stoppedWhileLoading_.end(), soundId) ==
+            stoppedWhileLoading_.end())
             stoppedWhileLoading_.push_back(soundId);
         return;
     }
@@ -242,12 +253,13 @@ void AudioManager::Play3dSound(const std::string& path, engine::Vector3 position
     // The load is held under an owner of its own and released once the clip is
     // copied, so one-shots leave nothing registered behind.
     const std::string owner = "AudioManager.Play3dSound#" + std::to_string(++oneShots_);
-    ResManager::Instance()->ALoadAsync(path, owner, [owner, path, position](const content::AsyncOperationHandle& handle) {
-        const AudioClip* clip = LoadedClip(handle, path, "Play3dSound");
-        std::shared_ptr<AudioClip> copy = clip ? clip->Copy() : nullptr;
-        ResManager::Instance()->AUnload(owner);
-        if (copy) AudioSource::PlayClipAtPoint(copy, position);
-    });
+    ResManager::Instance()->ALoadAsync(path, owner,
+                                       [owner, path, position](const content::AsyncOperationHandle& handle) {
+                                           const AudioClip* clip = LoadedClip(handle, path, "Play3dSound");
+                                           std::shared_ptr<AudioClip> copy = clip ? clip->Copy() : nullptr;
+                                           ResManager::Instance()->AUnload(owner);
+                                           if (copy) AudioSource::PlayClipAtPoint(copy, position);
+                                       });
 }
 
 // ---- volumes and the listener ----

@@ -113,9 +113,9 @@ class AudioManager : public Common::Template::UGlobalSingleton<AudioManager> {
     // destroyed, then the callback.
     void EndSound(int32_t soundId, const SoundCallback& cb);
 
-    engine::Handle<engine::AudioSource> m_audioSource;                 // the music; owner of its load
-    std::vector<engine::Handle<engine::AudioSource>> m_ASPool;          // idle effect sources (a stack)
-    std::map<int32_t, engine::Handle<engine::AudioSource>> m_ASDict;   // effects loading or playing
+    engine::Handle<engine::AudioSource> m_audioSource;                // the music; owner of its load
+    std::vector<engine::Handle<engine::AudioSource>> m_ASPool;        // idle effect sources (a stack)
+    std::map<int32_t, engine::Handle<engine::AudioSource>> m_ASDict;  // effects loading or playing
     std::vector<engine::Handle<engine::PlayableDirector>> m_TimeLineList;
     engine::Handle<engine::AudioListener> m_audioListener;
     float m_musicVolume = 1;
@@ -127,9 +127,9 @@ class AudioManager : public Common::Template::UGlobalSingleton<AudioManager> {
     std::vector<int32_t> stoppedWhileLoading_;  // effects stopped before their clip came
     std::vector<Watch> watches_;                // effects playing, in the order they started
     engine::RoutineHandle watcher_;
-    uint64_t seenStops_ = 0;                    // the audio system's stop count at the last check
-    bool recheck_ = false;                      // a watch came in since the last check
-    uint64_t oneShots_ = 0;                     // Play3dSound calls, for their load owners
+    uint64_t seenStops_ = 0;  // the audio system's stop count at the last check
+    bool recheck_ = false;    // a watch came in since the last check
+    uint64_t oneShots_ = 0;   // Play3dSound calls, for their load owners
 };
 
 }  // namespace Common::Utils

@@ -78,7 +78,8 @@ class AudioTest : public ::testing::Test {
         ASSERT_TRUE(base::WriteFileAtomic(src / kHalf, LevelWav(0.5, 0.5f)));
         ASSERT_TRUE(base::WriteFileAtomic(src / kText, "not a sound"));
         ASSERT_TRUE(base::WriteFileAtomic(
-            src / "layout.json", R"({"bundles": [{"name": "audio", "folders": ["Assets/Res/Audio"], "builtin": true}]})"));
+            src / "layout.json",
+            R"({"bundles": [{"name": "audio", "folders": ["Assets/Res/Audio"], "builtin": true}]})"));
         auto built = content::build::BuildContent(src, dir.path() / "out");
         ASSERT_TRUE(built) << built.error();
         fs::create_directories(dir.path() / "streaming");
@@ -95,7 +96,8 @@ class AudioTest : public ::testing::Test {
         ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
         init.Release();
         res = ResManager::Instance();
-        pump = engineInstance->AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
+        pump = engineInstance->AddFrameHook(engine::FramePhase::Update,
+                                            [] { ResManager::Instance()->OnUpdate(); });
         audio = Common::Utils::AudioManager::Instance();
         ASSERT_NE(audio, nullptr);
     }

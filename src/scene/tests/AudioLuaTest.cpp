@@ -27,9 +27,11 @@ class AudioLuaTest : public AudioTest {
         if (HasFatalFailure()) return;
         Common::Utils::RegisterSceneComponentTypes();
         Framework::Lua::LuaEnvOptions o;
-        o.binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua, &Framework::Lua::BindResources};
+        o.binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua,
+                     &Framework::Lua::BindResources};
         lua = std::make_unique<LuaEnv>(std::move(o));
-        lua->Namespace("Test").Function("LogContains", [this](std::string_view part) { return log.Contains(part); });
+        lua->Namespace("Test").Function("LogContains",
+                                        [this](std::string_view part) { return log.Contains(part); });
     }
     void TearDown() override {
         lua.reset();

@@ -117,7 +117,9 @@ TEST_F(AudioManagerTest, TimelineAudioFollowsTheSoundVolume) {
     player->SetPlayableAsset(timeline);
     player->Play();
     audio->AddTimelineAudioTrack(player);
-    auto volume = [&] { return dynamic_cast<engine::AudioTrackPlayable*>(player->playable(track))->volumes().at(0); };
+    auto volume = [&] {
+        return dynamic_cast<engine::AudioTrackPlayable*>(player->playable(track))->volumes().at(0);
+    };
     EXPECT_FLOAT_EQ(volume(), 1.0f);
     // Twice in a row: half volume, not a quarter.
     audio->SetSoundVolume(0.5f);
@@ -179,7 +181,8 @@ TEST_F(AudioManagerTest, AnAssetThatIsNoClipIsLoggedAndChangesNothing) {
     ASSERT_TRUE(StepUntil([&] { return audio->musicSource()->isPlaying(); }));
     audio->PlayBGM(kText, false);
     ASSERT_TRUE(StepUntil([&] { return log.Contains("is not an audio clip"); }));
-    EXPECT_TRUE(log.Contains("AudioManager.PlayBGM: Assets/Res/Audio/Test/NotAClip.txt is not an audio clip"));
+    EXPECT_TRUE(
+        log.Contains("AudioManager.PlayBGM: Assets/Res/Audio/Test/NotAClip.txt is not an audio clip"));
     EXPECT_TRUE(audio->musicSource()->isPlaying());
     EXPECT_EQ(audio->musicSource()->clip()->name(), "music_loop");
 
@@ -190,7 +193,8 @@ TEST_F(AudioManagerTest, AnAssetThatIsNoClipIsLoggedAndChangesNothing) {
     ASSERT_TRUE(StepUntil([&] { return audio->ActiveSoundCount() == 0; }));
     EXPECT_EQ(ended, 0);
     EXPECT_EQ(SourcesOnTheGlobalObject(), 1 + audio->IdleSourceCount());  // none left out of the pool
-    EXPECT_TRUE(log.Contains("AudioManager.PlaySound: Assets/Res/Audio/Test/Missing.wav is not an audio clip"));
+    EXPECT_TRUE(
+        log.Contains("AudioManager.PlaySound: Assets/Res/Audio/Test/Missing.wav is not an audio clip"));
 }
 
 TEST_F(AudioManagerTest, A3dSoundPlaysOnceAtItsPlaceAndHoldsNothingAfterwards) {

@@ -56,12 +56,12 @@ TEST_F(AudioMixerTest, TheMixHasTheRunsLengthAndTheLevelsOfWhatPlayed) {
     auto mix = mixer.Render(kRate, 1);
     ASSERT_TRUE(mix) << mix.error();
     ASSERT_EQ(mix->size(), static_cast<size_t>(kRate));  // one second
-    EXPECT_NEAR(At(*mix, 0), 0.1f, 1e-6);                 // music alone
-    EXPECT_NEAR(At(*mix, 8), 0.1f, 1e-6);                 // the 1/8 s loop goes on
-    EXPECT_NEAR(At(*mix, 16), 0.1f + 0.4f, 1e-6);         // with the effect
-    EXPECT_NEAR(At(*mix, 31, 124), 0.5f, 1e-6);           // the effect's last sample
-    EXPECT_NEAR(At(*mix, 32), 0.1f, 1e-6);                // the effect is over
-    EXPECT_NEAR(At(*mix, 50), 0.05f, 1e-6);               // the listener at half volume
+    EXPECT_NEAR(At(*mix, 0), 0.1f, 1e-6);                // music alone
+    EXPECT_NEAR(At(*mix, 8), 0.1f, 1e-6);                // the 1/8 s loop goes on
+    EXPECT_NEAR(At(*mix, 16), 0.1f + 0.4f, 1e-6);        // with the effect
+    EXPECT_NEAR(At(*mix, 31, 124), 0.5f, 1e-6);          // the effect's last sample
+    EXPECT_NEAR(At(*mix, 32), 0.1f, 1e-6);               // the effect is over
+    EXPECT_NEAR(At(*mix, 50), 0.05f, 1e-6);              // the listener at half volume
     EXPECT_NEAR(mix->back(), 0.05f, 1e-6);
 
     // What was recorded: the music split where the listener changed, the effect whole.
@@ -96,7 +96,7 @@ TEST_F(AudioMixerTest, APauseIsSilenceAndPlayGoesOnWhereItWas) {
     EXPECT_NEAR(At(*mix, 7, 124), 999.0f / 4000, 1e-6);  // clip frame 999 of 4000
     EXPECT_EQ(At(*mix, 8), 0.0f);                        // paused
     EXPECT_EQ(At(*mix, 15, 124), 0.0f);
-    EXPECT_NEAR(At(*mix, 16), 1000.0f / 4000, 1e-6);     // on from clip frame 1000
+    EXPECT_NEAR(At(*mix, 16), 1000.0f / 4000, 1e-6);  // on from clip frame 1000
 }
 
 TEST_F(AudioMixerTest, ClipsAreResampledAndStereoKeepsItsSides) {
@@ -147,7 +147,8 @@ TEST_F(AudioMixerTest, TheWavFileHoldsTheMix) {
 TEST_F(AudioMixerTest, LoudMixesClipWhenWritten) {
     base::testing::TempDir dir;
     AudioMixer mixer;
-    for (const char* name : {"A", "B", "C"}) Source(name, engine::audiotest::Level("full", 0.25, 0.9f), false, 1)->Play();
+    for (const char* name : {"A", "B", "C"})
+        Source(name, engine::audiotest::Level("full", 0.25, 0.9f), false, 1)->Play();
     Step(4);
     auto mix = mixer.Render(kRate, 1);
     ASSERT_TRUE(mix);

@@ -133,7 +133,10 @@ TEST_F(AudioSourceTest, VolumesAreClampedToZeroToOne) {
         float set;
         float expected;
     };
-    const Case cases[] = {{0.25f, 0.25f}, {1.5f, 1.0f}, {-1.0f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f},
+    const Case cases[] = {{0.25f, 0.25f},
+                          {1.5f, 1.0f},
+                          {-1.0f, 0.0f},
+                          {std::numeric_limits<float>::quiet_NaN(), 0.0f},
                           {std::numeric_limits<float>::infinity(), 1.0f}};
     auto* source = MakeSource(nullptr);
     for (const Case& c : cases) {

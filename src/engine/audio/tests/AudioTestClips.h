@@ -12,7 +12,8 @@ namespace engine::audiotest {
 inline constexpr float kFrame = 1.0f / 64.0f;
 
 // `seconds` of one constant level, mono.
-inline std::shared_ptr<AudioClip> Level(const std::string& name, double seconds, float level, int rate = 8000) {
+inline std::shared_ptr<AudioClip> Level(const std::string& name, double seconds, float level,
+                                        int rate = 8000) {
     return AudioClip::Create(name, std::vector<float>(static_cast<size_t>(seconds * rate), level), 1, rate);
 }
 

@@ -45,8 +45,8 @@ TEST(AudioTrackVolume, ClipTimesTrackTimesGlobalClampedToOne) {
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {1, 1, 1, 1},        {0.5f, 0.5f, 1, 0.25f}, {1, 1, 0.5f, 0.5f}, {2, 1, 1, 1},
-        {4, 0.5f, 0.25f, 0.5f}, {-1, 1, 1, 0},      {1, 1, nan, 0},      {0, 10, 10, 0},
+        {1, 1, 1, 1},           {0.5f, 0.5f, 1, 0.25f}, {1, 1, 0.5f, 0.5f}, {2, 1, 1, 1},
+        {4, 0.5f, 0.25f, 0.5f}, {-1, 1, 1, 0},          {1, 1, nan, 0},     {0, 10, 10, 0},
     };
     for (const Case& c : cases)
         EXPECT_FLOAT_EQ(AudioTrack::ClipVolume(c.clip, c.track, c.global), c.expected)
