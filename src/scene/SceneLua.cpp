@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Timeline.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -19,12 +21,16 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/audio/AudioLua.h"
 #include "scene/dialogue/DialogueLua.h"
 
 namespace Common::Utils {
 
 void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<Game::Camera::CameraFollow>();
+    engine::ComponentTypes::Register<engine::AudioSource>();  // scenes and templates name these
+    engine::ComponentTypes::Register<engine::AudioListener>();
+    engine::ComponentTypes::Register<engine::PlayableDirector>();
     RegisterDialogueTypes();  // dialogue: DialogueTreeController, DialogueActor, phone-chat graph types
 }
 
@@ -93,6 +99,7 @@ void BindSceneHelper(LuaEnv& env) {
 void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
+    RegisterAudioLua(env);  // AudioManager and the engine's audio classes
     BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
 }
 
