@@ -19,11 +19,13 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/PhysicsNavLua.h"
 
 namespace Common::Utils {
 
 void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<Game::Camera::CameraFollow>();
+    RegisterPhysicsNavComponentTypes();  // colliders, bodies, navmesh surfaces, agents, relays
 }
 
 namespace {
@@ -91,6 +93,9 @@ void BindSceneHelper(LuaEnv& env) {
 void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
+    BindPhysicsAndNav(env);    // Engine.Collider ..., Engine.Physics, Engine.NavMesh ...
+    BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
+    BindSceneHelperNav(env);   // SceneHelper: navigation
 }
 
 }  // namespace Common::Utils
