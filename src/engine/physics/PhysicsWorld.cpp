@@ -81,11 +81,12 @@ bool AcceptForQuery(const PhysicsWorld::Entry* e, int32_t layerMask, bool trigge
     return layer >= 0 && layer < 32 && (static_cast<uint32_t>(layerMask) & (1u << layer)) != 0;
 }
 
-struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
-    ClosestRay(const btVector3& from, const btVector3& to, int32_t mask, bool triggers)
-        : ClosestRayResultCallback(from, to), mask_(mask), triggers_(triggers) {
-        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-    }
+// A Bullet result callback that only looks at colliders on the masked layers (and at
+// triggers only when asked).
+template <typename Base>
+struct Filtered final : Base {
+    template <typename... A>
+    Filtered(int32_t mask, bool triggers, const A&... args) : Base(args...), mask_(mask), triggers_(triggers) {}
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         return AcceptForQuery(static_cast<const PhysicsWorld::Entry*>(
                                   static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer()),
@@ -94,32 +95,9 @@ struct ClosestRay final : btCollisionWorld::ClosestRayResultCallback {
     int32_t mask_;
     bool triggers_;
 };
-
-struct AllRay final : btCollisionWorld::AllHitsRayResultCallback {
-    AllRay(const btVector3& from, const btVector3& to, int32_t mask, bool triggers)
-        : AllHitsRayResultCallback(from, to), mask_(mask), triggers_(triggers) {
-        m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return AcceptForQuery(static_cast<const PhysicsWorld::Entry*>(
-                                  static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer()),
-                              mask_, triggers_);
-    }
-    int32_t mask_;
-    bool triggers_;
-};
-
-struct ClosestSweep final : btCollisionWorld::ClosestConvexResultCallback {
-    ClosestSweep(const btVector3& from, const btVector3& to, int32_t mask, bool triggers)
-        : ClosestConvexResultCallback(from, to), mask_(mask), triggers_(triggers) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return AcceptForQuery(static_cast<const PhysicsWorld::Entry*>(
-                                  static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer()),
-                              mask_, triggers_);
-    }
-    int32_t mask_;
-    bool triggers_;
-};
+using ClosestRay = Filtered<btCollisionWorld::ClosestRayResultCallback>;
+using AllRay = Filtered<btCollisionWorld::AllHitsRayResultCallback>;
+using ClosestSweep = Filtered<btCollisionWorld::ClosestConvexResultCallback>;
 
 // The behaviours of `go` that take notifications, enabled now.
 void CollectReceivers(GameObject* go, std::vector<Handle<Behaviour>>& out) {
@@ -521,7 +499,8 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     float length = 0;
     if (!CastSegment(origin, direction, maxDistance, dir, length)) return false;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    ClosestRay cb(from, to, layerMask, UseTriggers(triggers));
+    ClosestRay cb(layerMask, UseTriggers(triggers), from, to);
+    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
     impl_->world.rayTest(from, to, cb);
     if (!cb.hasHit()) return false;
     hit = MakeHit(cb.m_collisionObject, cb.m_hitPointWorld, cb.m_hitNormalWorld, cb.m_closestHitFraction * length);
@@ -535,7 +514,8 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     float length = 0;
     if (!CastSegment(origin, direction, maxDistance, dir, length)) return out;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    AllRay cb(from, to, layerMask, UseTriggers(triggers));
+    AllRay cb(layerMask, UseTriggers(triggers), from, to);
+    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
     impl_->world.rayTest(from, to, cb);
     // A mesh reports every triangle it is hit on: keep each collider's nearest hit.
     std::unordered_map<const btCollisionObject*, size_t> seen;
@@ -559,7 +539,7 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
     if (!(radius > 0)) return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
     btSphereShape sphere(radius);
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
-    ClosestSweep cb(from, to, layerMask, UseTriggers(triggers));
+    ClosestSweep cb(layerMask, UseTriggers(triggers), from, to);
     impl_->world.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
                                  btTransform(btQuaternion::getIdentity(), to), cb);
     if (!cb.hasHit()) return false;

@@ -214,6 +214,9 @@ TEST_F(PhysicsTest, RaycastFindsTheNearestColliderOnTheMaskedLayers) {
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 100, 1 << 9));
     EXPECT_EQ(hit.collider()->gameObject(), far);
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}, hit, 9, 1 << 9));
+    // a cast that starts inside a collider does not hit it
+    ASSERT_TRUE(Physics::Raycast({0, 0, 5}, {0, 0, 1}, hit, 100, Physics::kAllLayers));
+    EXPECT_EQ(hit.collider()->gameObject(), far);
     // a zero direction hits nothing
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 0}, hit));
 
