@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "common/UpdateManager.h"
+#include "engine/core/ObjectTree.h"
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/nav/testing/NavTestScenes.h"
 #include "scene/SceneHelper.h"
@@ -236,6 +237,26 @@ TEST_F(AIPathNavTest, NoDestinationDoesNothingAndTheDefaultIsTheOrigin) {
     nav->SearchPath();  // to the origin, which is on the floor
     EXPECT_GE(nav->_PathCornerCount, 2);
     EXPECT_NEAR(nav->path[static_cast<size_t>(nav->_PathCornerCount - 1)].x, 0, 0.01f);
+}
+
+TEST_F(AIPathNavTest, AnObjectTreeCarriesTheAgent) {
+    engine::RegisterNavComponentTypes();
+    engine::ComponentTypes::Register<AIPathNav>();
+    auto tree = engine::ParseObjectTree(R"({"name": "Npc", "components": [{"type": "AIPathNav", "fields":
+        {"maxSpeed": 3, "endReachedDistance": 0.2, "destination": [1, 0, 2], "_canMove": false}}]})");
+    ASSERT_TRUE(tree) << tree.error();
+    GameObject* npc = engine::InstantiateTree(*tree);
+    auto* nav = npc->GetComponent<AIPathNav>();
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->maxSpeed, 3);
+    EXPECT_EQ(nav->endReachedDistance, 0.2f);
+    EXPECT_EQ(nav->destination, Vector3(1, 0, 2));
+    EXPECT_FALSE(nav->_canMove);
+    EXPECT_EQ(nav->path.size(), static_cast<size_t>(AIPathNav::kInitialPathLength));
+    // registered for the update manager's per-frame call while enabled
+    EXPECT_EQ(UpdateManager::Instance()->Count(), 1u);
+    nav->SetEnabled(false);
+    EXPECT_EQ(UpdateManager::Instance()->Count(), 0u);
 }
 
 TEST_F(AIPathNavTest, APathLongerThanTheArrayGrowsIt) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/ObjectTree.h"
+#include "engine/nav/NavMesh.h"
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/physics/Collider.h"
 #include "lua/EngineBindings.h"
@@ -109,6 +110,31 @@ TEST_F(RelaysTest, TheDoorsFrontFlagTurnsAtOneHundredDegrees) {
                                                       "EVENT_TRIGGER_EXIT Door Npc " + kind}));
     }
     EXPECT_EQ(door->GetTriggerCount(), 0);
+
+    // a collider whose object stands exactly at the door: no direction, counted as in front
+    door->eventType = EventType::OPEN_DOOR;
+    npc->transform()->SetPosition({0, 0, 0});
+    Frame();
+    EXPECT_EQ(Events(), std::vector<std::string>{"EVENT_TRIGGER_ENTER Door Npc 1 true"});
+}
+
+// The example of docs/content-format.md ("Colliders, navigation meshes, agents and relays").
+TEST_F(RelaysTest, TheDocumentedFloorBuildsItsMeshAndItsDoor) {
+    auto tree = engine::ParseObjectTree(R"({"name": "Floor1",
+ "components": [{"type": "NavMeshSurface", "fields": {"agentRadius": 0.4}}],
+ "children": [
+   {"name": "Ground", "components": [{"type": "BoxCollider", "fields": {"center": [0, -0.1, 0], "size": [20, 0.2, 20]}}]},
+   {"name": "Wall", "transform": {"localPosition": [2, 1, 0]},
+    "components": [{"type": "BoxCollider", "fields": {"size": [16, 2, 0.4]}}]},
+   {"name": "Door", "transform": {"localPosition": [-8, 1, 0]},
+    "components": [{"type": "BoxCollider", "fields": {"isTrigger": true, "size": [2, 2, 1]}},
+                   {"type": "ColliderResponse", "fields": {"eventType": 1}}]}]})");
+    ASSERT_TRUE(tree) << tree.error();
+    engine::LogCapture log;
+    engine::InstantiateTree(*tree);
+    EXPECT_FALSE(log.Contains("Object tree:")) << log.Lines().front();
+    EXPECT_EQ(engine::NavMesh::LoadedCount(), 1u);
+    EXPECT_EQ(Events(), std::vector<std::string>{"EVENT_COLLISION_INIT Door 1"});
 }
 
 TEST_F(RelaysTest, CountersFollowEntriesAndExits) {
