@@ -2,7 +2,7 @@
 // The navigation-mesh service of the current engine, on Recast (building) and Detour
 // (queries).
 //
-//   engine::NavMeshBuildSettings settings;                       // agent 0.5 m wide-radius, 2 m high
+//   engine::NavMeshBuildSettings settings;                       // an agent of radius 0.5 m, 2 m high
 //   auto data = engine::NavMeshBuilder::Build(settings, {engine::NavMeshBuildSource::Box(floorToWorld, {}, {20, 0.2f, 20})});
 //   engine::NavMeshDataInstance instance = engine::NavMesh::AddNavMeshData(*data);
 //   engine::NavMeshHit hit;

@@ -471,13 +471,12 @@ bool PhysicsWorld::UseTriggers(QueryTriggerInteraction triggers) const {
 }
 
 namespace {
-// The cast's end: a unit direction and a finite length, or false for a zero direction.
-bool CastSegment(Vector3 origin, Vector3 direction, float maxDistance, Vector3& dir, float& length) {
-    if (!(direction.SqrMagnitude() > 1e-12f)) return false;
-    dir = direction.Normalized();
-    if (dir == Vector3::Zero()) dir = direction * (1.0f / std::sqrt(direction.SqrMagnitude()));
+// The cast's unit direction and finite length; false for a zero direction or no length.
+bool CastSegment(Vector3 direction, float maxDistance, Vector3& dir, float& length) {
+    const float sqr = direction.SqrMagnitude();
+    if (!(sqr > 1e-24f) || !std::isfinite(sqr)) return false;
+    dir = direction / std::sqrt(sqr);
     length = std::isnan(maxDistance) ? 0.0f : std::min(maxDistance, Physics::kMaxCastDistance);
-    (void)origin;
     return length > 0;
 }
 
@@ -497,7 +496,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
                            QueryTriggerInteraction triggers) {
     Vector3 dir;
     float length = 0;
-    if (!CastSegment(origin, direction, maxDistance, dir, length)) return false;
+    if (!CastSegment(direction, maxDistance, dir, length)) return false;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     ClosestRay cb(layerMask, UseTriggers(triggers), from, to);
     cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
@@ -512,7 +511,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     std::vector<RaycastHit> out;
     Vector3 dir;
     float length = 0;
-    if (!CastSegment(origin, direction, maxDistance, dir, length)) return out;
+    if (!CastSegment(direction, maxDistance, dir, length)) return out;
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     AllRay cb(layerMask, UseTriggers(triggers), from, to);
     cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
@@ -535,7 +534,7 @@ bool PhysicsWorld::SphereCast(Vector3 origin, float radius, Vector3 direction, R
                               int32_t layerMask, QueryTriggerInteraction triggers) {
     Vector3 dir;
     float length = 0;
-    if (!CastSegment(origin, direction, maxDistance, dir, length)) return false;
+    if (!CastSegment(direction, maxDistance, dir, length)) return false;
     if (!(radius > 0)) return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
     btSphereShape sphere(radius);
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);

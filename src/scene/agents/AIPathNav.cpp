@@ -139,6 +139,7 @@ void AIPathNav::OnTargetReached() {
     try {
         _targetReachedAction();
     } catch (const std::exception& e) {
+        // Prefix, message, a line break, then the stack trace (a native exception has none).
         engine::Log::Error(std::string(kScriptExceptionPrefix) + e.what() + "\n");
         throw;
     }
