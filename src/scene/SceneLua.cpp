@@ -22,6 +22,7 @@
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
 #include "scene/audio/AudioLua.h"
+#include "scene/PhysicsNavLua.h"
 #include "scene/dialogue/DialogueLua.h"
 
 namespace Common::Utils {
@@ -31,6 +32,7 @@ void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<engine::AudioSource>();  // scenes and templates name these
     engine::ComponentTypes::Register<engine::AudioListener>();
     engine::ComponentTypes::Register<engine::PlayableDirector>();
+    RegisterPhysicsNavComponentTypes();  // colliders, bodies, navmesh surfaces, agents, relays
     RegisterDialogueTypes();  // dialogue: DialogueTreeController, DialogueActor, phone-chat graph types
 }
 
@@ -100,6 +102,9 @@ void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
     RegisterAudioLua(env);  // AudioManager and the engine's audio classes
+    BindPhysicsAndNav(env);    // Engine.Collider ..., Engine.Physics, Engine.NavMesh ...
+    BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
+    BindSceneHelperNav(env);   // SceneHelper: navigation
     BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
 }
 
