@@ -1,39 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/Files.h"
 #include "scene/tests/DialogueTestFixture.h"
+#include "scripting/testing/DocExamples.h"
 
 namespace scenetest {
 namespace {
-
-// The fenced blocks of `language` in a Markdown text whose first line starts with `tag`
-// (or every one after `heading`, when a heading is given).
-std::vector<std::string> FencedBlocks(const std::string& markdown, const std::string& language,
-                                      const std::string& tag, const std::string& heading = {}) {
-    std::vector<std::string> blocks;
-    std::istringstream in(markdown);
-    std::string line;
-    bool inBlock = false;
-    bool afterHeading = heading.empty();
-    std::string block;
-    while (std::getline(in, line)) {
-        if (!inBlock && line.rfind("## ", 0) == 0 && !heading.empty()) afterHeading = line == heading;
-        if (!inBlock && line == "```" + language) {
-            inBlock = true;
-            block.clear();
-        } else if (inBlock && line == "```") {
-            inBlock = false;
-            if (afterHeading && (tag.empty() || block.rfind(tag, 0) == 0)) blocks.push_back(block);
-        } else if (inBlock) {
-            block += line + "\n";
-        }
-    }
-    return blocks;
-}
 
 std::string ReadDoc(const char* name) {
     auto text = base::ReadFile(std::string(STOREY_SOURCE_DIR) + "/docs/" + name);
@@ -41,10 +16,23 @@ std::string ReadDoc(const char* name) {
     return text ? *text : std::string();
 }
 
+// The first ```json block after `heading` in a Markdown text ("" without one).
+std::string FirstJsonBlockAfter(const std::string& markdown, const std::string& heading) {
+    const size_t section = markdown.find("\n" + heading + "\n");
+    if (section == std::string::npos) return "";
+    const size_t open = markdown.find("\n```json\n", section);
+    if (open == std::string::npos) return "";
+    const size_t begin = open + 9;
+    const size_t end = markdown.find("\n```\n", begin);
+    return end == std::string::npos ? "" : markdown.substr(begin, end - begin);
+}
+
 class DialogueLuaTest : public DialogueFixture {};
 
 TEST_F(DialogueLuaTest, TheExamplesInTheLuaApiRun) {
-    const auto examples = FencedBlocks(ReadDoc("lua-api.md"), "lua", "-- dialogue example");
+    const auto examples = Framework::Lua::testing::LuaBlocks(
+        STOREY_SOURCE_DIR "/docs/lua-api.md",
+        [](const std::string& h) { return h.rfind("### Dialogues", 0) == 0; });
     ASSERT_EQ(examples.size(), 2u);
     for (const std::string& example : examples) {
         TearDown();
@@ -55,9 +43,9 @@ TEST_F(DialogueLuaTest, TheExamplesInTheLuaApiRun) {
 }
 
 TEST_F(DialogueLuaTest, TheGraphInTheContentFormatLoads) {
-    const auto graphs = FencedBlocks(ReadDoc("content-format.md"), "json", "", "## Dialogue graphs");
-    ASSERT_EQ(graphs.size(), 1u);
-    auto tree = LoadDialogueTree(graphs[0]);
+    const std::string graph = FirstJsonBlockAfter(ReadDoc("content-format.md"), "## Dialogue graphs");
+    ASSERT_FALSE(graph.empty());
+    auto tree = LoadDialogueTree(graph);
     ASSERT_TRUE(tree) << tree.error();
     EXPECT_EQ((*tree)->primaryNode()->id(), "hello");
     EXPECT_EQ((*tree)->blackboard()->variables().size(), 4u);
