@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Files.h"
+#include "engine/core/Engine.h"
 #include "scripting/tests/Fixtures.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST(LuaEnvCalls, EventArgumentsKeepOrderAndIntegers) {
 // Precompiled chunks are refused on every path a script or the host can load from.
 TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
     engine::LogCapture log;
+    engine::Engine engine;  // the folders scripts may load files from
     std::string bytecode;
     std::map<std::string, std::string> modules;
     LuaEnvOptions options;
@@ -104,7 +106,7 @@ TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
     bytecode = dumped.value()[0].AsString();
     ASSERT_EQ(bytecode[0], '\x1b');
     modules["evil"] = bytecode;
-    auto path = std::filesystem::temp_directory_path() / ("storey_bytecode_" + std::to_string(::getpid()) + ".luac");
+    auto path = std::filesystem::path(engine::Application::persistentDataPath()) / "bytecode.luac";
     ASSERT_TRUE(base::WriteFileAtomic(path, bytecode).ok());
     ASSERT_TRUE(env.SetGlobal("code", bytecode).ok());
     ASSERT_TRUE(env.SetGlobal("file", path.string()).ok());
@@ -126,9 +128,6 @@ TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
         {"loadfile with mode", "return loadfile(file, 'b')"},
         {"dofile", "return pcall(dofile, file)"},
         {"require via a loader", "return pcall(require, 'evil')"},
-        // Nothing reachable from a script holds the library's own loaders.
-        {"an upvalue of load", "local _, f = debug.getupvalue(load, 1) if not f then return nil, 'binary chunk: no upvalue' end return f(code, 'x', 'b')"},
-        {"an upvalue of loadfile", "local _, f = debug.getupvalue(loadfile, 1) if not f then return nil, 'binary chunk: no upvalue' end return f(file, 'b')"},
     };
     for (const Case& c : cases) {
         auto r = env.DoString(c.code);
@@ -153,7 +152,27 @@ TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
                   .Truthy(),
               false);
     EXPECT_EQ(env.DoString("local t = {} return setmetatable(t, {__index = {k = 3}}) == t and t.k").value()[0], 3);
-    std::filesystem::remove(path);
+
+    // Even with the full debug library, nothing reachable from a script holds the
+    // library's own loaders.
+    LuaEnvOptions developer;
+    developer.developerMode = true;
+    LuaEnv full(std::move(developer));
+    ASSERT_TRUE(full.SetGlobal("code", bytecode).ok());
+    ASSERT_TRUE(full.SetGlobal("file", path.string()).ok());
+    for (const char* code : {
+             "local _, f = debug.getupvalue(load, 1) if not f then return nil, 'binary chunk: no upvalue' end "
+             "return f(code, 'x', 'b')",
+             "local _, f = debug.getupvalue(loadfile, 1) if type(f) ~= 'function' then return nil, 'binary chunk: "
+             "no loader upvalue' end return f(file, 'b')",
+             "return loadfile(file)",
+         }) {
+        auto r = full.DoString(code);
+        ASSERT_TRUE(r.ok()) << code << ": " << r.error();
+        ASSERT_GE(r.value().size(), 2u) << code;
+        EXPECT_FALSE(r.value()[0].Truthy()) << code;
+        EXPECT_NE(r.value()[1].AsString().find("binary chunk"), std::string::npos) << code;
+    }
 }
 
 TEST(LuaEnvLoaders, RequireAsksTheNativeLoaderWhichNamesTheChunk) {
@@ -257,7 +276,10 @@ TEST(LuaEnvLifetime, DestroyingTheEnvironmentFromInsideACall) {
 TEST(LuaEnvLifetime, TickStepsTheCollector) {
     LuaEnv env;
     env.SetGcStep(64);
-    ASSERT_TRUE(env.DoString("collectgarbage('stop') for i = 1, 20000 do local t = {i} end collectgarbage('restart')").ok());
+    // A cycle already under way when the garbage is made would end without it: start from a finished one.
+    ASSERT_TRUE(env.DoString("collectgarbage() collectgarbage('stop') for i = 1, 20000 do local t = {i} end "
+                             "collectgarbage('restart')")
+                    .ok());
     size_t before = env.MemoryBytes();
     bool finished = false;
     for (int i = 0; i < 1000 && !finished; ++i) finished = env.Tick();
