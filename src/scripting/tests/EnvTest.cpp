@@ -367,6 +367,54 @@ TEST(LuaEnvSafety, FailingScriptFinalizersAreContained) {
     EXPECT_TRUE(env.DoString("return 1").ok());
 }
 
+// No script can install a finalizer that Lua would call unprotected: debug.setmetatable
+// is gone (the script sees a Lua error), a finalizer swapped in after setmetatable is
+// still run through the guard, and the finalizer of a native object cannot be changed.
+// Collections then happen inside native calls; under AddressSanitizer nothing leaks.
+TEST(LuaEnvSafety, NoScriptFinalizerUnwindsPastNativeCode) {
+    engine::LogCapture log;
+    int finalized = 0;
+    {
+        LuaEnv env({&fixtures::BindFixtures});
+        env.Namespace("Native")
+            .Function("Make", [](int n) { return std::vector<std::string>(static_cast<size_t>(n), "xxxxxxxxxxxxxxxxxxxxxxxx"); })
+            .Function("Finalized", [&finalized] { ++finalized; });
+        auto r = env.DoString(R"(
+            local ok, err = pcall(function() debug.setmetatable({}, {__gc = error}) end)
+            assert(not ok and err:find("setmetatable"), "debug.setmetatable is absent: " .. tostring(err))
+
+            local mt = {__gc = function() Native.Finalized() end}
+            for i = 1, 300 do setmetatable({}, mt) end
+            assert(getmetatable(setmetatable({}, mt)).__gc == mt.__gc, "the script's metatable as it set it")
+            mt.__gc = error                                    -- swapped after the objects were marked
+
+            local v = Common.Math.Vec2(1, 2)
+            local vmt = getmetatable(v)
+            assert(vmt == getmetatable(Common.Math.Vec2(3, 4)), "one metatable per class")
+            assert(vmt.__gc == nil and vmt.__index ~= nil)
+            for _, target in ipairs({vmt, getmetatable(io.stdout)}) do
+                local changed = pcall(function() target.__gc = error end)
+                assert(not changed, "a native finalizer cannot be changed")
+            end
+            local total = 0
+            for i = 1, 50 do total = total + #Native.Make(200) end
+            return total
+        )");
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r.value()[0], 10000);
+        for (int i = 0; i < 2000; ++i) env.Tick();
+        env.FullGc();
+        EXPECT_TRUE(log.Contains("error in __gc metamethod"));
+        EXPECT_TRUE(env.DoString("return 1").ok());
+        // Finalizers still pending when the environment closes run then, protected too.
+        ASSERT_TRUE(env.DoString("keep = setmetatable({}, {__gc = function() Native.Finalized() end})").ok());
+        const int before = finalized;
+        env.Dispose();
+        EXPECT_EQ(finalized, before + 1);
+    }
+    EXPECT_GE(finalized, 1);
+}
+
 }  // namespace
 
 namespace {
