@@ -131,6 +131,37 @@ const SampleBuild& Sample() {
     return build;
 }
 
+const content::SigningKey& SampleKey() {
+    static const content::SigningKey key = [] {
+        auto made = content::SigningKey::Generate();
+        if (!made) throw std::runtime_error("cannot make a signing key");
+        return std::move(made).value();
+    }();
+    return key;
+}
+
+const SampleBuild& SignedSample() {
+    static const SampleBuild build = [] {
+        SampleBuild b;
+        b.root = NewTempPath("signed_sample");
+        b.v1 = b.root / "v1";
+        b.v2 = b.root / "v2";
+        const fs::path sample = fs::path(STOREY_SOURCE_DIR) / "sample";
+        content::build::BuildOptions options;
+        options.signingKey = &SampleKey();
+        auto v1 = content::build::BuildContent(sample, b.v1, options);
+        options.overlays = {sample / "v2"};
+        auto v2 = content::build::BuildContent(sample, b.v2, options);
+        if (!v1 || !v2) throw std::runtime_error("cannot pack the signed sample content");
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(SignedSample().root, ec);
+        });
+        return b;
+    }();
+    return build;
+}
+
 // ---- server ----
 
 Server::Server(const fs::path& serverFolder) {
