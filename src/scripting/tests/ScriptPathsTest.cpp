@@ -74,7 +74,9 @@ TEST(ScriptPaths, TheRuleTable) {
     for (const Case& c : cases) {
         auto r = ResolveScriptPath(c.path, c.access, f.Roots());
         EXPECT_EQ(r.ok(), c.allowed) << PathForLog(c.path) << (r ? "" : ": " + r.error());
-        if (r && c.allowed) EXPECT_EQ(r.value(), c.used) << PathForLog(c.path);
+        if (r && c.allowed) {
+            EXPECT_EQ(r.value(), c.used) << PathForLog(c.path);
+        }
     }
     // Without an application there is nowhere a script may go.
     EXPECT_FALSE(ResolveScriptPath("a.txt", R, ScriptRoots{}).ok());
@@ -184,6 +186,23 @@ TEST(ScriptLibraries, FileFunctionsInsideTheFoldersWorkAsBefore) {
     EXPECT_NE(refused.value()[1].AsString().find("refused (the streaming-assets folder is read only)"), std::string::npos);
     EXPECT_EQ(refused.value()[2], 13);
     EXPECT_EQ(log.Count("io.open refused!"), 1u);
+}
+
+// The example of docs/lua-api.md, "What scripts have".
+TEST(ScriptLibraries, TheDocumentedExampleRuns) {
+    Folders f;
+    engine::Engine engine(f.Options());
+    engine::LogCapture log;
+    LuaEnv env;
+    auto r = env.DoString(R"lua(
+        local f = io.open("slot1.txt", "w")               -- <persistent data>/slot1.txt
+        f:write("level = 3\n") f:close()
+        for line in io.lines("slot1.txt") do print(line) end
+        assert(io.open("../../elsewhere.txt") == nil)      -- refused: nil, "...: refused (...)", 13
+    )lua");
+    EXPECT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(log.Count("io.open refused!"), 1u);
+    EXPECT_TRUE(std::filesystem::exists(f.persistent / "slot1.txt"));
 }
 
 }  // namespace
