@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "AudioOut.h"
 #include "Commands.h"
 #include "Framework.h"
 #include "base/Files.h"
@@ -273,6 +274,7 @@ struct ExecOptions {
     std::string file;
     std::string data;
     bool developer = false;
+    std::string audioOut;
     std::vector<std::string> args;
 };
 
@@ -285,6 +287,13 @@ int Exec(const ExecOptions& options) {
     }
     engine::Engine& engine = (*framework)->engine();
     if (options.developer) engine.settings().Set("lua.developer_mode", "true");
+
+    // --audio-out: record what the script plays, written when it has finished.
+    auto audioOut = AudioOut::Start(options.audioOut);
+    if (!audioOut) {
+        std::fprintf(stderr, "storey exec: %s\n", audioOut.error().c_str());
+        return 1;
+    }
 
     base::Result<std::string> text = base::ReadFile(options.file);
     if (!text) {
@@ -359,6 +368,12 @@ int Exec(const ExecOptions& options) {
     }
     int exitCode = state.finished ? state.exitCode : 0;
     if (engine.QuitRequested() && exitCode == 0) exitCode = engine.ExitCode();
+    if (*audioOut) {
+        if (base::Status written = (*audioOut)->Finish(std::cout, "storey exec"); !written) {
+            std::fprintf(stderr, "storey exec: %s\n", written.error().c_str());
+            if (exitCode == 0) exitCode = 1;
+        }
+    }
     if (!engine.QuitRequested()) engine::Application::Quit();
     return exitCode;
 }
@@ -373,6 +388,8 @@ void AddExecCommand(CLI::App& app, int& exitCode) {
                      "Folder for the persistent data and streaming assets (default: a temporary folder)");
     exec->add_flag("--developer", options->developer,
                    "Give the script the full standard libraries and native modules (setting lua.developer_mode)");
+    exec->add_option("--audio-out", options->audioOut,
+                     "Write what the script played (mixed on the frame clock) to this WAV file");
     exec->prefix_command();
     exec->callback([options, exec, &exitCode] {
         options->args = exec->remaining();

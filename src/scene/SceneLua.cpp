@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Timeline.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -19,11 +21,15 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/audio/AudioLua.h"
 
 namespace Common::Utils {
 
 void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<Game::Camera::CameraFollow>();
+    engine::ComponentTypes::Register<engine::AudioSource>();  // scenes and templates name these
+    engine::ComponentTypes::Register<engine::AudioListener>();
+    engine::ComponentTypes::Register<engine::PlayableDirector>();
 }
 
 namespace {
@@ -91,6 +97,7 @@ void BindSceneHelper(LuaEnv& env) {
 void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
+    RegisterAudioLua(env);  // AudioManager and the engine's audio classes
 }
 
 }  // namespace Common::Utils
