@@ -154,30 +154,17 @@ void GameLauncher::DownloadCatalogs(const std::string& url, const std::string& c
                 launcher->SetProgress(100);
                 launcher->Start(launcher->UpdateCatalogs(cachePath));
             };
-            std::shared_ptr<LauncherSignature> signature = LauncherSignature::ForPlayer();
-            if (!signature) {
-                install();
-                return;
-            }
             // Signed content: the catalog is renamed into place (and loaded) only once
-            // its signature verifies; its signature is kept beside it for later starts.
-            signature->CheckDownload(
-                url, download, cachePath + std::string(content::kSignatureSuffix),
-                [self, url, download, install](base::Status verified) {
-                    GameLauncher* launcher = self.get();
-                    if (!launcher) return;
-                    if (verified) {
-                        install();
-                        return;
-                    }
-                    FileHelper::SafeDeleteFile(download);
+            // its signature verifies; the signature is kept beside it for later starts.
+            LauncherSignature::Gate(
+                url, download, cachePath + std::string(content::kSignatureSuffix), launcher->timeouts().version,
+                install, [self, url](const std::string& why) {
                     Log::Format(LogLevel::Error,
                                 "downLoadHandler catalog signature refused! url->{0} err->{1}; playing the content "
                                 "at hand",
-                                ForLog(url), verified.error());
-                    launcher->EnterGame(false);
-                },
-                launcher->timeouts().version);
+                                ForLog(url), why);
+                    if (GameLauncher* launcher = self.get()) launcher->EnterGame(false);
+                });
         },
         [self](float fraction, uint64_t, uint64_t) {
             Log::Format(LogLevel::Log, "downLoadHandler percent->{0}", fraction);

@@ -40,6 +40,27 @@ std::shared_ptr<LauncherSignature> LauncherSignature::ForPlayer() {
     return std::shared_ptr<LauncherSignature>(new LauncherSignature(std::move(verifier)));
 }
 
+void LauncherSignature::Gate(const std::string& url, const std::string& file, const std::string& signatureFile,
+                             int timeout, std::function<void()> verified,
+                             std::function<void(const std::string&)> refused) {
+    std::shared_ptr<LauncherSignature> check = ForPlayer();
+    if (!check) {
+        verified();
+        return;
+    }
+    check->CheckDownload(
+        url, file, signatureFile,
+        [file, verified = std::move(verified), refused = std::move(refused)](base::Status status) {
+            if (status) {
+                verified();
+                return;
+            }
+            FileHelper::SafeDeleteFile(file);
+            refused(status.error());
+        },
+        timeout);
+}
+
 base::Status LauncherSignature::CheckLocal(const std::string& file, const std::string& signatureFile) const {
     if (!verifier_) return base::Fail(std::string(kPublicKeySetting) + " is not a usable key");
     return verifier_->VerifyFile(file, signatureFile);

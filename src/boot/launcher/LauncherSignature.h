@@ -6,8 +6,8 @@
 // catalog whose MD5 does not match: deleted, an error line, and the game starts
 // with the content at hand.
 //
-//   auto check = LauncherSignature::ForPlayer();   // null: signatures are not checked
-//   check->CheckDownload(url, file, file + ".sig", [](base::Status verified) { ... });
+//   LauncherSignature::Gate(url, file, file + ".sig", timeout, [] { /* use the file */ },
+//                           [](const std::string& why) { /* it was deleted: log, go on */ });
 //
 // With no key set there is nothing to check: one warning per run says so
 // ("content signatures are not checked"). A key that is set but unusable checks
@@ -29,6 +29,17 @@ class LauncherSignature {
     // The check for the running engine's settings; null when no key is set.
     static std::shared_ptr<LauncherSignature> ForPlayer();
 
+    // What the launcher does with a file it downloaded from `url`: with no key set,
+    // `verified()` at once; otherwise the signature beside `url` is fetched into
+    // `signatureFile` and `verified()` runs when `file` verifies, else `file` is
+    // deleted and `refused(why)` runs.
+    static void Gate(const std::string& url, const std::string& file, const std::string& signatureFile, int timeout,
+                     std::function<void()> verified, std::function<void(const std::string&)> refused);
+
+    // Verifies `file` against the signature file kept beside it.
+    base::Status CheckLocal(const std::string& file, const std::string& signatureFile) const;
+
+  private:
     // Downloads the signature published beside `url` ("<url>.sig") to `signatureFile`
     // and verifies `file`, which holds what was downloaded from `url`. `done` gets
     // Ok, or why the file does not verify (a missing signature among the reasons);
@@ -36,10 +47,6 @@ class LauncherSignature {
     void CheckDownload(const std::string& url, const std::string& file, const std::string& signatureFile,
                        std::function<void(base::Status)> done, int timeout) const;
 
-    // Verifies `file` against the signature file kept beside it.
-    base::Status CheckLocal(const std::string& file, const std::string& signatureFile) const;
-
-  private:
     explicit LauncherSignature(base::Result<content::SignatureVerifier> verifier) : verifier_(std::move(verifier)) {}
     base::Result<content::SignatureVerifier> verifier_;
 };

@@ -114,11 +114,10 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
                 std::move(cancel));
         }
     };
-    std::shared_ptr<LauncherSignature> signature = LauncherSignature::ForPlayer();
     const int timeout = timeouts_.version;
     HTTPManager::Instance()->DownloadFile(
         url, versionPath,
-        [self = handle, url, versionPath, signature, timeout,
+        [self = handle, url, versionPath, timeout,
          useRecord = std::move(useRecord)](std::shared_ptr<engine::WebRequest> request) {
             GameLauncher* launcher = self.get();
             if (!launcher) return;
@@ -129,28 +128,16 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
                 launcher->EnterGame(false);
                 return;
             }
-            if (!signature) {
-                useRecord();
-                return;
-            }
             // Signed content: a record that does not verify is never read.
-            signature->CheckDownload(
-                url, versionPath, versionPath + std::string(content::kSignatureSuffix),
-                [self, url, versionPath, useRecord](base::Status verified) {
-                    GameLauncher* launcher = self.get();
-                    if (!launcher) return;
-                    if (verified) {
-                        useRecord();
-                        return;
-                    }
-                    FileHelper::SafeDeleteFile(versionPath);
+            LauncherSignature::Gate(
+                url, versionPath, versionPath + std::string(content::kSignatureSuffix), timeout, useRecord,
+                [self, url](const std::string& why) {
                     Log::Format(LogLevel::Error,
                                 "checkHandler version record signature refused! url->{0} err->{1}; playing the "
                                 "content at hand",
-                                ForLog(url), verified.error());
-                    launcher->EnterGame(false);
-                },
-                timeout);
+                                ForLog(url), why);
+                    if (GameLauncher* launcher = self.get()) launcher->EnterGame(false);
+                });
         },
         {}, timeouts_.version);
 }
