@@ -22,6 +22,7 @@
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
 #include "scene/audio/AudioLua.h"
+#include "scene/PhysicsNavLua.h"
 
 namespace Common::Utils {
 
@@ -30,6 +31,7 @@ void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<engine::AudioSource>();  // scenes and templates name these
     engine::ComponentTypes::Register<engine::AudioListener>();
     engine::ComponentTypes::Register<engine::PlayableDirector>();
+    RegisterPhysicsNavComponentTypes();  // colliders, bodies, navmesh surfaces, agents, relays
 }
 
 namespace {
@@ -98,6 +100,9 @@ void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
     RegisterAudioLua(env);  // AudioManager and the engine's audio classes
+    BindPhysicsAndNav(env);    // Engine.Collider ..., Engine.Physics, Engine.NavMesh ...
+    BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
+    BindSceneHelperNav(env);   // SceneHelper: navigation
 }
 
 }  // namespace Common::Utils
