@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -131,6 +132,23 @@ int ConfinedTmpName(lua_State* L) {
     return 1;
 }
 
+// os.getenv without the application's own settings: build settings (keys, access
+// codes) can come from STOREY_* variables, and scripts are downloaded code.
+int FilteredGetenv(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    if (std::strncmp(name, "STOREY_", 7) == 0) {
+        lua_pushnil(L);
+        return 1;
+    }
+    const char* value = std::getenv(name);
+    if (value) {
+        lua_pushstring(L, value);
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
 // A file the rule lets scripts read, and that can be opened; `out` holds its full path.
 bool Readable(PathOutcome& out, const char* file) noexcept {
     Decide(out, file, nullptr, PathAccess::Read);
@@ -220,6 +238,8 @@ void RestrictLibraries(lua_State* L) {
     Wrap(L, os, "rename", &ConfinedRename);
     lua_pushcfunction(L, &ConfinedTmpName);
     lua_setfield(L, os, "tmpname");
+    lua_pushcfunction(L, &FilteredGetenv);
+    lua_setfield(L, os, "getenv");
 
     lua_getglobal(L, "io");
     const int io = lua_gettop(L);

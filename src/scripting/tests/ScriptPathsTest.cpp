@@ -140,6 +140,21 @@ TEST(ScriptLibraries, RemovedFunctionsAreAbsentAndDeveloperModeRestoresThem) {
 }
 
 // Inside the application's folders the file functions behave as Lua's own.
+// Settings (keys, access codes) can come from STOREY_* variables: scripts never read them.
+TEST(ScriptLibraries, GetenvHidesTheApplicationsSettings) {
+    ::setenv("STOREY_TEST_SECRET", "s3cret", 1);
+    ::setenv("STOREYTEST_OTHER", "visible", 1);
+    LuaEnv env;
+    auto r = env.DoString("return os.getenv('STOREY_TEST_SECRET'), os.getenv('STOREYTEST_OTHER'), os.getenv('STOREY_NO_SUCH')");
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.value()[0].IsNil());
+    EXPECT_EQ(r.value()[1].AsString(), "visible");
+    EXPECT_TRUE(r.value()[2].IsNil());
+    EXPECT_FALSE(env.DoString("return os.getenv()").ok());  // a name is required, as before
+    ::unsetenv("STOREY_TEST_SECRET");
+    ::unsetenv("STOREYTEST_OTHER");
+}
+
 TEST(ScriptLibraries, FileFunctionsInsideTheFoldersWorkAsBefore) {
     Folders f;
     engine::Engine engine(f.Options());
