@@ -10,6 +10,7 @@
 
 #include "engine/audio/Timeline.h"
 #include "engine/core/ComponentTypes.h"
+#include "engine/physics/PhysicsRaycaster.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
@@ -97,6 +98,10 @@ SH::FormatArg ToFormatArg(const LuaValue& v) {
 }  // namespace
 
 void BindSceneHelperCameras(LuaEnv& env) {
+    env.Class<engine::PhysicsRaycaster>("Engine.PhysicsRaycaster")
+        .Base<engine::Behaviour>()
+        .Field("eventMask", &engine::PhysicsRaycaster::eventMask)
+        .Property("finalEventMask", &engine::PhysicsRaycaster::finalEventMask);
     env.Class<SH>("Common.Utils.SceneHelper")
         .Static("SetCameraRenderType", &SH::SetCameraRenderType)
         .Static("AddCameraToCameraStack",

@@ -1,5 +1,6 @@
 // SceneHelper's other operations (declared in SceneHelper.h): text helpers, flags and
 // the platform calls.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -177,13 +178,12 @@ bool ParseStandard(std::string_view fmt, Spec& spec) {
     if (fmt.empty()) return true;
     const char c = fmt[0];
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
-    if (fmt.size() > 3) return false;
     int precision = -1;
     if (fmt.size() > 1) {
         precision = 0;
         for (char d : fmt.substr(1)) {
             if (d < '0' || d > '9') return false;
-            precision = precision * 10 + (d - '0');
+            precision = std::min(precision * 10 + (d - '0'), kMaxPrecision + 1);  // bounded: checked by the caller
         }
     }
     spec.kind = static_cast<char>(c & ~0x20);

@@ -69,7 +69,7 @@ TEST_F(SceneHelperGroups, NamesThatLeaveThePersistentDataFolderAreRefused) {
     fs::create_symlink(canary, root.path() / "data" / "link.png");
     fs::create_directory_symlink(root.path(), root.path() / "data" / "up");
     engine::LogCapture log;
-    for (const std::string name : {canary.string(), std::string("../canary.png"), std::string("sub/../../canary.png"),
+    for (const std::string& name : {canary.string(), std::string("../canary.png"), std::string("sub/../../canary.png"),
                                    std::string("..\\canary.png"), std::string("link.png"), std::string("up/canary.png"),
                                    std::string(""), std::string("a\0b.png", 7)}) {
         SCOPED_TRACE(name);
@@ -245,18 +245,19 @@ struct TrackLog {
     std::vector<std::string> events;
 };
 
+// The log is shared: playables may go after the test body, with the engine.
 class RecordingTrack final : public engine::TrackAsset {
   public:
-    RecordingTrack(std::string name, TrackLog* log) : TrackAsset(std::move(name)), log_(log) {}
+    RecordingTrack(std::string name, std::shared_ptr<TrackLog> log) : TrackAsset(std::move(name)), log_(std::move(log)) {}
     class Playable final : public engine::TrackPlayable {
       public:
-        Playable(TrackLog* log, std::string output) : log_(log), output_(std::move(output)) {}
+        Playable(std::shared_ptr<TrackLog> log, std::string output) : log_(std::move(log)), output_(std::move(output)) {}
         void Evaluate(double) override {}
         void SetPaused(bool paused) override { log_->events.push_back((paused ? "pause " : "run ") + output_); }
         ~Playable() override { log_->events.push_back("drop " + output_); }
 
       private:
-        TrackLog* log_;
+        std::shared_ptr<TrackLog> log_;
         std::string output_;
     };
     std::unique_ptr<engine::TrackPlayable> CreatePlayable(engine::PlayableDirector&, engine::Object* output) const override {
@@ -266,13 +267,14 @@ class RecordingTrack final : public engine::TrackAsset {
     }
 
   private:
-    TrackLog* log_;
+    std::shared_ptr<TrackLog> log_;
 };
 
 TEST_F(SceneHelperGroups, PausingATimelineFreezesItsGraphWhileThePlayerKeepsPlaying) {
-    TrackLog log;
+    auto shared = std::make_shared<TrackLog>();
+    TrackLog& log = *shared;
     auto timeline = engine::TimelineAsset::Create("Cut");
-    auto* track = timeline->CreateTrack<RecordingTrack>("Door", &log);
+    auto* track = timeline->CreateTrack<RecordingTrack>("Door", shared);
     track->AddClip({0, 10, 0, "open", nullptr});
     auto* player = GameObject::Create("Cutscene")->AddComponent<engine::PlayableDirector>();
     player->SetPlayableAsset(timeline);
