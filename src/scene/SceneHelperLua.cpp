@@ -80,6 +80,23 @@ Vector3 ToVector3(Vector2 v) {
     return {v.x, v.y, 0};
 }
 
+// The camera casts and the viewport conversion with their out values as extra results.
+std::tuple<bool, Vector3> ViewportCast(Camera* cam, Vector3 viewport, float maxDistance) {
+    Vector3 map;
+    const bool hit = SH::GetPositionbyViewportPosition(cam, viewport, maxDistance, map);
+    return {hit, map};
+}
+std::tuple<bool, Vector3> ScreenCast(Camera* cam, Vector2 screen, float maxDistance) {
+    Vector3 map;
+    const bool hit = SH::GetPositionbyScreenPointPosition(cam, screen, maxDistance, map);
+    return {hit, map};
+}
+std::tuple<bool, Vector2> ViewToLocal(engine::RectTransform* rect, Vector2 viewport, Camera* cam) {
+    Vector2 local;
+    const bool ok = SH::View2Local(rect, viewport, cam, local);
+    return {ok, local};
+}
+
 // Script values as the composite format takes them.
 SH::FormatArg ToFormatArg(const LuaValue& v) {
     switch (v.type()) {
@@ -110,42 +127,18 @@ void BindSceneHelperCameras(LuaEnv& env) {
                 })
         .Static("RemoveCameraFromCameraStack", &SH::RemoveCameraFromCameraStack)
         .Static("GetCameraStackSize", &SH::GetCameraStackSize)
-        .Static("GetPositionbyViewportPosition",
-                [](Camera* cam, Vector3 viewport, float maxDistance) {
-                    Vector3 map;
-                    const bool hit = SH::GetPositionbyViewportPosition(cam, viewport, maxDistance, map);
-                    return std::tuple<bool, Vector3>(hit, map);
-                })
+        .Static("GetPositionbyViewportPosition", &ViewportCast)
         .Static("GetPositionbyViewportPosition",
                 [](Camera* cam, Vector2 viewport, float maxDistance) {
-                    Vector3 map;
-                    const bool hit = SH::GetPositionbyViewportPosition(cam, ToVector3(viewport), maxDistance, map);
-                    return std::tuple<bool, Vector3>(hit, map);
+                    return ViewportCast(cam, ToVector3(viewport), maxDistance);
                 })
+        .Static("GetPositionbyScreenPointPosition", &ScreenCast)
         .Static("GetPositionbyScreenPointPosition",
-                [](Camera* cam, Vector2 screen, float maxDistance) {
-                    Vector3 map;
-                    const bool hit = SH::GetPositionbyScreenPointPosition(cam, screen, maxDistance, map);
-                    return std::tuple<bool, Vector3>(hit, map);
-                })
-        .Static("GetPositionbyScreenPointPosition",
-                [](Camera* cam, Vector3 screen, float maxDistance) {
-                    Vector3 map;
-                    const bool hit = SH::GetPositionbyScreenPointPosition(cam, screen.xy(), maxDistance, map);
-                    return std::tuple<bool, Vector3>(hit, map);
-                })
-        .Static("View2Local",
-                [](engine::RectTransform* rect, Vector2 viewport, Camera* cam) {
-                    Vector2 local;
-                    const bool ok = SH::View2Local(rect, viewport, cam, local);
-                    return std::tuple<bool, Vector2>(ok, local);
-                })
-        .Static("View2Local",
-                [](engine::RectTransform* rect, Vector3 viewport, Camera* cam) {
-                    Vector2 local;
-                    const bool ok = SH::View2Local(rect, viewport.xy(), cam, local);
-                    return std::tuple<bool, Vector2>(ok, local);
-                })
+                [](Camera* cam, Vector3 screen, float maxDistance) { return ScreenCast(cam, screen.xy(), maxDistance); })
+        .Static("View2Local", &ViewToLocal)
+        .Static("View2Local", [](engine::RectTransform* rect, Vector3 viewport, Camera* cam) {
+            return ViewToLocal(rect, viewport.xy(), cam);
+        })
         .Static("GetTouchPosition", &SH::GetTouchPosition)
         .Static("SetMainCameraPhysicRayCast", &SH::SetMainCameraPhysicRayCast)
         .Static("ScreenShot", &SH::ScreenShot)

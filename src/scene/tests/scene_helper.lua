@@ -208,6 +208,13 @@ assert(over and near(p.y, 4.5, 1e-3), "the screen cast sees the default layers")
 local mapOnly, q = SH.GetPositionbyViewportPosition(cam, cam:WorldToViewportPoint(V3(5, 4, 5)), 100)
 assert(mapOnly and near(q.y, 0.5, 1e-3), "the viewport cast sees layer 10 only")
 assert(not SH.GetPositionbyScreenPointPosition(nil, V2(0, 0), 10))
+local rect = GO.Create("Panel", nil, true).rectTransform
+local inside, lp = SH.View2Local(rect, V2(0.5, 0.5), nil)
+assert(inside and near(lp.x, Engine.Screen.width / 2) and near(lp.y, Engine.Screen.height / 2))
+camGo.tag = "Untagged"
+local noMain, zero = SH.View2Local(rect, V3(0.5, 0.5, 0), nil)
+assert(not noMain and zero.x == 0 and zero.y == 0, "no main camera: false and zero")
+camGo.tag = "MainCamera"
 local touch = SH.GetTouchPosition(cam)
 assert(touch.z == 0)
 
