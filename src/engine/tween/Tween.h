@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "engine/core/Object.h"
 #include "engine/tween/Ease.h"
@@ -172,7 +173,9 @@ private:
 class TweenRef {
 public:
     TweenRef() = default;
-    TweenRef(const std::shared_ptr<Tween>& tween) : tween_(tween) {}  // NOLINT: implicit on purpose
+    template <typename T>
+        requires std::is_base_of_v<Tween, T>
+    TweenRef(const std::shared_ptr<T>& tween) : tween_(tween) {}  // NOLINT: implicit on purpose
 
     std::shared_ptr<Tween> lock() const { return tween_.lock(); }
     // True while the tween exists and has not been killed.

@@ -248,14 +248,31 @@ bool TweenPathAnimation::IsPlaying() {
 
 TweenPathAnimation::ListenerId TweenPathAnimation::AddOnPlayListener(Listener listener) {
     const ListenerId id = nextId_++;
-    onPlay_.push_back({id, std::move(listener)});
+    onPlay_.push_back({id, std::move(listener), {}});
     return id;
 }
 
 TweenPathAnimation::ListenerId TweenPathAnimation::AddOnCompleteListener(Listener listener) {
     const ListenerId id = nextId_++;
-    onComplete_.push_back({id, std::move(listener)});
+    onComplete_.push_back({id, std::move(listener), {}});
     return id;
+}
+
+TweenPathAnimation::ListenerId TweenPathAnimation::SetKeyed(std::vector<Entry>& list, std::string_view key,
+                                                           Listener listener) {
+    if (!key.empty()) std::erase_if(list, [key](const Entry& e) { return e.key == key; });
+    if (!listener) return 0;
+    const ListenerId id = nextId_++;
+    list.push_back({id, std::move(listener), std::string(key)});
+    return id;
+}
+
+TweenPathAnimation::ListenerId TweenPathAnimation::SetOnPlayListener(std::string_view key, Listener listener) {
+    return SetKeyed(onPlay_, key, std::move(listener));
+}
+
+TweenPathAnimation::ListenerId TweenPathAnimation::SetOnCompleteListener(std::string_view key, Listener listener) {
+    return SetKeyed(onComplete_, key, std::move(listener));
 }
 
 bool TweenPathAnimation::RemoveListener(ListenerId id) {

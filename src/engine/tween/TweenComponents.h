@@ -8,14 +8,16 @@
 //                       "on complete" events that code can listen to.
 //
 // Their fields are documented in docs/content-format.md ("Tween components").
-// The tweens are made when the component wakes (or when code first asks for
-// them); with `autoPlay` they play at once, otherwise they wait, paused, for
-// Play. They keep themselves when complete unless `autoKill` is set, so they
+// The tweens are made from the fields when the component starts (before its
+// first frame; or earlier, when code first asks for them), so code that adds the
+// component may set its fields first; with `autoPlay` they play at once,
+// otherwise they wait, paused, for Play. They keep themselves when complete unless `autoKill` is set, so they
 // can be rewound and played again, and they are killed with the component.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -69,7 +71,7 @@ class TweenAnimation : public Behaviour {
 public:
     std::vector<TweenSpec> tweens;
 
-    // The tween made from tweens[index] (made now if the component has not woken
+    // The tween made from tweens[index] (made now if the component has not started
     // yet); null when there is none or it could not be made (logged).
     std::shared_ptr<Tween> GetTween(size_t index);
     size_t tweenCount() const { return tweens.size(); }
@@ -86,7 +88,7 @@ public:
     static void DeclareFields(FieldList& f);
 
 protected:
-    void Awake() override { Build(); }
+    void Start() override { Build(); }
     void OnDestroy() override;
 
 private:
@@ -125,7 +127,7 @@ public:
     bool hasOnPlay = false;
     bool hasOnComplete = false;
 
-    // The path tween (made now if the component has not woken yet); null when it
+    // The path tween (made now if the component has not started yet); null when it
     // could not be made.
     std::shared_ptr<Tween> GetTween();
     void Play();
@@ -138,6 +140,11 @@ public:
     // Listeners of the "on play" and "on complete" events, called in the order added.
     ListenerId AddOnPlayListener(Listener listener);
     ListenerId AddOnCompleteListener(Listener listener);
+    // The one listener of an event kept under `key`: replaces the earlier one under
+    // that key (an empty listener just removes it), so a caller that sets it on every
+    // play is heard once per event, not once per play. An empty key only adds.
+    ListenerId SetOnPlayListener(std::string_view key, Listener listener);
+    ListenerId SetOnCompleteListener(std::string_view key, Listener listener);
     // Removes one listener (either event); false when there is none with that id.
     bool RemoveListener(ListenerId id);
     void RemoveAllListeners();
@@ -147,15 +154,17 @@ public:
     static void DeclareFields(FieldList& f);
 
 protected:
-    void Awake() override { Build(); }
+    void Start() override { Build(); }
     void OnDestroy() override;
 
 private:
     struct Entry {
         ListenerId id;
         Listener listener;
+        std::string key;
     };
     void Build();
+    ListenerId SetKeyed(std::vector<Entry>& list, std::string_view key, Listener listener);
     void Raise(const std::vector<Entry>& listeners);
 
     bool built_ = false;
