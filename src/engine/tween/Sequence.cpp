@@ -127,7 +127,7 @@ void Sequence::Forward(double from, double to, bool inclusive) {
         } else if (items_[i].callback) {
             if (inclusive ? start < from : start <= from) continue;
             Callback callback = items_[i].callback;
-            Fire(callback);
+            Invoke(callback);
         }
     }
 }

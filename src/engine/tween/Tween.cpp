@@ -8,9 +8,6 @@
 namespace engine::tween {
 
 namespace {
-// Times this close to an end count as the end, so that a tween of 0.5 s stepped
-// five times by 0.1 s ends on the fifth step whatever the rounding of the sum.
-constexpr double kTimeEpsilon = 1e-6;
 // A step that jumps over more passes of an endless tween than this runs only the last one.
 constexpr int64_t kMaxPassesPerStep = 1000;
 }  // namespace
@@ -50,18 +47,23 @@ Tween& Tween::SetTarget(const Object* target) {
 
 // A killed tween takes no new callbacks: it would hold them (and a script
 // function they capture) for as long as anything still references the tween.
+Tween::Callbacks& Tween::EnsureCallbacks() {
+    if (!callbacks_) callbacks_ = std::make_unique<Callbacks>();
+    return *callbacks_;
+}
+
 Tween& Tween::OnPlay(Callback callback) {
-    if (!killed_) onPlay_ = std::move(callback);
+    if (!killed_ && (callback || callbacks_)) EnsureCallbacks().onPlay = std::move(callback);
     return *this;
 }
 
 Tween& Tween::OnComplete(Callback callback) {
-    if (!killed_) onComplete_ = std::move(callback);
+    if (!killed_ && (callback || callbacks_)) EnsureCallbacks().onComplete = std::move(callback);
     return *this;
 }
 
 Tween& Tween::OnKill(Callback callback) {
-    if (!killed_) onKill_ = std::move(callback);
+    if (!killed_ && (callback || callbacks_)) EnsureCallbacks().onKill = std::move(callback);
     return *this;
 }
 
@@ -149,11 +151,15 @@ bool Tween::RefersTo(const Object* object) const {
 
 double Tween::FullDuration() const { return loops_ < 0 ? -1.0 : duration_ * loops_; }
 
-void Tween::Step(double dt) {
+void Tween::StepSlow(double dt) {
     if (killed_) return;
-    if (!TargetsAlive()) {
-        KillNow();  // the target went: no completion
-        return;
+    Object* live = nullptr;
+    if (!target_.empty()) {
+        live = target_.get();
+        if (!live) {
+            KillNow();  // the target went: no completion
+            return;
+        }
     }
     if (!playing_ || complete_) return;
     if (!delayDone_) {
@@ -164,10 +170,13 @@ void Tween::Step(double dt) {
     }
     if (playPending_) {
         playPending_ = false;
-        Fire(onPlay_);
+        Fire(&Callbacks::onPlay);
         if (killed_ || !playing_) return;
     }
+    stepTarget_ = live;
+    targetHint_ = live;
     MoveTo(elapsed_ + dt);
+    stepTarget_ = nullptr;
 }
 
 void Tween::MoveTo(double target) {
@@ -231,16 +240,10 @@ void Tween::MoveTo(double target) {
     complete_ = true;
     playing_ = false;
     if (!wasComplete) {
-        Fire(onComplete_);
+        Fire(&Callbacks::onComplete);
         if (killed_) return;
     }
     if (complete_ && autoKill_ && !owner_) KillNow();
-}
-
-void Tween::RenderPass(int64_t loop, double position, bool forward) {
-    const bool back = loopType_ == LoopType::Yoyo && (loop % 2) == 1;
-    const double local = back ? duration_ - position : position;
-    Render(local, loopType_ == LoopType::Incremental ? loop : 0, back ? !forward : forward);
 }
 
 void Tween::ResetToStart(bool render) {
@@ -261,17 +264,22 @@ void Tween::KillNow() {
     killed_ = true;
     playing_ = false;
     // Drop every callback now; OnKill runs from a local copy and goes with it.
-    Callback onKill = std::move(onKill_);
-    onKill_ = nullptr;
-    onPlay_ = nullptr;
-    onComplete_ = nullptr;
+    std::unique_ptr<Callbacks> callbacks = std::move(callbacks_);
     OnKilled();
-    Fire(onKill);
+    if (callbacks && callbacks->onKill) {
+        const Callback onKill = std::move(callbacks->onKill);
+        callbacks.reset();
+        Invoke(onKill);
+    }
 }
 
-void Tween::Fire(const Callback& callback) {
+void Tween::Fire(Callback Callbacks::*which) {
+    if (callbacks_ && (*callbacks_).*which) Invoke((*callbacks_).*which);
+}
+
+void Tween::Invoke(const Callback& callback) {
     if (!callback) return;
-    Callback call = callback;  // the callback may replace or drop its own slot
+    Callback call = callback;  // the callback may replace or drop the slot it came from
     try {
         call();
     } catch (const std::exception& e) {

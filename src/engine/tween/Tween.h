@@ -43,7 +43,11 @@ enum class LoopType : uint8_t { Restart, Yoyo, Incremental };
 class Sequence;
 class TweenManager;
 
-class Tween : public std::enable_shared_from_this<Tween> {
+// Times this close to an end count as the end, so that a tween of 0.5 s stepped
+// five times by 0.1 s ends on the fifth step whatever the rounding of the sum.
+inline constexpr double kTimeEpsilon = 1e-6;
+
+class Tween {
 public:
     using Callback = std::function<void()>;
 
@@ -120,12 +124,16 @@ protected:
     // the number of passes already added (Incremental loops; 0 otherwise). `forward`
     // tells the direction the time moved in.
     virtual void Render(double local, int64_t increments, bool forward) = 0;
-    // False once a target is gone.
+    // False once a target is gone (a sequence asks this of each child it runs).
     virtual bool TargetsAlive() const { return target_.empty() || target_.get() != nullptr; }
     // Hooks of sequences: a new pass begins; the tween went back to its start; it was killed.
     virtual void OnPassBegins(bool /*restart*/) {}
     virtual void OnRewound() {}
     virtual void OnKilled() {}
+
+    // The target for Render: the object looked up by this frame's step while it
+    // runs (no second look-up), else looked up now.
+    Object* RenderTarget() const { return stepTarget_ ? stepTarget_ : target_.get(); }
 
     double duration_ = 0;
 
@@ -133,39 +141,75 @@ private:
     friend class TweenManager;
     friend class Sequence;
 
-    // Called once per frame by the manager (top-level tweens only).
-    void Step(double dt);
+    // The callbacks, kept apart (and made only when one is set): most tweens have
+    // none or one, and the per-frame state stays small.
+    struct Callbacks {
+        Callback onPlay, onComplete, onKill;
+    };
+
+    // Called once per frame by the manager (top-level tweens only). Inline: the
+    // usual step (running inside a pass, nothing ends, no callback due) costs a
+    // look-up of the target and one call to Render; everything else is StepSlow.
+    void Step(double dt) {
+        if (started_ && playing_ && delayDone_ && !playPending_ && !complete_ && !killed_) {
+            Object* live = target_.empty() ? nullptr : target_.get();
+            if (live || target_.empty()) {
+                const double next = elapsed_ + dt;
+                const double passStart = static_cast<double>(loop_) * duration_;
+                if (next + kTimeEpsilon < passStart + duration_) {
+                    elapsed_ = next;
+                    stepTarget_ = live;
+                    targetHint_ = live;
+                    RenderPass(loop_, next - passStart, true);
+                    stepTarget_ = nullptr;
+                    return;
+                }
+            }
+        }
+        StepSlow(dt);
+    }
+    void StepSlow(double dt);
     // Moves to `elapsed` seconds after the delay, rendering and running callbacks.
     void MoveTo(double elapsed);
-    void RenderPass(int64_t loop, double position, bool forward);
+    void RenderPass(int64_t loop, double position, bool forward) {
+        const bool back = loopType_ == LoopType::Yoyo && (loop % 2) == 1;
+        const double local = back ? duration_ - position : position;
+        Render(local, loopType_ == LoopType::Incremental ? loop : 0, back ? !forward : forward);
+    }
     // Back to the start without callbacks; with `render`, shows the start values when it had run.
     void ResetToStart(bool render = true);
     void KillNow();
-    void Fire(const Callback& callback);
+    void Fire(Callback Callbacks::*which);
+    static void Invoke(const Callback& callback);
+    Callbacks& EnsureCallbacks();
     bool Controllable(const char* what) const;
     double FullDuration() const;  // -1 when endless
 
-    Ease ease_ = kDefaultEase;
-    int loops_ = 1;
-    LoopType loopType_ = LoopType::Restart;
-    double delay_ = 0;
-    bool relative_ = false;
-    bool autoKill_ = true;
+    // What every frame's step reads, together.
     Handle<Object> target_;
-
-    Callback onPlay_, onComplete_, onKill_;
-
+    Object* stepTarget_ = nullptr;
+    // The target of the last step: only a hint where the next step's memory is
+    // (the manager prefetches it); never dereferenced.
+    const void* targetHint_ = nullptr;
+    double elapsed_ = 0;  // after the delay, all passes
+    int64_t loop_ = 0;    // the current pass
+    int loops_ = 1;
+    Ease ease_ = kDefaultEase;
+    LoopType loopType_ = LoopType::Restart;
     bool playing_ = true;
     bool playPending_ = true;  // OnPlay is due at the next step
     bool started_ = false;
     bool complete_ = false;
     bool killed_ = false;
     bool delayDone_ = false;
-    double delayElapsed_ = 0;
-    double elapsed_ = 0;    // after the delay, all passes
-    int64_t loop_ = 0;      // the current pass
-    int64_t completedLoops_ = 0;
+    bool relative_ = false;
+    bool autoKill_ = true;
     Sequence* owner_ = nullptr;
+
+    double delay_ = 0;
+    double delayElapsed_ = 0;
+    int64_t completedLoops_ = 0;
+    std::unique_ptr<Callbacks> callbacks_;
 };
 
 // A reference to a tween that does not keep it alive, for holders that must not

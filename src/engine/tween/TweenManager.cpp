@@ -8,6 +8,9 @@
 namespace engine::tween {
 
 namespace {
+// How many tweens ahead Update asks for memory.
+constexpr size_t kPrefetchAhead = 16;
+
 struct ManagerSlot {
     std::unique_ptr<TweenManager> manager;
 };
@@ -34,19 +37,43 @@ void TweenManager::Update(float deltaSeconds) {
     if (updating_) return;  // a callback stepping the manager again
     updating_ = true;
     const double dt = deltaSeconds > 0 ? deltaSeconds : 0.0;
-    // By index and re-read after every step: callbacks add tweens (appended, stepped
-    // next time) and kill others (swept below).
+    // One pass steps the tweens and closes the gaps of those that were killed or
+    // went into a sequence. By index and re-read after every step: callbacks add
+    // tweens (appended, first stepped next time) and kill others (a tween already
+    // passed goes next time); the slots between `kept` and `i` are empty meanwhile.
     const size_t count = tweens_.size();
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
+        // Thousands of tweens and their targets lie all over the heap: ask early for
+        // the memory of the tweens further on and of the targets their last step used.
+        if (i + 2 * kPrefetchAhead < count) {
+            const char* far = reinterpret_cast<const char*>(tweens_[i + 2 * kPrefetchAhead].get());
+            __builtin_prefetch(far);
+            __builtin_prefetch(far + 64);
+            __builtin_prefetch(far + 128);
+        }
+        if (i + kPrefetchAhead < count) {
+            if (const Tween* ahead = tweens_[i + kPrefetchAhead].get(); ahead && ahead->targetHint_) {
+                __builtin_prefetch(ahead->targetHint_, 1);
+                __builtin_prefetch(static_cast<const char*>(ahead->targetHint_) + 64, 1);
+            }
+        }
         Tween* tween = tweens_[i].get();
         if (tween && !tween->killed_ && !tween->owner_) tween->Step(dt);
+        if (tween && !tween->killed_ && !tween->owner_) {
+            if (kept != i) tweens_[kept] = std::move(tweens_[i]);
+            ++kept;
+        } else {
+            tweens_[i].reset();
+        }
+    }
+    if (kept != count) {
+        // Tweens added during the pass move down behind the kept ones.
+        std::move(tweens_.begin() + static_cast<std::ptrdiff_t>(count), tweens_.end(),
+                  tweens_.begin() + static_cast<std::ptrdiff_t>(kept));
+        tweens_.resize(kept + (tweens_.size() - count));
     }
     updating_ = false;
-    Sweep();
-}
-
-void TweenManager::Sweep() {
-    std::erase_if(tweens_, [](const std::shared_ptr<Tween>& t) { return !t || t->killed_ || t->owner_; });
 }
 
 int TweenManager::KillTweensOf(const Object* target, bool complete) {
@@ -56,7 +83,6 @@ int TweenManager::KillTweensOf(const Object* target, bool complete) {
         tween->Kill(complete);
         ++killed;
     }
-    if (!updating_) Sweep();
     return killed;
 }
 
@@ -65,7 +91,6 @@ int TweenManager::KillAll(bool complete) {
     for (const auto& t : tweens_)
         if (t && !t->killed_ && !t->owner_) live.push_back(t);
     for (const auto& t : live) t->Kill(complete);
-    if (!updating_) Sweep();
     return static_cast<int>(live.size());
 }
 

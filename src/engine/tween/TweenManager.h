@@ -46,9 +46,7 @@ public:
     size_t PlayingCount() const;
 
 private:
-    // Drops killed tweens and those a sequence took over.
-    void Sweep();
-
+    // Top-level tweens; killed ones and those a sequence took over leave at the next Update.
     std::vector<std::shared_ptr<Tween>> tweens_;
     bool updating_ = false;
     FrameHook hook_;

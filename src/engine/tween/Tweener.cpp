@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/tween/EaseInline.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Graphic.h"
 
@@ -93,12 +94,11 @@ Tweener& Tweener::SetAxes(uint8_t axes) {
 }
 
 void Tweener::SetAccessors(std::function<float()> getter, std::function<void(float)> setter) {
-    getter_ = std::move(getter);
-    setter_ = std::move(setter);
+    accessors_ = std::make_unique<Accessors>(Accessors{std::move(getter), std::move(setter)});
 }
 
 Vector4 Tweener::Read() const {
-    Object* o = target();
+    Object* o = RenderTarget();
     switch (property_) {
         case Property::Position: return FromVector3(static_cast<Transform*>(o)->position());
         case Property::LocalPosition: return FromVector3(static_cast<Transform*>(o)->localPosition());
@@ -114,13 +114,12 @@ Vector4 Tweener::Read() const {
             return {c.r, c.g, c.b, c.a};
         }
         case Property::Alpha: return {static_cast<Graphic*>(o)->color().a, 0, 0, 0};
-        case Property::Float: return {getter_ ? getter_() : 0.0f, 0, 0, 0};
+        case Property::Float: return {accessors_ ? accessors_->getter() : 0.0f, 0, 0, 0};
     }
     return {};
 }
 
-void Tweener::Write(const float* v) {
-    Object* o = target();
+void Tweener::Write(Object* o, const float* v) {
     if (!o && property_ != Property::Float) return;
     switch (property_) {
         case Property::Position:
@@ -138,10 +137,10 @@ void Tweener::Write(const float* v) {
                 if (axes_ & kAxisZ) now.z = v[2];
                 value = now;
             }
-            if (property_ == Property::Position)
+            if (property_ == Property::Position && t->parent())
                 t->SetPosition(value);
-            else if (property_ == Property::LocalPosition)
-                t->SetLocalPosition(value);
+            else if (property_ != Property::LocalScale)
+                t->SetLocalPosition(value);  // also the world position of a top-level transform
             else
                 t->SetLocalScale(value);
             return;
@@ -162,14 +161,14 @@ void Tweener::Write(const float* v) {
             return;
         }
         case Property::Float:
-            if (setter_) setter_(v[0]);
+            if (accessors_) accessors_->setter(v[0]);
             return;
     }
 }
 
 bool Tweener::Startup() {
-    if (HasTarget() && !target()) return false;
-    if (property_ == Property::Float && !(getter_ && setter_)) return false;
+    if (HasTarget() && !RenderTarget()) return false;
+    if (property_ == Property::Float && !(accessors_ && accessors_->getter && accessors_->setter)) return false;
     const Vector4 now = Read();
     const float in[4] = {endInput_.x, endInput_.y, endInput_.z, endInput_.w};
     start_[0] = now.x;
@@ -182,8 +181,11 @@ bool Tweener::Startup() {
         const float end = !moves ? start_[i] : relative() ? start_[i] + in[i] : in[i];
         change_[i] = end - start_[i];
     }
+    inverseDuration_ = duration_ > 0 ? static_cast<float>(1.0 / duration_) : 0.0f;
+    plainMove_ = (property_ == Property::Position || property_ == Property::LocalPosition) && axes_ == kAxisAll &&
+                 !snapping_;
     if (IsRotation(property_)) {
-        auto* t = static_cast<Transform*>(target());
+        auto* t = static_cast<Transform*>(RenderTarget());
         startRotation_ = property_ == Property::Rotation ? t->rotation() : t->localRotation();
         endRotation_ = Quaternion::Euler(start_[0] + change_[0], start_[1] + change_[1], start_[2] + change_[2]);
     }
@@ -191,12 +193,13 @@ bool Tweener::Startup() {
 }
 
 void Tweener::Render(double local, int64_t increments, bool /*forward*/) {
-    const float t = duration_ > 0 ? static_cast<float>(local / duration_) : 1.0f;
-    const float eased = Evaluate(ease(), t);
+    const float t = duration_ > 0 ? static_cast<float>(local) * inverseDuration_ : 1.0f;
+    const float eased = detail::EvaluateInline(ease(), t);
+    Object* o = RenderTarget();
     if (IsRotation(property_) && rotateMode_ == RotateMode::Shortest) {
-        const Quaternion q = SlerpUnclamped(startRotation_, endRotation_, eased);
-        auto* transform = static_cast<Transform*>(target());
+        auto* transform = static_cast<Transform*>(o);
         if (!transform) return;
+        const Quaternion q = SlerpUnclamped(startRotation_, endRotation_, eased);
         if (property_ == Property::Rotation)
             transform->SetRotation(q);
         else
@@ -204,12 +207,23 @@ void Tweener::Render(double local, int64_t increments, bool /*forward*/) {
         return;
     }
     const float amount = static_cast<float>(increments) + eased;
-    float value[4];
-    for (int i = 0; i < 4; ++i) {
-        value[i] = start_[i] + change_[i] * amount;
-        if (snapping_) value[i] = std::round(value[i]);
+    if (plainMove_) {
+        // The common case, written straight: a whole-vector move without snapping.
+        auto* transform = static_cast<Transform*>(o);
+        if (!transform) return;
+        const Vector3 v{start_[0] + change_[0] * amount, start_[1] + change_[1] * amount,
+                        start_[2] + change_[2] * amount};
+        if (property_ == Property::Position && transform->parent())
+            transform->SetPosition(v);
+        else
+            transform->SetLocalPosition(v);
+        return;
     }
-    Write(value);
+    float value[4];
+    for (int i = 0; i < 4; ++i) value[i] = start_[i] + change_[i] * amount;
+    if (snapping_)
+        for (float& v : value) v = std::round(v);
+    Write(o, value);
 }
 
 // ---- factories -------------------------------------------------------------------------------

@@ -82,20 +82,27 @@ protected:
     void Render(double local, int64_t increments, bool forward) override;
 
 private:
+    struct Accessors {
+        std::function<float()> getter;
+        std::function<void(float)> setter;
+    };
     Vector4 Read() const;
-    void Write(const float* value);
+    void Write(Object* target, const float* value);
 
+    // What every frame's step reads, together.
     Property property_;
     uint8_t axes_ = kAxisAll;
     bool snapping_ = false;
+    bool plainMove_ = false;  // a whole-vector position move without snapping (set on startup)
     RotateMode rotateMode_ = RotateMode::Shortest;
-    Vector4 endInput_;
     float start_[4] = {0, 0, 0, 0};
     float change_[4] = {0, 0, 0, 0};
+    float inverseDuration_ = 0;  // a multiply per frame instead of a divide (set on startup)
+
     Quaternion startRotation_;
     Quaternion endRotation_;
-    std::function<float()> getter_;
-    std::function<void(float)> setter_;
+    Vector4 endInput_;
+    std::unique_ptr<Accessors> accessors_;  // To() only
 };
 
 // ---- factories: each returns a new playing tween (null, logged, without a target) ----
