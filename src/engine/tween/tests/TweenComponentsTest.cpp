@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/Files.h"
 #include "engine/core/ObjectTree.h"
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/tween/TweenComponents.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/ui/UISystem.h"
 
 namespace {
 
@@ -170,6 +172,33 @@ TEST_F(TweenComponentsTest, CopiesOfATemplateCarryTheirSettings) {
     EXPECT_EQ(anim->tweens[0].loopType, LoopType::Yoyo);
     EXPECT_EQ(anim->GetTween(0)->loops(), -1);
     EXPECT_EQ(TweenManager::Current().TweensOf(copy->transform()).size(), 1u);
+}
+
+TEST_F(TweenComponentsTest, TheDocumentedExampleBuilds) {
+    // docs/content-format.md, "Tween components": the JSON block of that section.
+    auto doc = base::ReadFile(std::string(STOREY_SOURCE_DIR) + "/docs/content-format.md");
+    ASSERT_TRUE(doc.ok());
+    const std::string& text = *doc;
+    const size_t section = text.find("### Tween components");
+    ASSERT_NE(section, std::string::npos);
+    const size_t open = text.find("```json\n", section);
+    const size_t close = text.find("\n```", open + 8);
+    ASSERT_NE(open, std::string::npos);
+    engine::RegisterUIComponentTypes();
+    engine::LogCapture log;
+    GameObject* coin = Build(text.substr(open + 8, close - open - 8));
+    ASSERT_TRUE(coin);
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+    auto* anim = coin->GetComponent<TweenAnimation>();
+    ASSERT_EQ(anim->tweenCount(), 2u);
+    EXPECT_EQ(anim->tweens[0].ease, Ease::OutBack);
+    ASSERT_TRUE(anim->GetTween(1));
+    EXPECT_FLOAT_EQ(anim->GetTween(1)->delay(), 0.5f);
+    auto* path = coin->GetComponent<TweenPathAnimation>();
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->waypoints.size(), 2u);
+    EXPECT_TRUE(path->orientToPath);
+    EXPECT_EQ(path->lockPosition.bits, kAxisY);
 }
 
 }  // namespace
