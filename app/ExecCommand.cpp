@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "AudioOut.h"
 #include "Commands.h"
 #include "Framework.h"
 #include "base/Files.h"
@@ -194,6 +195,7 @@ engine::Routine RunScript(LuaEnv& env, LuaRef threadRef, int nargs, std::string 
 struct ExecOptions {
     std::string file;
     std::string data;
+    std::string audioOut;
     std::vector<std::string> args;
 };
 
@@ -205,6 +207,13 @@ int Exec(const ExecOptions& options) {
         return 1;
     }
     engine::Engine& engine = (*framework)->engine();
+
+    // --audio-out: record what the script plays, written when it has finished.
+    auto audioOut = AudioOut::Start(options.audioOut);
+    if (!audioOut) {
+        std::fprintf(stderr, "storey exec: %s\n", audioOut.error().c_str());
+        return 1;
+    }
 
     base::Result<std::string> text = base::ReadFile(options.file);
     if (!text) {
@@ -287,6 +296,12 @@ int Exec(const ExecOptions& options) {
     }
     int exitCode = state.finished ? state.exitCode : 0;
     if (engine.QuitRequested() && exitCode == 0) exitCode = engine.ExitCode();
+    if (*audioOut) {
+        if (base::Status written = (*audioOut)->Finish(std::cout, "storey exec"); !written) {
+            std::fprintf(stderr, "storey exec: %s\n", written.error().c_str());
+            if (exitCode == 0) exitCode = 1;
+        }
+    }
     if (!engine.QuitRequested()) engine::Application::Quit();
     return exitCode;
 }
@@ -299,6 +314,8 @@ void AddExecCommand(CLI::App& app, int& exitCode) {
     exec->add_option("file", options->file, "The Lua file")->required()->check(CLI::ExistingFile);
     exec->add_option("--data", options->data,
                      "Folder for the persistent data and streaming assets (default: a temporary folder)");
+    exec->add_option("--audio-out", options->audioOut,
+                     "Write what the script played (mixed on the frame clock) to this WAV file");
     exec->prefix_command();
     exec->callback([options, exec, &exitCode] {
         options->args = exec->remaining();

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include "AudioOut.h"
 #include "Commands.h"
 #include "DemoContent.h"
 #include "Framework.h"
@@ -61,6 +62,7 @@ struct RunOptions {
     std::string sample;
     std::string content;
     std::string snapshot;
+    std::string audioOut;
     std::string logLevel = "log";
     bool fresh = false;
     bool yes = false;
@@ -157,6 +159,13 @@ int Run(const RunOptions& options) {
     }
     engine::Engine& engine = (*framework)->engine();
 
+    // --audio-out: record what the run plays, written when the frames are done.
+    auto audioOut = AudioOut::Start(options.audioOut);
+    if (!audioOut) {
+        std::cerr << "storey run: " << audioOut.error() << "\n";
+        return kExitBadSetup;
+    }
+
     std::string contentServer = options.content;
     if (contentServer.empty()) {
         if (base::Status started = (*demo)->StartServer(); !started) {
@@ -252,6 +261,12 @@ int Run(const RunOptions& options) {
             std::cout << "storey run: snapshot written to " << options.snapshot << "\n";
         }
     }
+    if (*audioOut) {
+        if (base::Status written = (*audioOut)->Finish(std::cout, "storey run"); !written) {
+            std::cerr << "storey run: " << written.error() << "\n";
+            exitCode = 1;
+        }
+    }
     // Quitting runs the scripts' "Quit"; the framework's teardown disposes the Lua environment.
     if (!engine.QuitRequested()) engine::Application::Quit();
     engine::Log::Format(engine::LogLevel::Log, "storey run: {0} frames run{1}", ran,
@@ -282,6 +297,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
     run->add_option("--log-level", options->logLevel, "Console log level: log, warning, error or off (default log)")
         ->check(CLI::IsMember({"log", "warning", "error", "off"}));
     run->add_option("--snapshot", options->snapshot, "Write a PNG picture of the last frame's UI to this file");
+    run->add_option("--audio-out", options->audioOut,
+                    "Write what the run played (music and effects, mixed on the frame clock) to this WAV file");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
 }
 

@@ -25,6 +25,7 @@
 #include "content/server/ContentServer.h"
 #include "content/server/LookupRoute.h"
 #include "tests/StoreyProcess.h"
+#include "tests/WavFile.h"
 
 extern char** environ;
 
@@ -64,6 +65,19 @@ TEST_F(RunTest, ASnapshotThatCannotBeWrittenFailsTheRun) {
     Outcome o = Run("--frames 2 --snapshot " + (dir_ / "blocker" / "x.png").string());
     EXPECT_EQ(o.code, 1);
     EXPECT_THAT(o.out + o.err, HasSubstr("snapshot not written"));
+}
+
+TEST_F(RunTest, AudioOutWritesTheSoundOfTheRunAsLongAsItRan) {
+    const fs::path wav = dir_ / "run.wav";
+    Outcome o = Run("--frames 90 --audio-out " + wav.string());
+    EXPECT_EQ(o.code, 0) << o.out << o.err;
+    EXPECT_THAT(o.out, HasSubstr("sound of the run (1.50 s"));
+    auto shape = storey_test::ReadWav(wav);
+    ASSERT_TRUE(shape) << "not a WAV file";
+    EXPECT_EQ(shape->frames, 90 * 44100 / 60);
+    EXPECT_EQ(shape->channels, 2);
+    // A folder that is not there is a setup problem, found before the run.
+    EXPECT_EQ(Run("--frames 2 --audio-out " + (dir_ / "no" / "x.wav").string()).code, 2);
 }
 
 // ---- the main job: the sample game boots through a live hot update ----

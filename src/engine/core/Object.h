@@ -25,6 +25,11 @@ public:
     // A stable id for the life of the object (slot and generation combined);
     // never reused while the process runs for a different object with the same slot.
     uint64_t instance_id() const { return (static_cast<uint64_t>(generation_) << 32) | slot_; }
+    // A 32-bit hash of the instance id (its two halves combined), for scripts that key by it.
+    int32_t hash_code() const {
+        const uint64_t id = instance_id();
+        return static_cast<int32_t>(static_cast<uint32_t>(id ^ (id >> 32)));
+    }
 
     // Name of the most derived type, for messages ("GameObject", "Button" ...).
     virtual const char* TypeName() const { return "Object"; }
