@@ -4,6 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
 #include "engine/tween/TweenManager.h"
 
 namespace engine::tween {
@@ -33,6 +34,34 @@ void TransformPathMover::MoveTo(Vector3 position) {
 
 void TransformPathMover::RotateTo(Quaternion rotation) {
     if (Transform* t = transform_.get()) t->SetRotation(rotation);
+}
+
+BodyPathMover::BodyPathMover(Rigidbody* body) : body_(body) {}
+
+Object* BodyPathMover::Target() const { return body_.get(); }
+
+Vector3 BodyPathMover::Position() const {
+    const Rigidbody* b = body_.get();
+    return b ? b->position() : Vector3{};
+}
+
+Quaternion BodyPathMover::Rotation() const {
+    const Rigidbody* b = body_.get();
+    return b ? b->rotation() : Quaternion::Identity();
+}
+
+void BodyPathMover::MoveTo(Vector3 position) {
+    if (Rigidbody* b = body_.get()) b->MovePosition(position);
+}
+
+void BodyPathMover::RotateTo(Quaternion rotation) {
+    if (Rigidbody* b = body_.get()) b->MoveRotation(rotation);
+}
+
+std::unique_ptr<PathMover> MoverFor(GameObject* go) {
+    if (!go) return nullptr;
+    if (auto* body = go->GetComponent<Rigidbody>()) return std::make_unique<BodyPathMover>(body);
+    return std::make_unique<TransformPathMover>(go->transform());
 }
 
 PathTweener::PathTweener(Key, std::unique_ptr<PathMover> mover, std::vector<Vector3> points, double duration,

@@ -9,13 +9,14 @@
 //
 // The path starts where the mover is when the tween first runs, then passes
 // through the given points (relative: each point is an offset from that start).
-// What moves is a PathMover: a transform now; a physics body plugs in through
-// the same interface (its step moves the body instead of the transform). The
-// mover's object is the tween's target: KillTweensOf(it) finds the tween, and
-// its destruction kills it.
+// What moves is a PathMover: a physics body (BodyPathMover: each step is the
+// body's move) or a bare transform (TransformPathMover). The mover's object is
+// the tween's target: KillTweensOf(it) finds the tween, and its destruction
+// kills it.
 #include <memory>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/tween/Path.h"
 #include "engine/tween/Tween.h"
@@ -23,6 +24,7 @@
 
 namespace engine {
 class Transform;
+class Rigidbody;
 }
 
 namespace engine::tween {
@@ -53,6 +55,24 @@ public:
 private:
     Handle<Transform> transform_;
 };
+
+// Moves a physics body: MovePosition / MoveRotation, which the physics world sees
+// at its next step.
+class BodyPathMover final : public PathMover {
+public:
+    explicit BodyPathMover(Rigidbody* body);
+    Object* Target() const override;
+    Vector3 Position() const override;
+    Quaternion Rotation() const override;
+    void MoveTo(Vector3 position) override;
+    void RotateTo(Quaternion rotation) override;
+
+private:
+    Handle<Rigidbody> body_;
+};
+
+// The object's body when it has one, else its transform.
+std::unique_ptr<PathMover> MoverFor(GameObject* go);
 
 struct PathOptions {
     PathType type = PathType::CatmullRom;

@@ -192,8 +192,8 @@ void TweenPathAnimation::Build() {
     options.lookAhead = lookAhead;
     options.lockPosition = lockPosition.bits;
     options.lockRotation = lockRotation.bits;
-    // The object's transform moves; a physics body on the object will plug in as its own PathMover.
-    auto tween = PathTo(std::make_unique<TransformPathMover>(transform()), waypoints, duration, options);
+    // The object's body moves when it has one, else its transform.
+    auto tween = PathTo(MoverFor(gameObject()), waypoints, duration, options);
     if (!tween) return;
     tween->SetEase(ease).SetLoops(loops, loopType).SetDelay(delay);
     tween->SetRelative(relative).SetAutoKill(autoKill);

@@ -4,8 +4,9 @@
 //
 //   TweenAnimation      one or more prepared tweens of the object (or of another
 //                       object it names): moves, rotations, scales, sizes, fades.
-//   TweenPathAnimation  a prepared path tween of the object, with "on play" and
-//                       "on complete" events that code can listen to.
+//   TweenPathAnimation  a prepared path tween of the object (of its physics body
+//                       when it has one), with "on play" and "on complete" events
+//                       that code can listen to.
 //
 // Their fields are documented in docs/content-format.md ("Tween components").
 // The tweens are made from the fields when the component starts (before its

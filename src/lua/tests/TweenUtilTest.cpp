@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/ObjectTree.h"
+#include "engine/physics/Collider.h"
 #include "engine/tween/TweenComponents.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Text.h"
@@ -160,24 +161,36 @@ TEST_F(TweenUtilTest, TweenGuideChangeStartsAtTheDefaultSizeAndKeepsWholeNumbers
     EXPECT_FALSE(TweenUtil::TweenGuideChange(nullptr, {1, 1}, 1, 1).IsActive());
 }
 
-TEST_F(TweenUtilTest, TweenPathStopsWhatMovedTheObjectThenWalksThePath) {
+TEST_F(TweenUtilTest, TweenPathStopsTheBodysTweensThenWalksItAlongThePath) {
     GameObject* go = GameObject::Create("Worker");
-    TweenUtil::TweenMove(go, {50, 0, 0}, 10.0f, std::string("OLD_MOVE"), false);
+    auto* body = go->AddComponent<engine::Rigidbody>();
+    body->isKinematic = true;
+    TweenUtil::TweenPath(go, {{50, 0, 0}}, 10.0f, std::string("OLD_PATH"));
     Frames(2);
+    EXPECT_EQ(engine::tween::TweenManager::Current().TweensOf(body).size(), 1u) << "the path tween runs on the body";
     TweenUtil::TweenPath(go, {{0, 0, 4}, {4, 0, 4}}, 1.0f, std::string("WALKED"));
+    EXPECT_EQ(engine::tween::TweenManager::Current().TweensOf(body).size(), 1u) << "the old one was stopped";
     Frames(10);
     const Vector3 p = go->transform()->position();
     EXPECT_NEAR(p.x, 4, 1e-3);
     EXPECT_NEAR(p.z, 4, 1e-3);
     EXPECT_GT(go->transform()->forward().x, 0.9f) << "faces along the end of the path";
     Frames(100);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"WALKED"})) << "the stopped move never completes";
+    EXPECT_EQ(Events(), (std::vector<std::string>{"WALKED"})) << "the stopped path never completes";
+}
 
-    TweenUtil::TweenPath(go, {}, 1.0f, std::string("NEVER"));
-    TweenUtil::TweenPath(nullptr, {{1, 0, 0}}, 1.0f, std::string("NEVER"));
-    Frames(12);
-    EXPECT_EQ(Events().size(), 1u);
-    EXPECT_TRUE(log_.Contains("TweenUtil.TweenPath: no points for 'Worker'"));
+TEST_F(TweenUtilTest, TweenPathWithoutABodyOrPointsPostsNothing) {
+    GameObject* bare = GameObject::Create("Bare");
+    GameObject* walker = GameObject::Create("Walker");
+    walker->AddComponent<engine::Rigidbody>();
+    TweenUtil::TweenPath(bare, {{1, 0, 0}}, 0.2f, std::string("NEVER"));
+    TweenUtil::TweenPath(walker, {}, 0.2f, std::string("NEVER"));
+    TweenUtil::TweenPath(nullptr, {{1, 0, 0}}, 0.2f, std::string("NEVER"));
+    Frames(5);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_EQ(bare->transform()->position(), (Vector3{0, 0, 0}));
+    EXPECT_TRUE(log_.Contains("TweenUtil.TweenPath: 'Bare' has no physics body"));
+    EXPECT_TRUE(log_.Contains("TweenUtil.TweenPath: no points for 'Walker'"));
     EXPECT_TRUE(log_.Contains("TweenUtil.TweenPath: no object"));
 }
 

@@ -62,6 +62,7 @@ eq(take(), "", "TweenGuideChange posts nothing")
 
 -- Paths, notes, flying icons.
 local walker = E.GameObject("Walker")
+walker:AddComponent("Rigidbody").isKinematic = true
 U.TweenPath(walker, {V3(2, 0, 0), V3(2, 0, 2)}, 0.5, "WALKED")
 Storey.Wait(0.6)
 near(walker.transform.position.z, 2, "along the path")
@@ -92,10 +93,12 @@ eq(U.TweenMoveY(nil, "NEVER"), nil, "no object, no tween")
 U.PlayTween(E.GameObject("Bare"), "NEVER")
 eq(U.IsTweenPlaying(E.GameObject("Bare2")), false, "no tween is not playing")
 U.DoFlyIconsMove(icon, V3(0, 0, 0), nil, "NEVER")
+U.TweenPath(E.GameObject("NoBody"), {V3(1, 0, 0)}, 0.1, "NEVER")
 Storey.Wait(0.3)
 eq(take(), "", "nothing posted")
 assert(Storey.LogContains("TweenUtil.PlayTween: 'Bare' has no tween"))
 assert(Storey.LogContains("TweenUtil.DoFlyIconsMove: no goal"))
+assert(Storey.LogContains("TweenUtil.TweenPath: 'NoBody' has no physics body"))
 
 -- The editor components from a script.
 local star = E.GameObject("Star")

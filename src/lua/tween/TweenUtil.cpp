@@ -7,6 +7,7 @@
 #include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Collider.h"
 #include "engine/tween/PathTween.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/TweenComponents.h"
@@ -188,13 +189,16 @@ TweenUtil::TweenRef TweenUtil::TweenGuideChange(engine::RectTransform* tran, eng
 void TweenUtil::TweenPath(engine::GameObject* go, const std::vector<engine::Vector3>& path, float duration,
                           const Command& cmd) {
     if (!Present(go, "TweenPath")) return;
+    auto* body = go->GetComponent<engine::Rigidbody>();
+    if (!body) {
+        engine::Log::Format(engine::LogLevel::Error, "TweenUtil.TweenPath: '{0}' has no physics body", go->name());
+        return;
+    }
     if (path.empty()) {
         engine::Log::Format(engine::LogLevel::Error, "TweenUtil.TweenPath: no points for '{0}'", go->name());
         return;
     }
-    // What moves is the object's transform; a physics body on it plugs in as its own mover.
-    auto mover = std::make_unique<tw::TransformPathMover>(go->transform());
-    tw::TweenManager::Current().KillTweensOf(mover->Target());
+    tw::TweenManager::Current().KillTweensOf(body);
     tw::PathOptions options;
     options.type = tw::PathType::CatmullRom;
     options.resolution = kPathResolution;
@@ -203,7 +207,7 @@ void TweenUtil::TweenPath(engine::GameObject* go, const std::vector<engine::Vect
     options.lookAhead = 0;
     options.lockPosition = tw::kAxisNone;
     options.lockRotation = tw::kAxisNone;
-    auto tween = tw::PathTo(std::move(mover), path, duration, options);
+    auto tween = tw::PathTo(std::make_unique<tw::BodyPathMover>(body), path, duration, options);
     if (!tween) return;
     tween->SetLoops(1);
     Finish(tween, cmd);

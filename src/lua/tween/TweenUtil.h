@@ -73,8 +73,9 @@ public:
                                      float defaultHight);
 
     // ---- paths and sequences ----
-    // Stops the tweens on the object's mover, then moves it along `path` (a Catmull-Rom
-    // curve from where it is, resolution 20, facing along the path) over `duration`.
+    // Stops the tweens on the object's physics body, then moves the body along `path`
+    // (a Catmull-Rom curve from where it is, resolution 20, facing along the path)
+    // over `duration`. An object without a body is logged and nothing moves.
     static void TweenPath(engine::GameObject* go, const std::vector<engine::Vector3>& path, float duration,
                           const Command& cmd);
     // Local Y to 100 in 0.5 s while `txt` fades out in 1 s; then posts `cmd`.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/testing/HeadlessEngineTest.h"
+#include "engine/physics/Collider.h"
 #include "engine/tween/PathTween.h"
 #include "engine/tween/TweenManager.h"
 
@@ -136,6 +137,21 @@ TEST_F(PathTweenTest, MovesAnyMoverAndDiesWithItsTarget) {
     engine::LogCapture log;
     EXPECT_EQ(PathTo(std::make_unique<TransformPathMover>(nullptr), {{1, 0, 0}}, 1.0f), nullptr);
     EXPECT_TRUE(log.Contains("Tween: no target for a path tween"));
+}
+
+TEST_F(PathTweenTest, MoverForPicksTheBodyWhenThereIsOne) {
+    auto* plain = GameObject::Create("Plain");
+    auto* carried = GameObject::Create("Carried");
+    auto* body = carried->AddComponent<engine::Rigidbody>();
+    body->isKinematic = true;
+    auto onTransform = PathTo(MoverFor(plain), {{2, 0, 0}}, 0.5f);
+    auto onBody = PathTo(MoverFor(carried), {{0, 0, 2}}, 0.5f);
+    EXPECT_TRUE(onTransform->RefersTo(plain->transform()));
+    EXPECT_TRUE(onBody->RefersTo(body));
+    Frames(5);
+    ExpectNear(plain->transform()->position(), {2, 0, 0});
+    ExpectNear(body->position(), {0, 0, 2});
+    EXPECT_EQ(MoverFor(nullptr), nullptr);
 }
 
 }  // namespace
