@@ -60,7 +60,11 @@ void TweenAnimation::DeclareFields(FieldList& f) {
 }
 
 std::shared_ptr<Tween> TweenAnimation::Make(const TweenSpec& spec) {
-    GameObject* go = spec.target.get() ? spec.target.get() : gameObject();
+    if (!spec.target.empty() && !spec.target.get()) {
+        Log::Format(LogLevel::Error, "TweenAnimation on '{0}': the target of a tween is gone", name());
+        return nullptr;
+    }
+    GameObject* go = spec.target.empty() ? gameObject() : spec.target.get();
     Transform* t = go->transform();
     const RotateMode mode = spec.beyond360 ? RotateMode::Beyond360 : RotateMode::Shortest;
     const float d = spec.duration;

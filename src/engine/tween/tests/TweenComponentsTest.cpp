@@ -115,6 +115,17 @@ TEST_F(TweenComponentsTest, AnimationTargetsAnotherObjectAndDiesWithItsComponent
     engine::Destroy(root->GetComponent<TweenAnimation>());
     Frames(1);
     EXPECT_FALSE(tween->IsActive());
+
+    // A tween whose target went before it was made does not fall back to animating its own object.
+    engine::Handle<GameObject> doomed(GameObject::Create("Doomed"));
+    engine::Destroy(doomed);
+    Frames(1);
+    auto* anim = GameObject::Create("Pointer")->AddComponent<TweenAnimation>();
+    anim->tweens.push_back(TweenSpec{});
+    anim->tweens.back().target = doomed;
+    engine::LogCapture log;
+    EXPECT_EQ(anim->GetTween(0), nullptr);
+    EXPECT_TRUE(log.Contains("the target of a tween is gone"));
 }
 
 TEST_F(TweenComponentsTest, PathComponentRaisesOnlyItsEnabledEventsToItsListeners) {
