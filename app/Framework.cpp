@@ -17,6 +17,7 @@
 #include "lua/tween/TweenLua.h"
 #include "net/AES.h"
 #include "net/NetLua.h"
+#include "platform/BridgeBindings.h"
 #include "platform/PlatformBindings.h"
 #include "resources/ResManager.h"
 #include "resources/ResourcesLua.h"
@@ -34,6 +35,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+        &::Framework::Lua::BindPlatformBridges,  // platform: AndroidDevice, Game.Plat.AndroidWapper/IOSWapper, NativeMessageBus, recorders
         &::Framework::Lua::BindLocalization,  // localisation: LocalizationManager, Game.TextLocalization(3D), Engine.RtlText(3D)
         &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
         &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper

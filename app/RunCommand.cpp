@@ -174,6 +174,8 @@ int Run(const RunOptions& options) {
         }
         contentServer = (*demo)->BaseUrl();
         engine::Log::Info("storey run: embedded content server on " + contentServer);
+        // The demo's content is signed: the player checks it with the demo's key.
+        engine.settings().Set("content.public_key", (*demo)->PublicKey());
     }
     const std::string lookupUrl = DemoContent::LookupUrl(contentServer, Game::GameDefine::AccessCode());
     if (!options.content.empty()) {
