@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -31,6 +33,10 @@ class LuaBehavior : public engine::Behaviour {
       public:
         Callback() = default;
         Callback(std::function<void()> native);  // NOLINT: implicit, as for std::function
+        template <typename F>
+            requires(std::is_invocable_v<F&> && !std::is_same_v<std::decay_t<F>, Callback> &&
+                     !std::is_same_v<std::decay_t<F>, std::function<void()>>)
+        Callback(F&& native) : Callback(std::function<void()>(std::forward<F>(native))) {}  // NOLINT
         explicit Callback(LuaFunction script);
 
         bool empty() const { return !native_ && script_.empty(); }

@@ -43,8 +43,10 @@ base::Result<LuaInstanceView> LuaBridge::GetInst(const std::string& className, c
 }
 
 void LuaBridge::LogFailure(const char* step, const std::string& error) const {
+    // A script error has been logged with its traceback already; this line names the object.
+    const std::string message = error.substr(0, error.find("\nstack traceback:"));
     engine::Log::Format(engine::LogLevel::Error, "LuaBridge: {0} of '{1}' on '{2}' failed: {3}", step, ScriptName,
-                        gameObject() ? gameObject()->name() : std::string(), error);
+                        gameObject() ? gameObject()->name() : std::string(), message);
 }
 
 bool LuaBridge::CreateInstance() {

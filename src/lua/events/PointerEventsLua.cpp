@@ -24,8 +24,9 @@ void SetEventHandleFromLua(EventTriggerListener& self, const LuaValue& eventType
     const double number = eventType.AsNumber(-1);
     if (!eventType.IsNumber() || std::floor(number) != number) {
         engine::Log::Format(engine::LogLevel::Warning,
-                            "EventTriggerListener.SetEventHandle on '{0}': event type {1} is not an integer; ignored",
-                            self.name(), eventType.ToString());
+                            "EventTriggerListener.SetEventHandle on '{0}': event type {1} ({2}) is not an integer; "
+                            "ignored",
+                            self.name(), eventType.ToString(), eventType.TypeName());
         return;
     }
     if (number < 0 || number >= EventTriggerListener::kSlotCount) return;

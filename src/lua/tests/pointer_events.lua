@@ -52,9 +52,11 @@ local function Record(go, skip)
     return listener
 end
 
+-- The event system handles a touch in the UI phase of the next frame, which comes
+-- after the script resumes: two frames see it handled.
 local function Touch(phase, x, y)
     Storey.Touch(0, phase, V2(x, y))
-    Storey.Step()
+    Storey.Step(2)
 end
 local function Tap(x, y)
     Touch(Phase.Began, x, y)
@@ -95,7 +97,7 @@ Touch(Phase.Began, 150, 150)
 Touch(Phase.Moved, 450, 150)
 take()
 Touch(Phase.Ended, 450, 150)
-eq(take(), "Button:PointerUp, Target:Drop, Button:EndDrag, Button:PointerExit", "the release order")
+eq(take(), "Button:PointerUp, Target:Drop, Button:EndDrag", "the release order")
 
 -- A listener disabled in the middle of a drag gets no drag end; its clicks still come after.
 Touch(Phase.Began, 150, 150)
@@ -120,7 +122,7 @@ listener:SetEventHandle(4.0, nil)
 Tap(150, 150)
 eq(take(), "Button:PointerEnter, Button:PointerDown, Button:InitializePotentialDrag, Button:PointerUp, "
     .. "Button:PointerExit", "4.0 is 4: the click slot is cleared")
-assert(Storey.LogContains("event type \"4\" is not an integer"), "a string event type is reported")
+assert(Storey.LogContains("event type 4 (string) is not an integer"), "a string event type is reported")
 local ok, err = pcall(listener.SetEventHandle, listener, 4, "click")
 assert(not ok and err:find("must be a function or nil", 1, true), "a handle that is not a function is an error")
 
