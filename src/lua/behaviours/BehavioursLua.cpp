@@ -1,5 +1,4 @@
 // The Lua face of the script-bound behaviours.
-#include <optional>
 #include <string>
 
 #include "lua/LuaComponents.h"

@@ -15,6 +15,7 @@
 // Main thread only.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/Result.h"
 #include "scripting/LuaRef.h"

@@ -4,6 +4,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "lua/events/PointerPass.h"
 
 namespace Common::Utils {
 

@@ -18,7 +18,6 @@
 #include <functional>
 
 #include "engine/ui/EventTrigger.h"
-#include "lua/events/PointerPass.h"
 
 namespace Common::Utils {
 
