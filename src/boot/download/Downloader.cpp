@@ -50,7 +50,11 @@ bool Listable(const DownloadItem& item) {
 
 Downloader::Downloader(Private) : engineSerial_(CurrentEngineSerial()) {}
 
-std::string Downloader::CachedDir() { return "/" + std::string(Game::GameDefine::kContentCacheFolderName); }
+std::string Downloader::CachedDir() {
+    std::string dir(1, '/');
+    dir += Game::GameDefine::kContentCacheFolderName;
+    return dir;
+}
 
 std::string Downloader::CachedFile() {
     return engine::Application::persistentDataPath() + CachedDir() + "/CustomCached.txt";
