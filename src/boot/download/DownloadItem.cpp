@@ -29,6 +29,15 @@ uint64_t AnnouncedLength(const engine::WebRequest& request) {
     return value && *value > 0 ? static_cast<uint64_t>(*value) : 0;
 }
 
+// Temporary files of earlier attempts at `file` (a process that stopped mid-transfer
+// leaves its "<file>.tmp.<pid>.<n>"): only that file's own, in its own folder.
+void RemoveLeftovers(const fs::path& file) {
+    const std::string prefix = file.filename().string() + ".tmp.";
+    std::error_code ec;
+    for (fs::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().starts_with(prefix)) fs::remove(it->path(), ec);
+}
+
 fs::path CacheRoot(const std::string& path) {
     return fs::path(engine::Application::persistentDataPath()) / fs::path(path).relative_path();
 }
@@ -128,9 +137,13 @@ void DownloadItem::Attempt() {
     if (!m_CachedHash.empty()) {
         const std::string old = m_CachedHash.begin()->first;
         const std::string oldFile = GetCachePath(old);
-        if (!oldFile.empty() && CacheRules::ResolvesInside(root, oldFile)) (void)FileHelper::SafeDeleteFile(oldFile);
+        if (!oldFile.empty() && CacheRules::ResolvesInside(root, oldFile)) {
+            (void)FileHelper::SafeDeleteFile(oldFile);
+            RemoveLeftovers(oldFile);
+        }
         m_CachedHash.Remove(old);
     }
+    RemoveLeftovers(target);
     Log::Info("DownloadFile Hash->" + m_Hash + " Path->" + m_Path + "!");
     const int timeout = TimeoutSeconds(totalSize_);
     m_IsDone = false;

@@ -295,6 +295,9 @@ TEST_F(DownloaderTest, ANewVersionReplacesTheOldOne) {
     ItemPtr first = Serve("v.bundle", v1);
     ASSERT_TRUE(Finish(Downloader::CreateDownload({first})));
     ItemPtr second = Serve("v.bundle", v2);
+    // What a process stopped in mid-transfer leaves beside the files goes too.
+    std::ofstream(Cache() / "v" / (first->m_Hash + ".bundle.tmp.999.0")) << "partial";
+    std::ofstream(Cache() / "v" / (second->m_Hash + ".bundle.tmp.999.1")) << "partial";
     DownloadResult run = Downloader::CreateDownload({second});
     ASSERT_TRUE(Finish(run));
     EXPECT_TRUE(run.IsSuccess());
