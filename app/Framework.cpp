@@ -9,11 +9,13 @@
 #include "boot/launcher/LauncherLua.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
+#include "engine/tween/TweenComponents.h"
 #include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
 #include "localisation/LocalisationLua.h"
 #include "lua/EngineBindings.h"
 #include "lua/LuaManager.h"
+#include "lua/tween/TweenLua.h"
 #include "net/AES.h"
 #include "net/NetLua.h"
 #include "platform/BridgeBindings.h"
@@ -42,6 +44,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
         &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
         &Game::BindLauncher,                // boot/launcher: Game.GameLauncher
+        &::Framework::Lua::BindTweens,      // lua: Common.Utils.TweenUtil, Engine.Tween(s), Engine.Ease, tween components
     };
 }
 
@@ -79,6 +82,7 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
     engine::RegisterUIComponentTypes();
     Common::Utils::RegisterSceneComponentTypes();
     Game::RegisterUIComponentTypes();
+    engine::tween::RegisterTweenComponentTypes();  // TweenAnimation, TweenPathAnimation
 
     auto framework = std::make_unique<AppFramework>(Key{});
     framework->engine_ = std::make_unique<engine::Engine>(eo);
