@@ -23,6 +23,7 @@
 
 #include "AudioOut.h"
 #include "Commands.h"
+#include "CustomDownloaderDemo.h"
 #include "DemoContent.h"
 #include "Framework.h"
 #include "TerminalView.h"
@@ -67,6 +68,7 @@ struct RunOptions {
     bool fresh = false;
     bool yes = false;
     bool fast = false;
+    bool customDownloader = false;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -150,6 +152,11 @@ int Run(const RunOptions& options) {
         std::cerr << "storey run: " << demo.error() << "\n";
         return kExitBadSetup;
     }
+    if (options.customDownloader)
+        if (base::Status published = PublishWithCustomDownloader(**demo, data / "Content"); !published) {
+            std::cerr << "storey run: " << published.error() << "\n";
+            return kExitBadSetup;
+        }
 
     Game::RegisterBootTypes();  // GameEntry and the built-in templates, before the entry scene names them
     auto framework = AppFramework::Create({.dataDir = data, .sampleDir = sample});
@@ -295,6 +302,9 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "Pace frames in real time at this rate (default: 60 on a terminal, as fast as possible otherwise)")
         ->check(CLI::Range(1, 1000));
     run->add_flag("--fast", options->fast, "Run frames back to back, also on a terminal");
+    run->add_flag("--custom-downloader", options->customDownloader,
+                  "Publish the embedded server's version record with custom_downloader on: the bundles come "
+                  "through the framework's custom downloader");
     run->add_flag("--yes,-y", options->yes, "Confirm every prompt of the launcher without asking");
     run->add_option("--log-level", options->logLevel, "Console log level: log, warning, error or off (default log)")
         ->check(CLI::IsMember({"log", "warning", "error", "off"}));

@@ -100,12 +100,6 @@ void SceneHelper::ShowFps(engine::GameObject* go) {
     go->AddComponent("FpsUI");
 }
 
-engine::Component* SceneHelper::GetOrAddLuaBehavior(engine::GameObject* go) {
-    if (!go) return nullptr;
-    if (engine::Component* existing = go->GetComponent("LuaBehaviour")) return existing;
-    return go->AddComponent("LuaBehaviour");  // logs when the type is unknown
-}
-
 // ---- UI handlers ------------------------------------------------------------------------------
 
 void SceneHelper::SetButtonClickHandler(engine::Button* button, std::function<void(std::string)> cb) {

@@ -24,6 +24,10 @@
 
 class AIPathNav;
 
+namespace Framework::Lua {
+class LuaBehavior;
+}  // namespace Framework::Lua
+
 namespace engine {
 namespace dialogue {
 class Blackboard;
@@ -116,9 +120,6 @@ class SceneHelper {
     static std::vector<engine::GameObject*> GetSceneObjectsByTagToLuaTable(std::string_view tag);
     // Adds the frame-rate read-out ("FpsUI") to go when it has none.
     static void ShowFps(engine::GameObject* go);
-    // The script-bound behaviour ("LuaBehaviour") on go, added when missing; null (and an
-    // error logged) while that type is not registered.
-    static engine::Component* GetOrAddLuaBehavior(engine::GameObject* go);
 
     // ---- UI handlers -----------------------------------------------------------------------
     static void SetButtonClickHandler(engine::Button* button, std::function<void(std::string)> cb);
@@ -185,6 +186,10 @@ class SceneHelper {
                                                                 std::string_view name);
     static void StartDialogueTree(engine::dialogue::DialogueTreeController* controller);
 
+    // ---- script-bound behaviours (SceneHelperLuaBehavior.cpp) ---------------------------------
+    // The LuaBehavior on go (it tells scripts when go is destroyed), added when missing;
+    // null without go.
+    static Framework::Lua::LuaBehavior* GetOrAddLuaBehavior(engine::GameObject* go);
     // ---- cameras, screen and pointer (SceneHelperCameras.cpp) --------------------------------
     // Render type in the camera's render-pipeline data: 0 base, 1 overlay (other values are
     // refused with an error).

@@ -174,8 +174,7 @@ void BindSceneHelperRendering(LuaEnv& env) {
         .Static("ChangeSkinnedMeshAndBones", &SH::ChangeSkinnedMeshAndBones)
         .Static("ChangeActorDayOrNightMatColor", &SH::ChangeActorDayOrNightMatColor)
         .Static("SetBlockToMaterial", &SH::SetBlockToMaterial)
-        .Static("GetColor", &SH::GetColor)
-        .Static("GetOrAddLuaBehavior", &SH::GetOrAddLuaBehavior);
+        .Static("GetColor", &SH::GetColor);
 }
 
 void BindSceneHelperTextures(LuaEnv& env) {

@@ -21,6 +21,7 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/SceneHelperLuaBehavior.h"
 #include "scene/SceneHelperLua.h"
 #include "scene/audio/AudioLua.h"
 #include "scene/PhysicsNavLua.h"
@@ -107,6 +108,7 @@ void RegisterSceneLua(LuaEnv& env) {
     BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
     BindSceneHelperNav(env);   // SceneHelper: navigation
     BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
+    BindSceneHelperLuaBehavior(env);  // SceneHelper: GetOrAddLuaBehavior
     BindSceneHelperCameras(env);    // SceneHelper: cameras, screen and pointer
     BindSceneHelperGeometry(env);   // SceneHelper: geometry
     BindSceneHelperRendering(env);  // SceneHelper: rendering, materials and layers

@@ -32,7 +32,6 @@ assert(SH.GetTheChildComponent(root, "Deep", "Camera") == deep:GetComponent("Cam
 assert(SH.GetTheChildComponent(root, "Deep", Engine.Camera) == deep:GetComponent("Camera"), "by class table")
 assert(SH.GetTheChildComponent(root, "Deep", nil) == nil)
 assert(fails(SH.GetTheChildComponent, root, "Deep", {}), "a table that is no component class")
-assert(SH.GetOrAddLuaBehavior(nil) == nil)
 
 -- ---- click cool-down on the frame clock --------------------------------------------------
 local btnGo = GO.Create("Ok", nil, true)
