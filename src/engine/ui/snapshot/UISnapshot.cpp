@@ -208,11 +208,14 @@ void DrawGlyphs(Raster& raster, FontRaster& font, const Text& text, const std::f
     const float left = std::min(project({r.xMin(), 0, 0}).x, project({r.xMax(), 0, 0}).x);
     const float right = std::max(project({r.xMin(), 0, 0}).x, project({r.xMax(), 0, 0}).x);
     const int column = static_cast<int>(text.alignment()) % 3;
+    // Sizes in whole 1/64 pixels: a scale a rounding step away from 1 must not move a
+    // glyph by a pixel against the same text drawn at the plain size.
+    auto pixels = [pixelsPerUnit](float size) { return std::round(size * pixelsPerUnit * 64.0f) / 64.0f; };
     for (const auto& [line, chars] : LinesOf(layout)) {
         if (chars.empty()) continue;
         float width = 0, largest = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
-            const float px = chars[i].size * pixelsPerUnit;
+            const float px = pixels(chars[i].size);
             largest = std::max(largest, px);
             width += font.Advance(chars[i].c, i + 1 < chars.size() ? chars[i + 1].c : 0, px);
         }
@@ -228,7 +231,7 @@ void DrawGlyphs(Raster& raster, FontRaster& font, const Text& text, const std::f
         const int x0 = static_cast<int>(std::lround(start));
         float pen = 0;
         for (size_t i = 0; i < chars.size(); ++i) {
-            const float px = chars[i].size * pixelsPerUnit;
+            const float px = pixels(chars[i].size);
             const FontRaster::Glyph& glyph = font.GlyphAt(chars[i].c, px);
             const int gx = x0 + static_cast<int>(std::lround(pen)) + glyph.left;
             for (int y = 0; y < glyph.coverage.height; ++y)
