@@ -317,6 +317,8 @@ struct LogFileGuard {
 };
 
 int Run(const RunOptions& options) {
+    // Ctrl-C from here on ends the run through its own end (the terminal's mode restored).
+    InterruptGuard interrupt;
     ApplyLogLevel(options.logLevel);
     const fs::path data = options.data.empty() ? DefaultDataDir() : fs::path(options.data);
     const fs::path sample =
@@ -343,13 +345,13 @@ int Run(const RunOptions& options) {
     }
 
     Game::RegisterBootTypes();  // GameEntry and the built-in templates, before the entry scene names them
+    std::optional<std::string> scriptsFailure;  // outlives the framework, whose host reports into it
     auto framework = AppFramework::Create({.dataDir = data, .sampleDir = sample});
     if (!framework) {
         std::cerr << "storey run: " << framework.error() << "\n";
         return RunExit::kBadSetup;
     }
     engine::Engine& engine = (*framework)->engine();
-    std::optional<std::string> scriptsFailure;
     LuaManager::Services().ScriptsFailedToStart = [&scriptsFailure](const std::string& error) {
         if (!scriptsFailure) scriptsFailure = error;
     };
@@ -378,7 +380,6 @@ int Run(const RunOptions& options) {
                              return text == LauncherText(Game::LauncherText::TXT_TIP_DOWNLOAD_FAIL);
                          }});
 
-    InterruptGuard interrupt;
     const RunState state = RunFrames(engine, mirror, options, terminal, scriptsFailure);
     mirror.Finish();
     if (g_interrupted) engine::Log::Info("storey run: interrupted, quitting");
@@ -396,6 +397,7 @@ int Run(const RunOptions& options) {
     }
     // Quitting runs the scripts' "Quit"; the framework's teardown disposes the Lua environment.
     if (!engine.QuitRequested()) engine::Application::Quit();
+
     engine::Log::Format(engine::LogLevel::Log, "storey run: {0} frames run{1}", final.frames,
                         final.gameStarted ? ", the scripts ran" : "");
     return exitCode;

@@ -26,7 +26,14 @@ std::string Normalised(std::string line) {
 }  // namespace
 
 TerminalInput::TerminalInput(int fd) : fd_(fd) {
-    if (fd_ < 0 || ::isatty(fd_) != 1 || ::tcgetattr(fd_, &saved_) != 0) return;
+    if (fd_ < 0 || ::isatty(fd_) != 1) return;
+    // A run in the background of its terminal may neither change nor read it (the
+    // system would stop the process): it gets no answers from there.
+    if (const pid_t foreground = ::tcgetpgrp(fd_); foreground > 0 && foreground != ::getpgrp()) {
+        fd_ = -1;
+        return;
+    }
+    if (::tcgetattr(fd_, &saved_) != 0) return;
     termios raw = saved_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw.c_cc[VMIN] = 1;

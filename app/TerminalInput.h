@@ -11,7 +11,8 @@
 //   other keys    Key::Other (arrow keys and other escape sequences are skipped)
 // Anywhere else (a pipe, a file) input is read in lines: "y", "yes" or an empty line
 // confirm, "n" or "no" decline (any case, blanks around ignored), any other line is
-// Key::Other, and the end of the input is Key::EndOfInput.
+// Key::Other, and the end of the input is Key::EndOfInput. A run in the background of
+// its terminal reads nothing from it.
 //
 //   TerminalInput keys(STDIN_FILENO);
 //   while (auto key = keys.Next()) { ... }   // each frame, while a prompt waits

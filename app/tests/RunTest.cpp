@@ -294,17 +294,27 @@ TEST_F(RunTest, ScriptsThatCannotStartEndTheRunAtOnce) {
 // program's exit: the timing runs leave it out (every other run keeps it).
 const std::vector<std::string> kNoLeakCheckAtExit = {"ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"};
 
+// The time a run may take to end. The sanitizers of the test build add their own
+// teardown to every exit (tens of milliseconds, more on a loaded machine), which is
+// not the program's: there the bound is wider, still far below a shutdown that waits
+// for something (an idle kept-alive connection's timeout took a second).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr auto kExitLimit = 250ms;
+#else
+constexpr auto kExitLimit = 100ms;
+#endif
+
 // A machine busy with other tests can hold any process up for a moment: a measure is
 // taken again (three times at most) before it counts as too slow. A shutdown that
-// waits for something (a kept-alive connection's timeout) is slow every time.
+// waits for something is slow every time.
 template <typename Measure>
 std::chrono::nanoseconds Fastest(Measure measure) {
     std::chrono::nanoseconds best = std::chrono::hours(1);
-    for (int attempt = 0; attempt < 3 && best >= 100ms; ++attempt) best = std::min(best, measure());
+    for (int attempt = 0; attempt < 3 && best >= kExitLimit; ++attempt) best = std::min(best, measure());
     return best;
 }
 
-TEST_F(RunTest, TheRunEndsWithin100MillisecondsOfItsTimeOrOfCtrlC) {
+TEST_F(RunTest, TheRunEndsAtOnceAfterItsTimeOrCtrlC) {
     // The run's own end: the scripts' Quit is its last line.
     const auto afterTime = Fastest([&]() -> std::chrono::nanoseconds {
         LiveStorey storey({"run", "--fast", "--yes", "--seconds", "4", "--data", (dir_ / "data").string()},
@@ -314,7 +324,7 @@ TEST_F(RunTest, TheRunEndsWithin100MillisecondsOfItsTimeOrOfCtrlC) {
         EXPECT_EQ(storey.Wait(10s), 0) << storey.output();
         return quit ? storey.exitedAt() - *quit : std::chrono::hours(1);
     });
-    EXPECT_LT(afterTime, 100ms);
+    EXPECT_LT(afterTime, kExitLimit);
     // Ctrl-C while the game runs (the news request has kept a connection to the
     // embedded server alive).
     const auto afterCtrlC = Fastest([&]() -> std::chrono::nanoseconds {
@@ -327,10 +337,10 @@ TEST_F(RunTest, TheRunEndsWithin100MillisecondsOfItsTimeOrOfCtrlC) {
         EXPECT_EQ(storey.Wait(10s), 0) << storey.output();
         return storey.exitedAt() - sent;
     });
-    EXPECT_LT(afterCtrlC, 100ms);
+    EXPECT_LT(afterCtrlC, kExitLimit);
 }
 
-TEST_F(RunTest, ServeEndsWithin100MillisecondsOfCtrlCWithAConnectionKeptAlive) {
+TEST_F(RunTest, ServeEndsAtOnceAfterCtrlCWithAConnectionKeptAlive) {
     fs::create_directories(dir_ / "site");
     ASSERT_TRUE(base::WriteFileAtomic(dir_ / "site" / "a.txt", "hello"));
     const auto afterCtrlC = Fastest([&]() -> std::chrono::nanoseconds {
@@ -351,7 +361,7 @@ TEST_F(RunTest, ServeEndsWithin100MillisecondsOfCtrlCWithAConnectionKeptAlive) {
         EXPECT_EQ(serve.Wait(10s), 0) << serve.output();
         return serve.exitedAt() - sent;
     });
-    EXPECT_LT(afterCtrlC, 100ms);
+    EXPECT_LT(afterCtrlC, kExitLimit);
 }
 
 // ---- with a content server of the test's own ----

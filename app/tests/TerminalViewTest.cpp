@@ -331,6 +331,7 @@ TEST(TerminalInputTest, OnATerminalKeysTypedBeforeThePromptDoNotAnswerIt) {
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
     TerminalInput in(slave);
+    ASSERT_TRUE(in.Raw());
     ASSERT_EQ(::write(master, "\r", 1), 1);
     std::this_thread::sleep_for(50ms);
     in.DiscardTypeAhead();

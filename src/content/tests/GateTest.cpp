@@ -44,11 +44,11 @@ int Connect(int port) {
 
 void Send(int fd, std::string_view bytes) { (void)::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
 
-// Everything the peer sends until it closes or `limit` passes.
-std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit) {
+// Everything the peer sends until it closes, `until` has arrived, or `limit` passes.
+std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit, std::string_view until = {}) {
     std::string got;
     const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
+    while (Clock::now() < end && (until.empty() || got.find(until) == std::string::npos)) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 20) <= 0) continue;
         char buffer[4096];
@@ -177,15 +177,7 @@ TEST_F(GateTest, StopClosesIdleAndWaitingConnectionsAtOnce) {
     const int idle = Connect(port);
     ASSERT_GE(idle, 0);
     Send(idle, "GET /a.txt HTTP/1.1\r\nHost: x\r\n\r\n");
-    std::string reply;
-    for (const auto end = Clock::now() + 2s; reply.find("hello") == std::string::npos && Clock::now() < end;) {
-        pollfd p{idle, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        char buffer[1024];
-        const ssize_t n = ::recv(idle, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        reply.append(buffer, static_cast<size_t>(n));
-    }
+    const std::string reply = ReadUntilClosed(idle, 2s, "hello");
     ASSERT_NE(reply.find("hello"), std::string::npos) << reply;
     const int partial = Connect(port);
     Send(partial, "GET /a.t");
