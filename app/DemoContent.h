@@ -8,7 +8,9 @@
 //                          the server lookup and the game's news request
 //
 // Packing is deterministic, so a run over an unchanged sample writes the same bytes
-// and the player's cache stays valid from one run to the next.
+// and the player's cache stays valid from one run to the next. Both packs are signed
+// with a key kept in <work>/keys (made on the first run), so the player, given
+// PublicKey() as its "content.public_key", runs the demo verified.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,6 +45,8 @@ public:
     // "http://127.0.0.1:PORT" once the server runs.
     std::string BaseUrl() const;
     const std::filesystem::path& ServerFolder() const { return serverFolder_; }
+    // Base64 of the key that verifies the packed content.
+    const std::string& PublicKey() const { return publicKey_; }
 
     // The server-lookup URL of a content server at `baseUrl` for `accessCode`.
     static std::string LookupUrl(const std::string& baseUrl, const std::string& accessCode);
@@ -54,6 +58,7 @@ public:
 
 private:
     std::filesystem::path serverFolder_;
+    std::string publicKey_;
     std::unique_ptr<content::server::ContentServer> server_;
 };
 

@@ -6,7 +6,8 @@
 // lets n frames pass, Storey.Wait(seconds) lets simulated time pass, and
 // Storey.WaitUntil(fn [, timeout]) steps frames until fn() is true, so a
 // script can start an operation and wait for its callback. `arg` and `...`
-// carry ARGS. Exit code: 0 when the file returns normally (or returns true),
+// carry ARGS. The script has what content scripts have (docs/lua-api.md); with
+// --developer, the full standard libraries and native modules. Exit code: 0 when the file returns normally (or returns true),
 // 1 when it returns false or raises an error (message and traceback on
 // stderr); a script that quits the application (Engine.Application.Quit(n))
 // exits with n.
@@ -15,20 +16,25 @@
 // is packed as the application's built-in content and the content package runs
 // over it, with the resource manager's pump in every frame: the script can load
 // content by address (ResManager, LocalizationManager's text tables, ...).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "AudioOut.h"
 #include "Commands.h"
 #include "Framework.h"
 #include "base/Files.h"
+#include "base/Paths.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "content/build/ContentBuilder.h"
@@ -139,8 +145,81 @@ void BindStorey(LuaEnv& env, ExecState& state) {
                       };
                   })
         .Function("SimulatePause", [](bool paused) { engine::Application::SimulatePause(paused); })
+        // Lays a file into the streaming assets, as the application package would ship
+        // it (scripts themselves may only read there).
+        .Function("WriteStreamingAsset",
+                  [](std::string_view relative, std::string_view bytes) -> std::tuple<bool, std::optional<std::string>> {
+                      auto file = base::JoinInside(engine::Application::streamingAssetsPath(), relative);
+                      if (!file) return {false, file.error()};
+                      std::error_code ec;
+                      fs::create_directories(file->parent_path(), ec);
+                      if (auto written = base::WriteFileAtomic(*file, bytes); !written) return {false, written.error()};
+                      return {true, std::nullopt};
+                  })
         .Function("Tracked", [&state] { return state.tracked; })
         .Function("Progress", [&state] { return state.progress; });
+}
+
+// ---- require of the files beside the script ----
+// The exec script's own folder is the developer's, not content: its files are read
+// natively, outside the path rule that scripts follow.
+
+struct FoundFile {
+    bool ok = false;
+    size_t size = 0;
+    char path[4096];
+};
+
+// "<dir>/a/b.lua" or "<dir>/a/b/init.lua" for the module a.b.
+void FindBeside(FoundFile& out, std::string_view dir, std::string_view module) noexcept {
+    try {
+        std::string rel(module);
+        std::replace(rel.begin(), rel.end(), '.', '/');
+        while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
+        for (const char* suffix : {".lua", "/init.lua"}) {
+            auto file = base::JoinInside(fs::path(dir), rel + suffix);
+            std::error_code ec;
+            if (!file || !fs::is_regular_file(*file, ec)) continue;
+            const std::string text = file->generic_string();
+            if (text.size() >= sizeof out.path) continue;
+            std::memcpy(out.path, text.data(), text.size());
+            out.size = text.size();
+            out.ok = true;
+            return;
+        }
+    } catch (...) {
+    }
+}
+
+// A searcher of package.searchers. Upvalue 1: the script's folder.
+int BesideSearcher(lua_State* L) {
+    size_t moduleSize = 0, dirSize = 0;
+    const char* module = luaL_checklstring(L, 1, &moduleSize);
+    const char* dir = lua_tolstring(L, lua_upvalueindex(1), &dirSize);
+    FoundFile found;
+    FindBeside(found, std::string_view(dir, dirSize), std::string_view(module, moduleSize));
+    if (!found.ok) {
+        lua_pushliteral(L, "\n\tno file beside the exec script");
+        return 1;
+    }
+    lua_pushlstring(L, found.path, found.size);
+    if (luaL_loadfilex(L, lua_tostring(L, -1), "t") != LUA_OK) return lua_error(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// Puts BesideSearcher for the folder (argument 1) second in package.searchers.
+int InstallBesideSearcher(lua_State* L) {
+    lua_getglobal(L, "table");
+    lua_getfield(L, -1, "insert");
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchers");
+    lua_remove(L, -2);
+    lua_pushinteger(L, 2);
+    lua_pushvalue(L, 1);
+    lua_pushcclosure(L, &BesideSearcher, 1);
+    lua_call(L, 3, 0);
+    return 0;
 }
 
 // Runs the script's coroutine across frames.
@@ -204,6 +283,8 @@ struct ExecOptions {
     std::string file;
     std::string data;
     std::string content;
+    bool developer = false;
+    std::string audioOut;
     std::vector<std::string> args;
 };
 
@@ -248,11 +329,19 @@ int Exec(const ExecOptions& options) {
         return 1;
     }
     engine::Engine& engine = (*framework)->engine();
+    if (options.developer) engine.settings().Set("lua.developer_mode", "true");
     if (!options.content.empty()) {
         if (base::Status started = StartContent(options.content, engine, content); !started) {
             std::fprintf(stderr, "storey exec: %s\n", started.error().c_str());
             return 1;
         }
+    }
+
+    // --audio-out: record what the script plays, written when it has finished.
+    auto audioOut = AudioOut::Start(options.audioOut);
+    if (!audioOut) {
+        std::fprintf(stderr, "storey exec: %s\n", audioOut.error().c_str());
+        return 1;
     }
 
     base::Result<std::string> text = base::ReadFile(options.file);
@@ -279,21 +368,13 @@ int Exec(const ExecOptions& options) {
     }
     // Lua files beside the script are found by require before the host's content loader.
     {
-        auto install = env->DoString(R"lua(
-            return function(dir)
-                local pattern = dir .. "/?.lua;" .. dir .. "/?/init.lua"
-                table.insert(package.searchers, 2, function(name)
-                    local path = package.searchpath(name, pattern)
-                    if not path then return "\n\tno file beside the exec script" end
-                    local chunk, err = loadfile(path)
-                    if not chunk then error(err, 0) end
-                    return chunk, path
-                end)
-            end
-        )lua",
-                                     "=storey exec");
         const std::string dir = fs::absolute(options.file).parent_path().generic_string();
-        if (install && !install->empty()) (void)install->front().AsFunction().Call(dir);
+        lua_pushcfunction(L, &InstallBesideSearcher);
+        lua_pushlstring(L, dir.data(), dir.size());
+        if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+            std::fprintf(stderr, "storey exec: %s\n", lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
     }
 
     // The script as a coroutine of the host's state, text only.
@@ -336,6 +417,12 @@ int Exec(const ExecOptions& options) {
     }
     int exitCode = state.finished ? state.exitCode : 0;
     if (engine.QuitRequested() && exitCode == 0) exitCode = engine.ExitCode();
+    if (*audioOut) {
+        if (base::Status written = (*audioOut)->Finish(std::cout, "storey exec"); !written) {
+            std::fprintf(stderr, "storey exec: %s\n", written.error().c_str());
+            if (exitCode == 0) exitCode = 1;
+        }
+    }
     if (!engine.QuitRequested()) engine::Application::Quit();
     return exitCode;
 }
@@ -351,6 +438,10 @@ void AddExecCommand(CLI::App& app, int& exitCode) {
     exec->add_option("--content", options->content,
                      "A game's source folder to pack and load content from (default: no content package)")
         ->check(CLI::ExistingDirectory);
+    exec->add_flag("--developer", options->developer,
+                   "Give the script the full standard libraries and native modules (setting lua.developer_mode)");
+    exec->add_option("--audio-out", options->audioOut,
+                     "Write what the script played (mixed on the frame clock) to this WAV file");
     exec->prefix_command();
     exec->callback([options, exec, &exitCode] {
         options->args = exec->remaining();

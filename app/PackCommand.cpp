@@ -1,10 +1,12 @@
-#include <memory>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 #include "DemoContent.h"
+#include "content/ContentSignature.h"
 #include "content/build/ContentBuilder.h"
 #include "engine/core/Log.h"
 
@@ -15,6 +17,7 @@ struct PackOptions {
     std::string source;
     std::string output;
     std::vector<std::string> overlays;
+    std::string signKey;
 };
 }  // namespace
 
@@ -28,9 +31,24 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
         ->required();
     pack->add_option("--overlay", options->overlays, "Folders laid over SRC (a content update's changed files)")
         ->check(CLI::ExistingDirectory);
+    pack->add_option("--sign-key", options->signKey,
+                     "Private key (storey keygen) that signs every catalog and version record (<file>.sig)")
+        ->check(CLI::ExistingFile);
     pack->callback([options, &exitCode] {
-        std::vector<std::filesystem::path> overlays(options->overlays.begin(), options->overlays.end());
-        auto report = content::build::BuildContent(options->source, options->output, overlays);
+        content::build::BuildOptions build;
+        build.overlays.assign(options->overlays.begin(), options->overlays.end());
+        std::optional<content::SigningKey> key;
+        if (!options->signKey.empty()) {
+            auto loaded = content::SigningKey::Load(options->signKey);
+            if (!loaded) {
+                engine::Log::Error("storey pack failed: " + loaded.error());
+                exitCode = 1;
+                return;
+            }
+            key = std::move(loaded).value();
+            build.signingKey = &*key;
+        }
+        auto report = content::build::BuildContent(options->source, options->output, build);
         if (!report) {
             engine::Log::Error("storey pack failed: " + report.error());
             exitCode = 1;
@@ -57,6 +75,7 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
         }
         engine::Log::Info(engine::Log::Render("storey pack: {0} assets in {1} bundles, catalog hash {2}",
                                               report->assetCount, report->bundles.size(), report->catalogHash));
+        for (const auto& file : report->signedFiles) engine::Log::Info("signed " + file);
         exitCode = 0;
     });
 }

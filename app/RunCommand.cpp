@@ -33,6 +33,7 @@
 
 #include <unistd.h>
 
+#include "AudioOut.h"
 #include "Commands.h"
 #include "DataFolder.h"
 #include "DemoContent.h"
@@ -82,6 +83,7 @@ struct RunOptions {
     std::string sample;
     std::string content;
     std::string snapshot;
+    std::string audioOut;
     std::string logLevel = "warning";
     bool fresh = false;
     bool yes = false;
@@ -183,7 +185,8 @@ struct ContentChoice {
     int failure = 0;
 };
 
-ContentChoice ChooseContentServer(const RunOptions& options, DemoContent& demo, const fs::path& data) {
+ContentChoice ChooseContentServer(const RunOptions& options, DemoContent& demo, const fs::path& data,
+                                  engine::Engine& engine) {
     std::string contentServer = options.content;
     if (contentServer.empty()) {
         if (base::Status started = demo.StartServer(); !started) {
@@ -192,6 +195,8 @@ ContentChoice ChooseContentServer(const RunOptions& options, DemoContent& demo, 
         }
         contentServer = demo.BaseUrl();
         engine::Log::Info("storey run: embedded content server on " + contentServer);
+        // The demo's content is signed: the player checks it with the demo's key.
+        engine.settings().Set("content.public_key", demo.PublicKey());
     }
     ContentChoice choice{DemoContent::LookupUrl(contentServer, Game::GameDefine::AccessCode()), 0};
     if (options.content.empty()) return choice;
@@ -356,7 +361,14 @@ int Run(const RunOptions& options) {
         if (!scriptsFailure) scriptsFailure = error;
     };
 
-    const ContentChoice content = ChooseContentServer(options, **demo, data);
+    // --audio-out: record what the run plays, written when the frames are done.
+    auto audioOut = AudioOut::Start(options.audioOut);
+    if (!audioOut) {
+        std::cerr << "storey run: " << audioOut.error() << "\n";
+        return RunExit::kBadSetup;
+    }
+
+    const ContentChoice content = ChooseContentServer(options, **demo, data, engine);
     if (content.failure != 0) return content.failure;
     engine.settings().Set("launcher.lookup_urls", content.lookupUrl);
     engine::Log::Info("storey run: engine booted");
@@ -387,6 +399,12 @@ int Run(const RunOptions& options) {
     final.scriptsFailure = scriptsFailure;  // also one reported in the last frame
 
     int exitCode = Verdict(options, final, mirror, engine);
+    if (*audioOut) {
+        if (base::Status written = (*audioOut)->Finish(std::cout, "storey run"); !written) {
+            std::cerr << "storey run: " << written.error() << "\n";
+            if (exitCode == RunExit::kGameStarted) exitCode = 1;
+        }
+    }
     if (!options.snapshot.empty()) {
         if (base::Status saved = engine::SaveUISnapshot(options.snapshot); !saved) {
             std::cerr << "storey run: snapshot not written to " << options.snapshot << ": " << saved.error() << "\n";
@@ -431,6 +449,8 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "error or off; <data>/logs/storey.log keeps everything")
         ->check(CLI::IsMember({"log", "warning", "error", "off"}));
     run->add_option("--snapshot", options->snapshot, "Write a PNG picture of the last frame's UI to this file");
+    run->add_option("--audio-out", options->audioOut,
+                    "Write what the run played (music and effects, mixed on the frame clock) to this WAV file");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
 }
 

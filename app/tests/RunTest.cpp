@@ -29,6 +29,7 @@
 #include "content/server/LookupRoute.h"
 #include "engine/ui/snapshot/FontRaster.h"
 #include "tests/StoreyProcess.h"
+#include "tests/WavFile.h"
 
 #define STBI_ONLY_PNG
 #define STB_IMAGE_STATIC
@@ -88,6 +89,20 @@ TEST_F(RunTest, TheConsoleShowsWhatAPersonNeedsAndTheLogFileKeepsEverything) {
 
     Outcome loud = Run("--frames 4 --log-level log");
     EXPECT_THAT(loud.out + loud.err, HasSubstr("GameEntry DeviceUDID->"));
+}
+
+TEST_F(RunTest, AudioOutWritesTheSoundOfTheRunAsLongAsItRan) {
+    const fs::path wav = dir_ / "run.wav";
+    // --yes: no prompt ends the run before its 90 frames; they need not reach the game.
+    Outcome o = Run("--yes --frames 90 --audio-out " + wav.string());
+    EXPECT_TRUE(o.code == 0 || o.code == 5) << o.code << "\n" << o.out << o.err;
+    EXPECT_THAT(o.out, HasSubstr("sound of the run (1.50 s"));
+    auto shape = storey_test::ReadWav(wav);
+    ASSERT_TRUE(shape) << "not a WAV file";
+    EXPECT_EQ(shape->frames, 90 * 44100 / 60);
+    EXPECT_EQ(shape->channels, 2);
+    // A folder that is not there is a setup problem, found before the run.
+    EXPECT_EQ(Run("--frames 2 --audio-out " + (dir_ / "no" / "x.wav").string()).code, 2);
 }
 
 TEST_F(RunTest, ASnapshotThatCannotBeWrittenSaysSo) {

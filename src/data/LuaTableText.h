@@ -9,7 +9,13 @@
 // quoted strings), then scans the rest as table bodies of ","-terminated
 // entries. Parsing and writing exist in a synchronous form and in a form that
 // runs on a worker thread and reports progress through a ParseResult or
-// WriteResult record.
+// WriteResult record (LuaTableTextProgress.h).
+//
+// The work is spread over files by job: LuaTableTextComments.cpp (comment and
+// whitespace removal), LuaTableTextScanner.cpp (the table-body scanner),
+// LuaTableTextRead.cpp (the parse forms), LuaTableTextWorker.cpp (worker threads),
+// LuaTableText.cpp (the tree: values, child tables, counters) and
+// LuaTableTextWriter.cpp (the writer).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -22,76 +28,10 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "data/LuaTableTextProgress.h"
 #include "data/OrderedMap.h"
 
 namespace Common::Utils {
-
-class LuaTableText;
-
-namespace detail {
-// Progress shared by a worker and the record its caller polls. Every field the
-// caller reads while the worker runs is atomic; `ok` and `error` are written
-// before `done` is released and read only after `done` is seen.
-struct AsyncProgress {
-    explicit AsyncProgress(double total) : total(static_cast<float>(total)) {}
-    std::atomic<float> total;
-    std::atomic<float> current{0.0f};
-    std::atomic<float> progress{0.0f};
-    std::atomic<bool> done{false};
-    bool ok = false;
-    std::string error;
-
-    // Called by the worker while it runs: moves current and progress, never done.
-    void Report(double count);
-    // Called once by the worker as its last act (or at once for a call that fails up front).
-    void Finish(double count, base::Status status);
-    void Wait() const;
-};
-}  // namespace detail
-
-// Progress of one asynchronous parse. Total is the length of the text left
-// after comment and whitespace removal; Current counts the characters scanned.
-// IsDone turns true when the worker has ended, whatever the counts say; only
-// then are Succeeded, Error and Obj meaningful.
-class ParseResult {
-public:
-    ParseResult(std::shared_ptr<detail::AsyncProgress> progress, std::shared_ptr<LuaTableText> root);
-
-    float Total() const { return progress_->total.load(std::memory_order_relaxed); }
-    float Current() const { return progress_->current.load(std::memory_order_relaxed); }
-    float Progress() const { return progress_->progress.load(std::memory_order_relaxed); }
-    bool IsDone() const { return progress_->done.load(std::memory_order_acquire); }
-    bool Succeeded() const { return IsDone() && progress_->ok; }
-    // The failure text once done (empty on success or while running).
-    std::string Error() const { return IsDone() ? progress_->error : std::string(); }
-    // The parsed root; none until the worker has ended (the worker owns the tree
-    // while it runs) and none after a failure.
-    std::shared_ptr<LuaTableText> Obj() const;
-    // Blocks until the worker has ended.
-    void Wait() const { progress_->Wait(); }
-
-private:
-    std::shared_ptr<detail::AsyncProgress> progress_;
-    std::shared_ptr<LuaTableText> root_;
-};
-
-// Progress of one asynchronous write. Total is the node's TotalWrite when the
-// write started; Current counts the value lines written.
-class WriteResult {
-public:
-    explicit WriteResult(std::shared_ptr<detail::AsyncProgress> progress);
-
-    float Total() const { return progress_->total.load(std::memory_order_relaxed); }
-    float Current() const { return progress_->current.load(std::memory_order_relaxed); }
-    float Progress() const { return progress_->progress.load(std::memory_order_relaxed); }
-    bool IsDone() const { return progress_->done.load(std::memory_order_acquire); }
-    bool Succeeded() const { return IsDone() && progress_->ok; }
-    std::string Error() const { return IsDone() ? progress_->error : std::string(); }
-    void Wait() const { progress_->Wait(); }
-
-private:
-    std::shared_ptr<detail::AsyncProgress> progress_;
-};
 
 class LuaTableText : public std::enable_shared_from_this<LuaTableText> {
 public:
@@ -105,6 +45,8 @@ public:
     static constexpr std::string_view StrReg = "--.*\\[\\[[\\S\\s]+\\]\\]|--.*\\n|[\\n\\r\\t\\s]";
     // Deepest table nesting the reader accepts and the writer emits.
     static constexpr int kMaxDepth = 200;
+    // The UTF-8 byte-order mark: the writer puts it first, the reader skips it.
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
     LuaTableText();
     ~LuaTableText();  // waits for this node's worker, if one is running
@@ -209,6 +151,8 @@ private:
     bool ScanBody(ParseContext& ctx, size_t begin, size_t end, int depth);
     // What a worker job ends with: its final tick count and its outcome.
     using WorkerOutcome = std::pair<double, base::Status>;
+    // Scans text[begin, end) into this node, reporting to `progress` when there is one.
+    WorkerOutcome ScanText(std::string_view text, size_t begin, size_t end, detail::AsyncProgress* progress);
     // Runs `job` on this node's worker thread and then finishes `progress` with
     // its outcome (at once with a failure when no thread can be started).
     void RunWorker(std::shared_ptr<detail::AsyncProgress> progress, std::function<WorkerOutcome()> job);

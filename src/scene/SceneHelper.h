@@ -17,8 +17,20 @@
 #include "common/CoolDownBtnItem.h"
 #include "common/SceneTree.h"
 #include "engine/core/GameObject.h"
+#include "engine/nav/NavMesh.h"
+
+class AIPathNav;
 
 namespace engine {
+namespace dialogue {
+class Blackboard;
+class DialogueTree;
+class DialogueTreeController;
+class Variable;
+struct MultipleChoiceRequestInfo;
+struct SubtitlesRequestInfo;
+struct VarValue;
+}  // namespace dialogue
 class Button;
 class Dropdown;
 class InputField;
@@ -117,6 +129,47 @@ class SceneHelper {
     // The per-frame step: walks the list by index and removes each expired record; the
     // record after a removed one is looked at in the next frame.
     static void OnUpdate();
+
+    // ---- navigation (SceneHelperNav.cpp) ----------------------------------------------------
+    // Queries of the engine's navigation mesh without an agent, and the agent itself.
+    // A new AIPathNav on go (null without go).
+    static AIPathNav* AddAStartComp(engine::GameObject* go);
+    // The nearest point on the mesh within maxDistance on the areas of `layer` (an area
+    // mask). Not found: logs "目标点离NavMesh太远", findResult false, originPos unchanged.
+    static engine::Vector3 SamplePositionByNavMesh(engine::Vector3 originPos, bool& findResult, float maxDistance,
+                                                   int layer);
+    // SearchPathByNavMesh(startPos, endPos, 5, 1).
+    static std::vector<engine::Vector3> SearchPathByNavMesh(engine::Vector3 startPos, engine::Vector3 endPos);
+    // Both ends sampled within maxDistance on `layer`; either one off the mesh gives the
+    // straight line {startPos, endPos} (logged); otherwise the path's corners (empty
+    // when there is no path), computed in the library's one shared path.
+    static std::vector<engine::Vector3> SearchPathByNavMesh(engine::Vector3 startPos, engine::Vector3 endPos,
+                                                            float maxDistance, int layer);
+    // Kept for scripts; they do nothing.
+    static void RefreshAStarMapAll() {}
+    static void RefreshAStarMap(const engine::Bounds&) {}
+    // The shared path of the queries above (belongs to the current engine).
+    static engine::NavMeshPath& _NavMeshPath();
+
+    // ---- dialogue: the phone chats and talk bubbles (SceneHelperDialogue.cpp) ------------------
+    // Each makes `handler` the only handler of the dialogue runtime's class-wide event of
+    // the same name, or clears the event when `del` is true.
+    static void OnDialogueStarted(std::function<void(engine::dialogue::DialogueTree*)> handler, bool del);
+    static void OnDialoguePaused(std::function<void(engine::dialogue::DialogueTree*)> handler, bool del);
+    static void OnDialogueFinished(std::function<void(engine::dialogue::DialogueTree*)> handler, bool del);
+    static void OnSubtitlesRequest(std::function<void(const engine::dialogue::SubtitlesRequestInfo&)> handler,
+                                   bool del);
+    static void OnMultipleChoiceRequest(
+        std::function<void(const engine::dialogue::MultipleChoiceRequestInfo&)> handler, bool del);
+    // Sets (adds) the variable `name` on the tree's own blackboard / on `blackboard`.
+    static void SetDTBlockboard(engine::dialogue::DialogueTree* tree, std::string_view name,
+                                const engine::dialogue::VarValue& value);
+    static void SetGraphBlackboardValue(engine::dialogue::Blackboard* blackboard, std::string_view name,
+                                        const engine::dialogue::VarValue& value);
+    // The variable itself (not its value), or null.
+    static engine::dialogue::Variable* GetGraphBloackboardValue(engine::dialogue::Blackboard* blackboard,
+                                                                std::string_view name);
+    static void StartDialogueTree(engine::dialogue::DialogueTreeController* controller);
 
     // One record per recently pressed button. Belongs to the current engine: records
     // made under an engine that is gone are dropped on next use.

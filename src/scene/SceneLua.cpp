@@ -2,6 +2,8 @@
 
 #include <tuple>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Timeline.h"
 #include "engine/core/ComponentTypes.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -19,11 +21,19 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/audio/AudioLua.h"
+#include "scene/PhysicsNavLua.h"
+#include "scene/dialogue/DialogueLua.h"
 
 namespace Common::Utils {
 
 void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<Game::Camera::CameraFollow>();
+    engine::ComponentTypes::Register<engine::AudioSource>();  // scenes and templates name these
+    engine::ComponentTypes::Register<engine::AudioListener>();
+    engine::ComponentTypes::Register<engine::PlayableDirector>();
+    RegisterPhysicsNavComponentTypes();  // colliders, bodies, navmesh surfaces, agents, relays
+    RegisterDialogueTypes();  // dialogue: DialogueTreeController, DialogueActor, phone-chat graph types
 }
 
 namespace {
@@ -91,6 +101,11 @@ void BindSceneHelper(LuaEnv& env) {
 void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
+    RegisterAudioLua(env);  // AudioManager and the engine's audio classes
+    BindPhysicsAndNav(env);    // Engine.Collider ..., Engine.Physics, Engine.NavMesh ...
+    BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
+    BindSceneHelperNav(env);   // SceneHelper: navigation
+    BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
 }
 
 }  // namespace Common::Utils

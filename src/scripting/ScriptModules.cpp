@@ -4,6 +4,7 @@
 
 #include "scripting/LuaEnv.h"
 #include "scripting/RapidJson.h"
+#include "scripting/sproto/SprotoLua.h"
 
 extern "C" {
 int luaopen_socket_core(lua_State* L);
@@ -28,10 +29,6 @@ int LoadEmbedded(lua_State* L) {
     return 1;
 }
 
-int SprotoMissing(lua_State* L) {
-    return luaL_error(L, "module 'sproto.core' is not available: the sproto codec is not built into this player yet");
-}
-
 // Framework.Lua.LuaBridge.IsNull(v): nil, or a native object that has been destroyed.
 bool IsNull(const LuaValue& v) {
     if (v.IsNil()) return true;
@@ -54,7 +51,9 @@ void RegisterScriptModules(LuaEnv& env) {
         lua_setfield(L, -2, script.module);
     }
     lua_pop(L, 2);
-    env.AddPreload("sproto.core", &SprotoMissing);
+    // The sproto codec and its schema compiler; the "sproto" wrapper is embedded above.
+    env.AddPreload("sproto.core", &luaopen_sproto_core);
+    env.AddPreload("sprotoparser", &luaopen_sprotoparser);
     env.AddPreload("lpeg", &luaopen_lpeg);
     env.AddPreload("rapidjson", &luaopen_rapidjson);
 }

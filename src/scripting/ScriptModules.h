@@ -4,7 +4,7 @@
 //   "socket.ftp", "socket.smtp", "socket.headers", "mime", "mime.core",
 //   "ltn12" (the system's LuaSocket for Lua 5.3; its Lua files are embedded
 //   at build time), "lpeg" and "re" (LPeg), "rapidjson" (ours, RapidJSON.h),
-//   and "sproto.core", which fails with a clear message until its codec lands.
+//   "sproto.core", "sprotoparser" and "sproto" (ours, sproto/SprotoLua.h).
 // Plus the bridge's own helpers in Framework.Lua.LuaBridge.
 #include "scripting/LuaInclude.h"
 
@@ -15,7 +15,7 @@ class LuaEnv;
 void RegisterScriptModules(LuaEnv& env);
 void RegisterBridgeHelpers(LuaEnv& env);
 
-// The embedded Lua side of the socket and LPeg packages (generated at build time).
+// The embedded Lua modules: the socket and LPeg packages' and our own (generated at build time).
 struct EmbeddedScript {
     const char* module;  // "socket.url"
     const char* file;    // "socket/url.lua", for messages

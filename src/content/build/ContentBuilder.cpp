@@ -15,6 +15,7 @@
 #include "content/AssetBundle.h"
 #include "content/Assets.h"
 #include "content/ContentCatalog.h"
+#include "content/ContentSignature.h"
 #include "content/Providers.h"
 #include "engine/core/Log.h"
 
@@ -180,6 +181,11 @@ base::Status WriteIfChanged(const fs::path& path, std::string_view bytes) {
 
 base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& output,
                                        const std::vector<fs::path>& overlays) {
+    return BuildContent(source, output, BuildOptions{overlays, nullptr});
+}
+
+base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& output, const BuildOptions& options) {
+    const std::vector<fs::path>& overlays = options.overlays;
     // Later overlays win; the source is the base.
     std::vector<fs::path> roots(overlays.rbegin(), overlays.rend());
     roots.push_back(source);
@@ -283,6 +289,26 @@ base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& o
     if (auto version = readTop("version.txt")) {
         writes.emplace_back("aa/version.txt", version.value());
         writes.emplace_back("server/version.txt", version.value());
+    }
+
+    // The catalogs and version records, signed over their exact bytes.
+    std::vector<std::string> stale;
+    for (size_t i = 0, n = writes.size(); i < n; ++i) {
+        const std::string name = fs::path(writes[i].first).filename().string();
+        if (name != "catalog.json" && name != "version.txt") continue;
+        const std::string signature = writes[i].first + std::string(kSignatureSuffix);
+        if (!options.signingKey) {
+            stale.push_back(signature);
+            continue;
+        }
+        std::string text = options.signingKey->Sign(writes[i].second);
+        if (text.empty()) return base::Fail("cannot sign " + writes[i].first);
+        writes.emplace_back(signature, text + "\n");
+        report.signedFiles.push_back(writes[i].first);
+    }
+    for (const std::string& rel : stale) {
+        std::error_code ec;
+        fs::remove(output / rel, ec);
     }
 
     // Bundles of an earlier build that this one no longer makes are removed.

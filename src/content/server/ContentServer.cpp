@@ -14,7 +14,7 @@ namespace {
 const char* ContentType(const fs::path& path) {
     std::string ext = base::ToLower(path.extension().string());
     if (ext == ".json") return "application/json";
-    if (ext == ".txt" || ext == ".hash") return "text/plain";
+    if (ext == ".txt" || ext == ".hash" || ext == ".sig") return "text/plain";
     return "application/octet-stream";
 }
 }  // namespace

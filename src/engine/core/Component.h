@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/CallList.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
@@ -134,14 +135,19 @@ private:
     friend class GameObject;
     // The default FixedUpdate/Update/LateUpdate/OnGUI mark themselves here the first time
     // they run, and the engine stops calling them: types that do not override them cost nothing.
-    static constexpr uint8_t kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4, kSkipGui = 8;
+    static constexpr uint8_t kSkipFixed = CallListSkipBit(CallList::FixedUpdate);
+    static constexpr uint8_t kSkipUpdate = CallListSkipBit(CallList::Update);
+    static constexpr uint8_t kSkipLate = CallListSkipBit(CallList::LateUpdate);
+    static constexpr uint8_t kSkipGui = CallListSkipBit(CallList::OnGUI);
+    // Where the behaviour stands in a call list, -1 when it is not in it.
+    int32_t& ListIndex(CallList list) { return listIndex_[CallListIndex(list)]; }
 
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool live_ = false;  // OnEnable delivered and OnDisable not yet
     uint8_t skip_ = 0;
-    int32_t listIndex_[4] = {-1, -1, -1, -1};
+    int32_t listIndex_[kCallListCount] = {-1, -1, -1, -1};
     int32_t startIndex_ = -1;
 };
 

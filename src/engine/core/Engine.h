@@ -22,9 +22,12 @@
 //   8. EndOfFrame   FramePhase::EndOfFrame hooks, then deferred destroys, a requested
 //                   quit, and Log::DeliverQueued()
 //
-// Plugging work into the frame:
-//   engine::FrameHook hook = engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [this] { Poll(); });
-//   // runs every frame until `hook` is destroyed or reset (or the engine goes)
+// Plugging work into the frame: FrameHook.h.
+//
+// The engine's work is spread over files by job: Engine.cpp (construction and teardown),
+// EngineFrame.cpp (the frame), FrameHook.cpp (hooks), EngineCallLists.cpp (the call lists
+// and pending Starts), EngineLifecycle.cpp (behaviour callbacks), EngineObjects.cpp (the
+// object registry), EngineDestroy.cpp (destruction), EngineScenes.cpp (scene roots).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,7 +39,10 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/BuildSettings.h"
+#include "engine/core/CallList.h"
 #include "engine/core/Component.h"
+#include "engine/core/EngineOptions.h"
+#include "engine/core/FrameHook.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Gui.h"
 #include "engine/core/Input.h"
@@ -50,47 +56,6 @@
 #include "engine/core/Transform.h"
 
 namespace engine {
-
-enum class FramePhase : uint8_t { Input, EarlyUpdate, Physics, FixedUpdate, Update, Routines, LateUpdate, UI, EndOfFrame };
-inline constexpr size_t kFramePhaseCount = 9;
-const char* FramePhaseName(FramePhase phase);
-
-// Keeps a frame hook registered while it lives. Move-only; harmless after its engine is gone.
-class FrameHook {
-public:
-    FrameHook() = default;
-    FrameHook(FrameHook&& other) noexcept;
-    FrameHook& operator=(FrameHook&& other) noexcept;
-    FrameHook(const FrameHook&) = delete;
-    FrameHook& operator=(const FrameHook&) = delete;
-    ~FrameHook() { Reset(); }
-    void Reset();
-    bool active() const;
-
-private:
-    friend class Engine;
-    FrameHook(uint64_t serial, uint64_t id) : serial_(serial), id_(id) {}
-    uint64_t serial_ = 0;
-    uint64_t id_ = 0;
-};
-
-struct EngineOptions {
-    // Empty: a fresh temporary folder, removed again with the engine.
-    std::filesystem::path persistentDataPath;
-    // Empty: "StreamingAssets" inside the temporary folder, or beside a given persistent folder.
-    std::filesystem::path streamingAssetsPath;
-    // Empty: "<persistent>/../Cache" for a given persistent folder, else inside the temporary one.
-    std::filesystem::path temporaryCachePath;
-    // Where Resources::Load looks for "<path>.json" after the registered built-ins (optional).
-    std::filesystem::path resourcesPath;
-    // Where SceneManager::LoadScene looks for "<name>.json" after the scene sources (optional).
-    std::filesystem::path scenesPath;
-    // The data folder whose "storey.toml" is read after the one beside the executable.
-    // Empty: the persistent-data folder.
-    std::filesystem::path dataPath;
-    // Read "storey.toml" beside the executable and in the data folder.
-    bool loadSettingsFiles = true;
-};
 
 class Engine {
 public:
@@ -159,7 +124,8 @@ private:
     friend GameObject* Instantiate(const GameObject&, Transform*, bool);
     friend void detail::ForEachGameObject(bool, const std::function<bool(GameObject*)>&);
 
-    struct CallList {
+    // The behaviours of one call list; removed ones leave holes until the list is compacted.
+    struct BehaviourList {
         std::vector<Behaviour*> items;
         size_t holes = 0;
         int iterating = 0;
@@ -171,51 +137,58 @@ private:
         bool removed = false;
     };
 
-    // objects
+    // the object registry (EngineObjects.cpp; copies and persistence in GameObject.cpp)
     GameObject* NewObject(std::string_view name, GameObject::TransformKind kind, Scene* scene);
     void FreeObject(GameObject* go);
-    void AddRoot(Scene* scene, Transform* t, int index = -1);
-    void RemoveRoot(Transform* t);
-    void SetSceneRecursive(GameObject* go, Scene* scene);
     void MakePersistent(GameObject* go);
     GameObject* CloneObject(const GameObject& original, Transform* parent, bool worldPositionStays);
     // Builds object trees (ObjectTree.cpp). With sceneRefs, reference paths start at a top-level name.
     std::vector<GameObject*> BuildTrees(const std::vector<const ObjectSpec*>& specs, const TreeBuildOptions& options,
                                         bool sceneRefs);
 
-    // lifecycle
+    // scene roots (EngineScenes.cpp)
+    void AddRoot(Scene* scene, Transform* t, int index = -1);
+    void RemoveRoot(Transform* t);
+    void SetSceneRecursive(GameObject* go, Scene* scene);
+    Scene* ActiveSceneOrDefault();
+    void CleanupDeadScenes();
+
+    // behaviour callbacks (EngineLifecycle.cpp; Guard and RunCallList in EngineCallbacks.h)
+    template <typename F>
+    void Guard(const Object* who, const char* what, F&& f);
+    void ReportException(const Object* who, const char* what, const char* message);
     void AwakeAndEnable(Behaviour* b);
     void EnableBehaviour(Behaviour* b);
     void DisableBehaviour(Behaviour* b);
+    void Detach(Behaviour* b);
     void RefreshActive(GameObject* go);  // recompute activeInHierarchy below go and run callbacks
+    void ForEachAwokenBehaviour(const std::function<void(Behaviour*)>& fn);
+    void RunQuit();
+    void RunPause(bool paused);
+
+    // call lists and pending Starts (EngineCallLists.cpp)
+    template <typename F>
+    void RunCallList(CallList which, F&& call);
+    void AddToLists(Behaviour* b);
+    void RemoveFromLists(Behaviour* b);
+    static void Compact(BehaviourList& list, CallList which);
+    BehaviourList& ListOf(CallList which) { return lists_[CallListIndex(which)]; }
+    void FlushStarts();
+    void RemovePendingStart(Behaviour* b);
+
+    // destruction (EngineDestroy.cpp)
     void MarkDestroy(Object* object);
     void ProcessDestroyQueue();
     void DestroyObjectNow(GameObject* go);
     void DestroyComponentNow(Component* c);
     void DestroyEverything();
-    void FlushStarts();
-    template <typename F>
-    void RunCallList(CallList& list, int which, uint8_t skipBit, F&& call);
-    void AddToLists(Behaviour* b);
-    void RemoveFromLists(Behaviour* b);
-    static void Compact(CallList& list, int which);
-    template <typename F>
-    void Guard(const Object* who, const char* what, F&& f);
-    void ForEachAwokenBehaviour(const std::function<void(Behaviour*)>& fn);
-    void ReportException(const Object* who, const char* what, const char* message);
-    void Detach(Behaviour* b);
-    void RemovePendingStart(Behaviour* b);
-    void RunQuit();
-    void RunPause(bool paused);
+    // Takes `t` out of its parent's children, or out of its scene's roots.
+    void Unlink(Transform* t);
 
-    // frame
+    // the frame clock (EngineFrame.cpp) and hooks (FrameHook.cpp)
+    void UpdateClock();
     void RunHooks(FramePhase phase);
     void RemoveHook(uint64_t id);
-    void UpdateClock();
-
-    // scenes
-    Scene* ActiveSceneOrDefault();
-    void CleanupDeadScenes();
 
     EngineOptions options_;
     uint64_t serial_;
@@ -232,8 +205,7 @@ private:
     FramePhase phase_ = FramePhase::EndOfFrame;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
-    static constexpr int kCallLists = 4;
-    CallList lists_[kCallLists];  // fixed, update, late, gui
+    BehaviourList lists_[kCallListCount];  // indexed by CallList
     std::vector<GuiLabel> guiLabels_;  // drawn by the last GUI pass
     bool inGuiPass_ = false;
     std::vector<Behaviour*> pendingStart_;

@@ -20,35 +20,26 @@
 //
 // The process-wide client (Default()) is what WebRequest::Send() uses. The
 // engine's frame calls WebClient::PollDefault() once per frame.
+//
+// The transfer thread is detail::ClientCore (ClientCore.h, internal): its loop in
+// ClientCore.cpp, the handle setup in TransferSetup.cpp, libcurl's callbacks in
+// TransferCallbacks.cpp and redirects in TransferRedirects.cpp.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Result.h"
+#include "engine/web/WebClientOptions.h"
 
 namespace engine {
 
-class BuildSettings;
 class WebRequest;
 
 namespace detail {
 class ClientCore;
 }
 
-struct WebClientOptions {
-    std::string caFile;                         // PEM bundle of trusted CAs; empty: the system store
-    uint64_t maxBodyBytes = 128ull << 20;       // in-memory bodies
-    uint64_t maxFileBytes = 4ull << 30;         // bodies written elsewhere (files, bundles)
-    int maxRedirects = 5;
-    bool useEnvironmentProxy = true;            // honour http_proxy/https_proxy/no_proxy
-    // Name pins, "host:port:address" (curl's resolve form), so tests can give
-    // 127.0.0.1 a second host name. Empty in normal use.
-    std::vector<std::string> resolve;
-
-    // Settings keys: "web.ca_file", "web.max_body_bytes", "web.max_file_bytes".
-    static WebClientOptions FromSettings(const BuildSettings& settings);
-};
 
 class WebClient {
 public:

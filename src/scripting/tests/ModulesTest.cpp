@@ -27,6 +27,9 @@ TEST(ScriptModules, EachModuleCanBeRequired) {
         {"lpeg", "m.match(m.C(m.R('az')^1), 'abc1') == 'abc'"},
         {"re", "m.match('hello', '{%a+}') == 'hello'"},
         {"rapidjson", "m.encode(m.decode('[1]')) == '[1]'"},
+        {"sproto.core", "type(m.newproto) == 'function' and m.unpack(m.pack('ab')) == 'ab\\0\\0\\0\\0\\0\\0'"},
+        {"sprotoparser", "require('sproto.core').newproto(m.parse('.A { x 0 : integer }')) ~= nil"},
+        {"sproto", "m.parse('.A { x 0 : integer }'):decode('A', '\\1\\0\\4\\0').x == 1"},
     };
     LuaEnv env;
     for (const Case& c : cases) {
@@ -34,14 +37,6 @@ TEST(ScriptModules, EachModuleCanBeRequired) {
         ASSERT_TRUE(r.ok()) << c.module << ": " << r.error();
         EXPECT_TRUE(r.value().at(0).AsBool()) << c.module;
     }
-}
-
-TEST(ScriptModules, SprotoIsNotBuiltYetAndSaysSo) {
-    LuaEnv env;
-    auto r = env.DoString("return pcall(require, 'sproto.core')");
-    ASSERT_TRUE(r.ok());
-    EXPECT_FALSE(r.value()[0].Truthy());
-    EXPECT_NE(r.value()[1].AsString().find("module 'sproto.core' is not available"), std::string::npos);
 }
 
 TEST(ScriptModules, SocketWorksOnLoopback) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "boot/launcher/GameLauncher.h"
+#include "content/ContentSignature.h"
 #include "content/server/ContentServer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -29,6 +30,9 @@ struct SampleBuild {
     fs::path v2;
 };
 const SampleBuild& Sample();
+// The same, with every catalog and version record signed by SampleKey().
+const SampleBuild& SignedSample();
+const content::SigningKey& SampleKey();
 
 // A fresh temporary folder, removed with the object.
 class Folder {

@@ -1,0 +1,62 @@
+# Examples in the documentation that run as tests.
+#
+#   storey_doc_lua_test(NAME <test> DOC <file.md> EXAMPLE <name>)
+#
+# Collects every ```lua block of DOC that follows a line `<!-- example: <name> -->`
+# (blank lines between are fine), each in a `do ... end` of its own, into one
+# script in the build folder, and registers it as a storey_lua_test: the examples
+# run with `storey exec` exactly as written. The script is written at configure
+# time and the document is a configure dependency, so editing the document
+# rewrites the script on the next build. A DOC without such a block stops the
+# configure step.
+include_guard(GLOBAL)
+
+function(storey_doc_lua_test)
+  if(NOT STOREY_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(D "" "NAME;DOC;EXAMPLE" "" ${ARGN})
+  if(NOT D_NAME OR NOT D_DOC OR NOT D_EXAMPLE)
+    message(FATAL_ERROR "storey_doc_lua_test needs NAME, DOC and EXAMPLE")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${D_DOC})
+  file(READ ${D_DOC} text)
+  set(marker "<!-- example: ${D_EXAMPLE} -->")
+  string(LENGTH "${marker}" marker_length)
+  set(fence "```lua\n")
+  string(LENGTH "${fence}" fence_length)
+  set(script "-- The '${D_EXAMPLE}' examples of ${D_DOC}, run as written (generated at configure time).\n")
+  set(count 0)
+  while(TRUE)
+    string(FIND "${text}" "${marker}" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    math(EXPR at "${at} + ${marker_length}")
+    string(SUBSTRING "${text}" ${at} -1 text)
+    string(FIND "${text}" "${fence}" open)
+    if(open EQUAL -1)
+      message(FATAL_ERROR "${D_DOC}: '${marker}' is not followed by a lua block")
+    endif()
+    string(SUBSTRING "${text}" 0 ${open} between)
+    string(STRIP "${between}" between)
+    if(NOT between STREQUAL "")
+      message(FATAL_ERROR "${D_DOC}: '${marker}' is followed by text before its lua block")
+    endif()
+    math(EXPR open "${open} + ${fence_length}")
+    string(SUBSTRING "${text}" ${open} -1 text)
+    string(FIND "${text}" "\n```" close)
+    if(close EQUAL -1)
+      message(FATAL_ERROR "${D_DOC}: a '${D_EXAMPLE}' lua block is not closed")
+    endif()
+    string(SUBSTRING "${text}" 0 ${close} block)
+    math(EXPR count "${count} + 1")
+    string(APPEND script "\n-- example ${count}\ndo\n${block}\nend\n")
+  endwhile()
+  if(count EQUAL 0)
+    message(FATAL_ERROR "${D_DOC} has no lua block marked '${marker}'")
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${D_NAME}.lua)
+  file(WRITE ${file} "${script}")
+  storey_lua_test(NAME ${D_NAME} SCRIPT ${file})
+endfunction()
