@@ -74,7 +74,7 @@ base::Result<std::unique_ptr<DemoContent>> DemoContent::Prepare(const fs::path& 
         return base::Fail("cannot pack the server content: " + built.error());
 
     // What the game's own servers answer beside the content (the news board).
-    if (base::Status copied = CopyGameServerFiles(sample, overlays, server / "server"); !copied)
+    if (base::Status copied = CopyGameServerFiles(sample, options.overlays, server / "server"); !copied)
         return base::Fail(copied.error());
     if (base::Status installed = ReplaceFolder(builtin / "aa", streamingAssets / "aa"); !installed)
         return base::Fail(installed.error());

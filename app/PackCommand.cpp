@@ -55,7 +55,7 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
             return;
         }
         // What the game's own server answers beside the content goes where the content is served from.
-        if (base::Status copied = CopyGameServerFiles(options->source, overlays,
+        if (base::Status copied = CopyGameServerFiles(options->source, build.overlays,
                                                       std::filesystem::path(options->output) / "server");
             !copied) {
             engine::Log::Error("storey pack failed: " + copied.error());
@@ -63,7 +63,7 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
             return;
         }
         bool versioned = std::filesystem::exists(std::filesystem::path(options->source) / "version.txt");
-        for (const auto& overlay : overlays) versioned = versioned || std::filesystem::exists(overlay / "version.txt");
+        for (const auto& overlay : build.overlays) versioned = versioned || std::filesystem::exists(overlay / "version.txt");
         if (!versioned)
             engine::Log::Warning(
                 "storey pack: " + options->source +

@@ -127,10 +127,14 @@ TEST(Docs, TheMinimalGameRunsAsItStands) {
                             tmp.path());
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_THAT(run.err, HasSubstr("Minimal: Init"));
-    // Nothing it needs is missing: no warning or error on the way.
+    // Nothing it needs is missing: no error and no warning on the way, but that its
+    // content is not signed (the recipe packs it without a key).
     const std::string log = base::ReadFile(tmp.path() / "data" / "logs" / "storey.log").value_or("");
     EXPECT_THAT(log, Not(HasSubstr("[error]")));
-    EXPECT_THAT(log, Not(HasSubstr("[warning]")));
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("[warning]") != std::string::npos)
+            EXPECT_THAT(line, HasSubstr("content signatures are not checked"));
 }
 
 TEST(Docs, TheReadmeRecipeServesEverythingTheSampleAsksFor) {

@@ -195,14 +195,15 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     const std::string log = LogFile();
     EXPECT_THAT(log, HasSubstr("Source Path->"));
     EXPECT_THAT(log, HasSubstr("the scripts ran"));
-    // A transfer that brings nothing new is not reported again.
+    // A transfer that brings nothing new is not reported again: the empty report comes
+    // once per transfer at most, not once a frame.
+    auto count = [&log](const std::string& part) {
+        size_t n = 0;
+        for (size_t pos = log.find(part); pos != std::string::npos; pos = log.find(part, pos + 1)) ++n;
+        return n;
+    };
+    EXPECT_LE(count("Download progress->0 downloadedBytes->0 length->0"), count("Start download file"));
     EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 400);
-    size_t pos = 0, idle = 0;
-    while ((pos = log.find("Download progress->0 downloadedBytes->0 length->0", pos)) != std::string::npos) {
-        ++idle;
-        ++pos;
-    }
-    EXPECT_LE(idle, 3u);
     // The lobby's title can be read in the picture: the same pixels as the words drawn alone.
     auto picture = base::ReadFile(png);
     ASSERT_TRUE(picture);

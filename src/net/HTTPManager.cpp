@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "base/Files.h"
@@ -217,15 +218,17 @@ engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std:
     (void)request->Send(*client);
     uint64_t length = 0;
     // A frame that brought no new bytes and no length is not a new report: the log
-    // and the callback hear of the first state, of each change, and of the end.
-    std::optional<std::pair<uint64_t, uint64_t>> reported;
+    // and the callback hear of the first state and of each change (the last of which
+    // is the end, reported before the callback).
+    std::optional<std::tuple<uint64_t, uint64_t, float>> reported;
     while (true) {
         // The length is known once the headers are in, which may be in the same frame
         // as the end of the transfer: read it before the final report too.
         const bool done = request->isDone();
         if (length == 0) length = ContentLength(*request);
-        const std::pair<uint64_t, uint64_t> now{request->downloadedBytes(), length};
-        if (done || reported != now) {
+        const std::tuple<uint64_t, uint64_t, float> now{request->downloadedBytes(), length,
+                                                        request->downloadProgress()};
+        if (reported != now) {
             ReportProgress(*request, length, progress);
             reported = now;
         }
