@@ -132,9 +132,11 @@ TEST(Docs, TheMinimalGameRunsAsItStands) {
     const std::string log = base::ReadFile(tmp.path() / "data" / "logs" / "storey.log").value_or("");
     EXPECT_THAT(log, Not(HasSubstr("[error]")));
     std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("[warning]") != std::string::npos)
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("[warning]") != std::string::npos) {
             EXPECT_THAT(line, HasSubstr("content signatures are not checked"));
+        }
+    }
 }
 
 TEST(Docs, TheReadmeRecipeServesEverythingTheSampleAsksFor) {
