@@ -4,6 +4,7 @@
 
 #include "boot/BootLua.h"
 #include "data/BinarySerialize.h"
+#include "boot/launcher/CustomDownloaderInstall.h"
 #include "boot/launcher/GameLauncher.h"
 #include "boot/launcher/LauncherLua.h"
 #include "data/LuaBindings.h"
@@ -97,6 +98,7 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
 
     InstallServices(LuaManager::Services());
     Game::GameLauncher::InstallHook();  // the entry scene's CheckUpdate and InitGame reach the launcher
+    Game::InstallCustomDownloader();    // the custom bundle downloader, for version records that ask for it
     return framework;
 }
 

@@ -18,6 +18,7 @@ struct PackOptions {
     std::string output;
     std::vector<std::string> overlays;
     std::string signKey;
+    bool legacy = false;
 };
 }  // namespace
 
@@ -34,8 +35,11 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
     pack->add_option("--sign-key", options->signKey,
                      "Private key (storey keygen) that signs every catalog and version record (<file>.sig)")
         ->check(CLI::ExistingFile);
+    pack->add_flag("--legacy", options->legacy,
+                   "Also write the legacy bundle layout (AssetBundles + one bundle per folder) into OUT/legacy");
     pack->callback([options, &exitCode] {
         content::build::BuildOptions build;
+        build.legacyLayout = options->legacy;
         build.overlays.assign(options->overlays.begin(), options->overlays.end());
         std::optional<content::SigningKey> key;
         if (!options->signKey.empty()) {
@@ -75,6 +79,8 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
         }
         engine::Log::Info(engine::Log::Render("storey pack: {0} assets in {1} bundles, catalog hash {2}",
                                               report->assetCount, report->bundles.size(), report->catalogHash));
+        for (const auto& b : report->legacyBundles)
+            engine::Log::Info(engine::Log::Render("legacy bundle {0} {1} bytes crc {2}", b.name, b.size, b.crc));
         for (const auto& file : report->signedFiles) engine::Log::Info("signed " + file);
         exitCode = 0;
     });

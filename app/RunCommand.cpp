@@ -35,6 +35,7 @@
 
 #include "AudioOut.h"
 #include "Commands.h"
+#include "CustomDownloaderDemo.h"
 #include "DataFolder.h"
 #include "DemoContent.h"
 #include "Framework.h"
@@ -88,6 +89,7 @@ struct RunOptions {
     bool fresh = false;
     bool yes = false;
     bool fast = false;
+    bool customDownloader = false;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -348,6 +350,12 @@ int Run(const RunOptions& options) {
         std::cerr << "storey run: " << demo.error() << "\n";
         return RunExit::kBadSetup;
     }
+    if (options.customDownloader) {
+        if (base::Status published = PublishWithCustomDownloader(**demo, data / "Content"); !published) {
+            std::cerr << "storey run: " << published.error() << "\n";
+            return RunExit::kBadSetup;
+        }
+    }
 
     Game::RegisterBootTypes();  // GameEntry and the built-in templates, before the entry scene names them
     std::optional<std::string> scriptsFailure;  // outlives the framework, whose host reports into it
@@ -442,6 +450,9 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "Pace frames in real time at this rate (default: 60 on a terminal, as fast as possible otherwise)")
         ->check(CLI::Range(1, 1000));
     run->add_flag("--fast", options->fast, "Run frames back to back, also on a terminal");
+    run->add_flag("--custom-downloader", options->customDownloader,
+                  "Publish the embedded server's version record with custom_downloader on: the bundles come "
+                  "through the framework's custom downloader");
     run->add_flag("--yes,-y", options->yes,
                   "Confirm every prompt of the launcher without asking (a failed download is tried again 3 times)");
     run->add_option("--log-level", options->logLevel,
