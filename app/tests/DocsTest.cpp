@@ -6,6 +6,7 @@
 // otherwise:
 //   <!-- example: content -->     run with `storey exec --content sample/` (loads content)
 //   <!-- example: fragment ... --> a piece of a larger script: compiled, not run
+//   <!-- example: elsewhere ... --> run by a module's own test in a setting of its own: compiled here
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -59,7 +60,8 @@ std::vector<Example> LuaExamples(const std::string& markdown) {
         if (line == "```lua") {
             Example e{number, "run", {}};
             if (previous.rfind("<!-- example: content", 0) == 0) e.kind = "content";
-            if (previous.rfind("<!-- example: fragment", 0) == 0) e.kind = "fragment";
+            if (previous.rfind("<!-- example: fragment", 0) == 0 || previous.rfind("<!-- example: elsewhere", 0) == 0)
+                e.kind = "fragment";
             examples.push_back(e);
             open = &examples.back();
         }
