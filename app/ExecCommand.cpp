@@ -145,6 +145,10 @@ void BindStorey(LuaEnv& env, ExecState& state) {
                       };
                   })
         .Function("SimulatePause", [](bool paused) { engine::Application::SimulatePause(paused); })
+        // A finger on the screen for the next frame: Storey.Touch(0, Engine.TouchPhase.Began, Engine.Vector2(x, y)).
+        .Function("Touch", [](int fingerId, engine::TouchPhase phase, engine::Vector2 position) {
+            engine::InputInjector::Touch(fingerId, phase, position);
+        })
         // Lays a file into the streaming assets, as the application package would ship
         // it (scripts themselves may only read there).
         .Function("WriteStreamingAsset",
