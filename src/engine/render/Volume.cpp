@@ -22,6 +22,17 @@ bool LoadParameter(const Value& component, std::string_view key, VolumeParameter
 
 }  // namespace
 
+std::unique_ptr<VolumeComponent> ColorAdjustments::Clone() const {
+    auto copy = std::make_unique<ColorAdjustments>();
+    copy->active = active;
+    copy->postExposure = postExposure;
+    copy->contrast = contrast;
+    copy->colorFilter = colorFilter;
+    copy->hueShift = hueShift;
+    copy->saturation = saturation;
+    return copy;
+}
+
 std::shared_ptr<VolumeProfile> VolumeProfile::Create(std::string_view name) {
     return std::make_shared<VolumeProfile>(name);
 }

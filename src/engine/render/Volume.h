@@ -38,9 +38,10 @@ struct VolumeParameter {
     }
 };
 
-class VolumeComponent {
+// An override of a profile; an engine object, so scripts hold it by a weak handle
+// (it goes with its profile).
+class VolumeComponent : public Object {
   public:
-    virtual ~VolumeComponent() = default;
     virtual const char* kind() const = 0;
     virtual std::unique_ptr<VolumeComponent> Clone() const = 0;
     bool active = true;
@@ -52,7 +53,8 @@ class ColorAdjustments final : public VolumeComponent {
   public:
     static constexpr const char* kKind = "ColorAdjustments";
     const char* kind() const override { return kKind; }
-    std::unique_ptr<VolumeComponent> Clone() const override { return std::make_unique<ColorAdjustments>(*this); }
+    const char* TypeName() const override { return kKind; }
+    std::unique_ptr<VolumeComponent> Clone() const override;
 
     VolumeParameter<float> postExposure;
     VolumeParameter<float> contrast;
