@@ -100,6 +100,7 @@ void AnimationState::Advance(float deltaSeconds, std::vector<AnimationEvent>& fi
     const bool start = fresh_;
     fresh_ = false;
     const float t0 = time_;
+    posedAt_ = t0;
     const float step = speed_ * (std::isfinite(deltaSeconds) && deltaSeconds > 0 ? deltaSeconds : 0.0f);
     if (step == 0) {
         if (start) Collect(events, t0, true, t0, true, false, fired);
@@ -110,10 +111,11 @@ void AnimationState::Advance(float deltaSeconds, std::vector<AnimationEvent>& fi
         const float t1 = t0 + step;
         if (t1 < len) {
             Collect(events, t0, start, t1, true, false, fired);
-            time_ = t1;
+            time_ = posedAt_ = t1;
             return;
         }
         Collect(events, t0, start, len, true, false, fired);
+        posedAt_ = len;  // a clip that stops leaves its object on the last moment
         if (loop) {
             // Each further pass starts at 0 (an event there fires again).
             float rest = t1 - len;
@@ -123,7 +125,7 @@ void AnimationState::Advance(float deltaSeconds, std::vector<AnimationEvent>& fi
             }
             rest = std::fmod(rest, len);
             Collect(events, 0, true, rest, true, false, fired);
-            time_ = rest;
+            time_ = posedAt_ = rest;
         } else if (mode == WrapMode::ClampForever) {
             time_ = len;
         } else {
@@ -135,10 +137,11 @@ void AnimationState::Advance(float deltaSeconds, std::vector<AnimationEvent>& fi
     const float t1 = t0 + step;
     if (t1 > 0) {
         Collect(events, t1, true, t0, start, true, fired);
-        time_ = t1;
+        time_ = posedAt_ = t1;
         return;
     }
     Collect(events, 0, true, t0, start, true, fired);
+    posedAt_ = 0;
     if (loop) {
         // Each further pass starts at the end (an event there fires again).
         float rest = t1 + len;
@@ -148,7 +151,7 @@ void AnimationState::Advance(float deltaSeconds, std::vector<AnimationEvent>& fi
         }
         if (rest <= 0) rest = len - std::fmod(-rest, len);
         Collect(events, rest, true, len, true, true, fired);
-        time_ = rest;
+        time_ = posedAt_ = rest;
     } else {
         time_ = 0;
         if (mode != WrapMode::ClampForever) enabled_ = false;
@@ -281,7 +284,7 @@ void Animation::Advance(float deltaSeconds) {
         if (!s->enabled()) continue;
         std::vector<AnimationEvent> events;
         s->Advance(deltaSeconds, events);
-        if (s->clip()) s->clip()->SampleAnimation(gameObject(), s->time());
+        if (s->clip()) s->clip()->SampleAnimation(gameObject(), s->posedAt_);
         if (!events.empty()) crossed.push_back({s->clip(), std::move(events)});
     }
     // Delivered after every state moved: receivers may change the states, the clips'

@@ -14,9 +14,10 @@
 // previous time up to and including the new one, backwards those before the previous
 // time down to and including the new one; the first move after Play (or a jump of
 // time) also fires events exactly at its starting time, so a clip frozen at speed 0
-// fires the events at the time it stands on once. At an end the wrap mode applies
-// (AnimationClip.h): a Default or Once state stops and rewinds to 0, Loop starts over
-// (firing the events of each pass), ClampForever stays at the end.
+// fires the events at the time it stands on once. The clip's curves pose the object at
+// the new time. At an end the wrap mode applies (AnimationClip.h): a Default or Once
+// state stops and rewinds to 0 (the object keeps the pose of the end it reached), Loop
+// starts over (firing the events of each pass), ClampForever stays at the end.
 //
 // An event is delivered to the behaviours of the animation's object: first to those
 // implementing AnimationEventReceiver; when none takes it, as a message
@@ -82,6 +83,7 @@ class AnimationState final : public Object {
     std::string name_;
     std::shared_ptr<AnimationClip> clip_;
     float time_ = 0;
+    float posedAt_ = 0;  // the time the last move posed the object at (the end for a clip that stopped)
     float speed_ = 1;
     bool enabled_ = false;
     bool fresh_ = true;  // the next move includes events at the starting time

@@ -243,6 +243,35 @@ TEST_F(EffectsTest, ADestroyedReceiverDropsItsCallbacks) {
     EXPECT_FALSE(called);
 }
 
+TEST_F(EffectsTest, ATemplateCarriesTheClipTheReceiverAndTheParticles) {
+    auto tree = engine::ParseObjectTree(R"({"name": "Door", "components": [
+      {"type": "Animation", "fields": {"playAutomatically": false, "clips": [
+        {"name": "Open", "length": 1,
+         "events": [{"time": 0.5, "functionName": "AddKeyFrameName", "stringParameter": "half"},
+                    {"time": 1, "functionName": "Event2Lua", "stringParameter": "DOOR_OPENED,north"}],
+         "curves": [{"path": "Leaf", "property": "localPosition.x", "keys": [[0, 0], [1, 1.2]]}]}]}},
+      {"type": "AnimaitonKeyFrameEvents", "fields": {"audioPath": "Assets/Res/Audio/Doors/"}}],
+     "children": [{"name": "Leaf"},
+       {"name": "Dust", "components": [
+         {"type": "ParticleSystem", "fields": {"main": {"loop": false, "duration": 0.5, "startLifetime": 0.4,
+                                                        "playOnAwake": false},
+                                              "emission": {"rateOverTime": 0, "bursts": [{"time": 0, "count": 12}]}}},
+         {"type": "ParticleController"}]}]})");
+    ASSERT_TRUE(tree) << tree.error();
+    GameObject* door = engine::InstantiateTree(*tree);
+    auto* anim = door->GetComponent<engine::Animation>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(door->GetComponent<AnimaitonKeyFrameEvents>()->audioPath, "Assets/Res/Audio/Doors/");
+    auto* dust = door->transform()->Find("Dust")->gameObject()->GetComponent<ParticleController>();
+    ASSERT_NE(dust, nullptr);
+    EXPECT_FLOAT_EQ(dust->GetLength(), 0.4f);
+    AnimationUtil::GotoAndPlay(anim, "Open", "half", {});
+    Frames(32);
+    EXPECT_NEAR(door->transform()->Find("Leaf")->localPosition().x, 1.2f, 1e-5f);
+    EXPECT_EQ(Events(), std::vector<std::string>{"DOOR_OPENED Door DOOR_OPENED|north"});
+    EXPECT_FALSE(log_.Contains("unknown component type"));
+}
+
 // ---- particles -----------------------------------------------------------------------------
 
 class ParticleControllerTest : public EffectsTest {

@@ -204,6 +204,9 @@ TEST_F(AnimationTest, CurvesPoseTheObjectAndSampleShowsAStateAtItsTime) {
     anim->GetState("Slide")->SetTime(0.75f);
     anim->Sample();
     EXPECT_FLOAT_EQ(leaf->transform()->localPosition().x, 3.0f);
+    Frames(16);
+    EXPECT_FALSE(anim->isPlaying());
+    EXPECT_FLOAT_EQ(leaf->transform()->localPosition().x, 4.0f) << "a clip that ends leaves the end pose";
 }
 
 TEST_F(AnimationTest, ObjectTreesCarryInlineClipsThatCopiesShare) {
