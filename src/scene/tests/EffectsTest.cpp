@@ -20,6 +20,7 @@
 #include "scene/effects/FeedbackUtil.h"
 #include "scene/effects/ParticleController.h"
 #include "scene/tests/AudioFixture.h"
+#include "sdk/testing/ScriptEventLog.h"
 
 namespace {
 
@@ -30,39 +31,19 @@ using engine::GameObject;
 // Frames of 1/64 s: exact in binary.
 constexpr float kFrame = 1.0f / 64.0f;
 
-// A Lua host whose dispatcher records each event as its values joined by spaces
-// (objects by name, tables as their entries joined by "|").
+// A Lua host with the scene module's classes whose dispatcher writes the events down.
 class EffectsTest : public engine::testing::HeadlessEngineTest {
   protected:
     void SetUp() override {
         HeadlessEngineTest::SetUp();
         Common::Utils::RegisterSceneComponentTypes();
         LuaManager::Services().binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua};
-        host_ = LuaManager::Instance();
-        host_->InitLuaEnv();
-        Run(R"(
-            events = {}
-            local function show(v)
-                if type(v) == "table" then return table.concat(v, "|") end
-                if type(v) == "userdata" then return v.name end
-                return tostring(v)
-            end
-            LuaManager.Instance:SetDispathcLuaEventFunc(function(name, ...)
-                local parts = {name}
-                for _, v in ipairs({...}) do parts[#parts + 1] = show(v) end
-                events[#events + 1] = table.concat(parts, " ")
-            end)
-        )");
-    }
-    void Run(const std::string& chunk) {
-        auto r = host_->LuaEnv()->DoString(chunk);
-        ASSERT_TRUE(r) << r.error();
+        events_ = std::make_unique<sdktest::ScriptEventLog>();
     }
     std::vector<std::string> Events() {
-        auto e = host_->LuaEnv()->GetGlobal<std::vector<std::string>>("events");
-        EXPECT_TRUE(e) << e.error();
-        Run("events = {}");
-        return e ? *e : std::vector<std::string>{};
+        std::vector<std::string> e = events_->Events();
+        events_->Clear();
+        return e;
     }
     void Frames(int n = 1) {
         for (int i = 0; i < n; ++i) engine_->Step(kFrame);
@@ -82,7 +63,7 @@ class EffectsTest : public engine::testing::HeadlessEngineTest {
         return n;
     }
 
-    LuaManager* host_ = nullptr;
+    std::unique_ptr<sdktest::ScriptEventLog> events_;
     engine::LogCapture log_;
 };
 
@@ -198,9 +179,10 @@ TEST_F(EffectsTest, AnUnclaimedKeyFrameEventPostsItsFirstPartWithTheObjectAndAll
     npc->AddComponent<AnimaitonKeyFrameEvents>();
     anim->Play("Wave");
     Frames(16);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"NPC_WAVED Npc NPC_WAVED|3|left", "SOLO Npc SOLO"}));
+    EXPECT_EQ(Events(), (std::vector<std::string>{R"(NPC_WAVED <Npc> {"NPC_WAVED", "3", "left"})",
+                                                  R"(SOLO <Npc> {"SOLO"})"}));
     // Without a dispatcher the event is dropped.
-    Run("LuaManager.Instance:SetDispathcLuaEventFunc(nil)");
+    LuaManager::Instance()->SetDispathcLuaEventFunc({});
     anim->Play("Wave");
     Frames(16);
     EXPECT_TRUE(Events().empty());
@@ -268,7 +250,7 @@ TEST_F(EffectsTest, ATemplateCarriesTheClipTheReceiverAndTheParticles) {
     AnimationUtil::GotoAndPlay(anim, "Open", "half", {});
     Frames(32);
     EXPECT_NEAR(door->transform()->Find("Leaf")->localPosition().x, 1.2f, 1e-5f);
-    EXPECT_EQ(Events(), std::vector<std::string>{"DOOR_OPENED Door DOOR_OPENED|north"});
+    EXPECT_EQ(Events(), std::vector<std::string>{R"(DOOR_OPENED <Door> {"DOOR_OPENED", "north"})"});
     EXPECT_FALSE(log_.Contains("unknown component type"));
 }
 
