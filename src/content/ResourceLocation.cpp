@@ -51,9 +51,26 @@ ResourceLocationBase::ResourceLocationBase(std::string_view name, std::string_vi
     hashCode_ = Mix(HashString(internalId), HashString(*providerId_));
 }
 
+ResourceLocationBase::ResourceLocationBase(std::string_view name, std::string_view internalId,
+                                           std::shared_ptr<const std::string> sharedProviderId, int32_t providerHash,
+                                           const content::ResourceType& type)
+    : primaryKey_(name), providerId_(std::move(sharedProviderId)), type_(type) {
+    if (internalId == name) idIsKey_ = true;
+    else internalId_ = std::string(internalId);
+    hashCode_ = Mix(HashString(internalId), providerHash);
+}
+
 void ResourceLocationBase::SetDependencies(LocationList dependencies) {
+    sharedDependencies_.reset();
     dependencies_ = std::move(dependencies);
     dependencyHash_ = DependencyHashOf(dependencies_);
+}
+
+void ResourceLocationBase::SetSharedDependencies(std::shared_ptr<const LocationList> dependencies,
+                                                 int32_t dependencyHash) {
+    dependencies_.clear();
+    sharedDependencies_ = std::move(dependencies);
+    dependencyHash_ = dependencyHash;
 }
 
 int32_t ResourceLocationBase::Hash(const content::ResourceType& type) const {

@@ -4,7 +4,36 @@ namespace content {
 
 ResourceLocationMap::ResourceLocationMap(std::string id, size_t expectedKeys) : id_(std::move(id)) {
     entries_.reserve(expectedKeys);
-    index_.reserve(expectedKeys);
+    Grow(expectedKeys);
+}
+
+uint32_t ResourceLocationMap::HashKey(std::string_view key) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+}
+
+// The slot holding `key`, or the empty slot where it would go.
+size_t ResourceLocationMap::FindSlot(std::string_view key, uint32_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.entry == 0) return i;
+        if (slot.hash == hash && entries_[slot.entry - 1].key == key) return i;
+    }
+}
+
+// Makes room for `wanted` keys at a load of at most one half.
+void ResourceLocationMap::Grow(size_t wanted) {
+    size_t size = 16;
+    while (size < wanted * 2) size *= 2;
+    if (size <= slots_.size()) return;
+    slots_.assign(size, Slot{});
+    const size_t mask = size - 1;
+    for (size_t e = 0; e < entries_.size(); ++e) {
+        const uint32_t hash = HashKey(entries_[e].key);
+        size_t i = hash & mask;
+        while (slots_[i].entry != 0) i = (i + 1) & mask;
+        slots_[i] = Slot{hash, static_cast<uint32_t>(e + 1)};
+    }
 }
 
 bool ResourceLocationMap::Locate(std::string_view key, const ResourceType& type, LocationList& out) const {
@@ -24,12 +53,6 @@ std::vector<std::string> ResourceLocationMap::Keys() const {
     return keys;
 }
 
-void ResourceLocationMap::Reindex() {
-    index_.clear();
-    index_.reserve(entries_.capacity());
-    for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].key, i);
-}
-
 void ResourceLocationMap::Add(std::string key, LocationPtr location) {
     LocationList list;
     list.push_back(std::move(location));
@@ -37,21 +60,22 @@ void ResourceLocationMap::Add(std::string key, LocationPtr location) {
 }
 
 void ResourceLocationMap::Add(std::string key, LocationList locations) {
-    auto it = index_.find(key);
-    if (it == index_.end()) {
-        const bool grows = entries_.size() == entries_.capacity();
-        entries_.push_back({std::move(key), std::move(locations)});
-        if (grows) Reindex();  // the keys moved: views must point at the new place
-        else index_.emplace(entries_.back().key, entries_.size() - 1);
-    } else {
-        auto& list = entries_[it->second].locations;
+    if ((entries_.size() + 1) * 2 > slots_.size()) Grow(entries_.size() + 1);
+    const uint32_t hash = HashKey(key);
+    const size_t at = FindSlot(key, hash);
+    if (slots_[at].entry != 0) {
+        auto& list = entries_[slots_[at].entry - 1].locations;
         list.insert(list.end(), locations.begin(), locations.end());
+        return;
     }
+    entries_.push_back({std::move(key), std::move(locations)});
+    slots_[at] = Slot{hash, static_cast<uint32_t>(entries_.size())};
 }
 
 const LocationList* ResourceLocationMap::Find(std::string_view key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : &entries_[it->second].locations;
+    if (entries_.empty()) return nullptr;
+    const Slot& slot = slots_[FindSlot(key, HashKey(key))];
+    return slot.entry == 0 ? nullptr : &entries_[slot.entry - 1].locations;
 }
 
 }  // namespace content

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 #include "content/ResourceLocation.h"
@@ -42,15 +42,19 @@ public:
     const LocationList* Find(std::string_view key) const;
 
 private:
-    struct Hasher {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    // The key index: open addressing over a power-of-two table of (hash, entry + 1)
+    // slots, so a catalog of thousands of keys costs no allocation per key.
+    struct Slot {
+        uint32_t hash = 0;
+        uint32_t entry = 0;  // entry index + 1; 0: empty
     };
+    static uint32_t HashKey(std::string_view key);
+    size_t FindSlot(std::string_view key, uint32_t hash) const;
+    void Grow(size_t wanted);
+
     std::string id_;
     std::vector<Entry> entries_;
-    // Views into entries_' keys; rebuilt if entries_ ever grows past its reserve.
-    std::unordered_map<std::string_view, size_t, Hasher, std::equal_to<>> index_;
-    void Reindex();
+    std::vector<Slot> slots_;
 };
 
 }  // namespace content
