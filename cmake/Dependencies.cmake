@@ -41,5 +41,8 @@ endif()
 if(NOT TARGET storey_rapidjson)
   add_library(storey_rapidjson INTERFACE)
   target_include_directories(storey_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
-  target_compile_definitions(storey_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
+  # SSE2 is part of every x86-64 processor: RapidJSON then scans strings and blanks
+  # 16 bytes at a time. Set for every user of the target, so all agree on the inline code.
+  target_compile_definitions(storey_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1
+    $<$<STREQUAL:${CMAKE_SYSTEM_PROCESSOR},x86_64>:RAPIDJSON_SSE2>)
 endif()

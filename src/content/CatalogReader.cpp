@@ -24,6 +24,27 @@ std::string QuoteForError(std::string_view text) {
 
 namespace {
 
+// Whether the key without "_" + hash (BundleKeyWithoutHash) is a plain file name,
+// without making that text: taking the hash out adds no separator, so only a result
+// of at most two characters ("", ".", "..") needs a closer look.
+bool NamesPlainFile(std::string_view key, std::string_view hash) {
+    if (key.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos) return false;
+    size_t left = key.size();
+    if (!hash.empty() && hash.size() < 64) {
+        // "_" + hash, found left to right without overlaps, as BundleKeyWithoutHash removes it.
+        char buffer[65];
+        buffer[0] = '_';
+        std::memcpy(buffer + 1, hash.data(), hash.size());
+        const std::string_view needle(buffer, hash.size() + 1);
+        for (size_t at = key.find(needle); at != std::string_view::npos; at = key.find(needle, at + needle.size()))
+            left -= needle.size();
+    } else if (!hash.empty()) {
+        return base::IsPlainFileName(BundleKeyWithoutHash(key, hash));
+    }
+    if (left > 2) return true;
+    return base::IsPlainFileName(BundleKeyWithoutHash(key, hash));
+}
+
 // The SAX handler: a small state machine over the catalog's fixed shape. Strings
 // arrive as views into the buffer being parsed in place.
 class Handler {
@@ -197,15 +218,12 @@ public:
                 state_ = State::RootValue;
                 return true;
             case State::Location:
-                if (name == "primaryKey") field_ = Field::PrimaryKey;
-                else if (name == "internalId") field_ = Field::InternalId;
-                else if (name == "provider") field_ = Field::Provider;
-                else if (name == "type") field_ = Field::Type;
-                else if (name == "dependencies") field_ = Field::Dependencies;
-                else if (name == "data") {
-                    state_ = State::LocationData;
-                    return true;
-                } else {
+                field_ = LocationField(name);
+                if (field_ == Field::None) {
+                    if (name == "data") {
+                        state_ = State::LocationData;
+                        return true;
+                    }
                     return SkipValue(State::Location);
                 }
                 state_ = State::LocationValue;
@@ -299,6 +317,20 @@ private:
         Timeout,
         RetryCount,
     };
+
+    // The member of a location object, told apart by length first (the common case is
+    // one comparison).
+    static Field LocationField(std::string_view name) {
+        switch (name.size()) {
+            case 4: return name == "type" ? Field::Type : Field::None;
+            case 8: return name == "provider" ? Field::Provider : Field::None;
+            case 10:
+                if (name == "primaryKey") return Field::PrimaryKey;
+                return name == "internalId" ? Field::InternalId : Field::None;
+            case 12: return name == "dependencies" ? Field::Dependencies : Field::None;
+            default: return Field::None;
+        }
+    }
 
     bool Fail(std::string why) {
         if (error_.empty()) error_ = std::move(why);
@@ -433,11 +465,10 @@ private:
         const char* missing = l.primaryKey.empty() ? "primaryKey" : l.internalId.empty() ? "internalId"
                               : l.provider.empty() ? "provider" : nullptr;
         if (missing) return Fail(Where() + "." + missing + ": missing or empty");
-        if (l.bundle && base::EndsWith(l.primaryKey, ".bundle")) {
+        if (const RawBundle* bundle = out_.BundleOf(l); bundle && base::EndsWith(l.primaryKey, ".bundle")) {
             // The name a bundle key gives (its file inside the application and on the
             // server) is joined to folders: one plain file name only.
-            const std::string file = BundleKeyWithoutHash(l.primaryKey, l.bundle->hash);
-            if (!base::IsPlainFileName(file))
+            if (!NamesPlainFile(l.primaryKey, bundle->hash))
                 return Fail(Where() + ".primaryKey: " + QuoteForError(l.primaryKey) + " does not name a bundle file");
         }
         out_.locations.push_back(l);
@@ -453,9 +484,10 @@ private:
             if (!BundleCache::IsValidName(bundle_.bundleName))
                 return Fail(Where() + ".data.BundleName: " + QuoteForError(bundle_.bundleName) +
                             " is not a bundle name (letters, digits, '_', '-' and '.', at most 200)");
-            location_.bundle = bundle_;
+            location_.bundle = static_cast<uint32_t>(out_.bundles.size());
+            out_.bundles.push_back(bundle_);
         } else {
-            location_.bundle.reset();
+            location_.bundle = RawLocation::kNoBundle;
         }
         state_ = State::Location;
         return true;
@@ -507,13 +539,14 @@ base::Result<CatalogText> ReadCatalog(std::string_view json) {
     // A rough guess of the entry count keeps the vectors from growing many times.
     const size_t guess = json.size() / 160;
     out.locations.reserve(guess);
+    out.bundles.reserve(guess / 8 + 1);
     out.keys.reserve(guess);
     out.indices.reserve(guess * 2);
 
     Handler handler(out);
     rapidjson::InsituStringStream stream(out.buffer.get());
     rapidjson::Reader reader;
-    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag;
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag;
     const rapidjson::ParseResult parsed = reader.Parse<kFlags>(stream, handler);
     if (parsed.IsError()) {
         if (!handler.error().empty()) return base::Fail(handler.error());

@@ -41,7 +41,8 @@ struct RawLocation {
     std::string_view internalId;
     std::string_view provider;
     std::string_view type;  // "Object" when absent
-    std::optional<RawBundle> bundle;
+    static constexpr uint32_t kNoBundle = UINT32_MAX;
+    uint32_t bundle = kNoBundle;  // into CatalogText::bundles
     uint32_t depBegin = 0;  // into CatalogText::indices
     uint32_t depEnd = 0;
     bool HasDependencies() const { return depEnd > depBegin; }
@@ -59,9 +60,13 @@ struct CatalogText {
     std::unique_ptr<char[]> buffer;  // the text, parsed in place: every view points into it
     std::string_view locatorId;
     std::vector<RawLocation> locations;
+    std::vector<RawBundle> bundles;
     std::vector<RawKey> keys;  // in the order written
     std::vector<uint32_t> indices;
 
+    const RawBundle* BundleOf(const RawLocation& l) const {
+        return l.bundle == RawLocation::kNoBundle ? nullptr : &bundles[l.bundle];
+    }
     std::span<const uint32_t> Dependencies(const RawLocation& l) const {
         return std::span<const uint32_t>(indices).subspan(l.depBegin, l.depEnd - l.depBegin);
     }

@@ -5,6 +5,10 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <span>
 #include <unordered_map>
 
 #include "base/Strings.h"
@@ -60,7 +64,7 @@ base::Result<ContentCatalogData> ContentCatalogData::Parse(std::string_view json
     for (const detail::RawLocation& l : text.locations) {
         CatalogEntry e{std::string(l.primaryKey), std::string(l.internalId), std::string(l.provider),
                        std::string(l.type), std::nullopt, {}};
-        if (l.bundle) e.bundle = OptionsOf(*l.bundle);
+        if (const detail::RawBundle* bundle = text.BundleOf(l)) e.bundle = OptionsOf(*bundle);
         for (uint32_t d : text.Dependencies(l)) e.dependencies.push_back(static_cast<int>(d));
         data.entries.push_back(std::move(e));
     }
@@ -140,19 +144,83 @@ namespace {
 // name. Type names and provider ids are shared between locations (a catalog has
 // a handful of each), as are dependency lists (every asset of a bundle depends
 // on the same one), to keep allocations low.
+// Memory for the locations of one catalog, handed out in large blocks and given
+// back all at once, when the last location made from it goes (each location's
+// control block holds the arena through its allocator).
+class LocationArena {
+public:
+    void* Allocate(size_t bytes, size_t align) {
+        size_t at = (used_ + align - 1) & ~(align - 1);
+        if (blocks_.empty() || at + bytes > blockSize_) {
+            blockSize_ = std::max(kBlock, bytes);
+            // new[] aligns for every fundamental type, which is all a location needs.
+            blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[blockSize_]));
+            at = 0;
+        }
+        used_ = at + bytes;
+        return blocks_.back().get() + at;
+    }
+
+    // Values that live as long as the arena (provider ids and types the locations share).
+    const std::string& Keep(std::string text) { return texts_.emplace_back(std::move(text)); }
+    const ResourceType* KeepType(std::string name) { return &types_.emplace_back(std::move(name)); }
+
+private:
+    static constexpr size_t kBlock = 256 * 1024;
+    std::deque<std::string> texts_;
+    std::deque<ResourceType> types_;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    size_t blockSize_ = 0;
+    size_t used_ = 0;
+};
+
+template <typename T>
+struct ArenaAllocator {
+    using value_type = T;
+    std::shared_ptr<LocationArena> arena;
+
+    explicit ArenaAllocator(std::shared_ptr<LocationArena> a) : arena(std::move(a)) {}
+    template <typename U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+    T* allocate(size_t n) { return static_cast<T*>(arena->Allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, size_t) {}  // the arena gives its memory back as a whole
+    template <typename U>
+    bool operator==(const ArenaAllocator<U>& other) const { return arena == other.arena; }
+};
+
 class LocationFactory {
 public:
     LocationFactory(const detail::CatalogText& text, std::string_view suffix)
-        : text_(text), suffix_(suffix), made_(text.locations.size()) {}
+        : text_(text),
+          suffix_(suffix),
+          made_(text.locations.size()),
+          keyUses_(text.locations.size(), 0),
+          dependedOn_(text.locations.size(), false),
+          arena_(std::make_shared<LocationArena>()) {
+        for (const detail::RawKey& key : text.keys)
+            for (uint32_t i : text.Indices(key)) ++keyUses_[i];
+        for (const detail::RawLocation& l : text.locations)
+            for (uint32_t d : text.Dependencies(l)) dependedOn_[d] = true;
+    }
 
+    // The location for one use under a key: the last such use of a location that no
+    // dependency list needs takes the factory's reference instead of copying it.
+    LocationPtr TakeForKey(uint32_t index) {
+        Get(index);
+        if (--keyUses_[index] == 0 && !dependedOn_[index]) return std::move(made_[index]);
+        return made_[index];
+    }
+
+private:
     const std::shared_ptr<ResourceLocationBase>& Get(uint32_t index) {
         std::shared_ptr<ResourceLocationBase>& slot = made_[index];
         if (slot) return slot;
         const detail::RawLocation& raw = text_.locations[index];
         const Provider& provider = InternProvider(raw.provider);
-        slot = std::make_shared<ResourceLocationBase>(raw.primaryKey, raw.internalId, provider.id, provider.hash,
-                                                      InternType(raw.type));
-        if (raw.bundle) slot->SetData(OptionsOf(*raw.bundle));
+        slot = std::allocate_shared<ResourceLocationBase>(ArenaAllocator<ResourceLocationBase>(arena_), raw.primaryKey,
+                                                          raw.internalId, provider.id, provider.hash,
+                                                          InternType(raw.type));
+        if (const detail::RawBundle* bundle = text_.BundleOf(raw)) slot->SetData(OptionsOf(*bundle));
         if (raw.HasDependencies()) {
             const SharedList& deps = InternDependencies(text_.Dependencies(raw));
             slot->SetSharedDependencies(deps.list, deps.hash);
@@ -160,7 +228,6 @@ public:
         return slot;
     }
 
-private:
     struct Provider {
         std::shared_ptr<const std::string> id;
         int32_t hash = 0;
@@ -174,18 +241,29 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
 
-    const ResourceType& InternType(std::string_view name) {
+    // Neighbouring locations mostly share their type and provider: the last one found
+    // is checked before the table.
+    const ResourceType* InternType(std::string_view name) {
+        if (lastType_ && lastTypeName_ == name) return lastType_;
         auto it = types_.find(name);
-        if (it == types_.end()) it = types_.emplace(std::string(name), ResourceType(std::string(name))).first;
+        if (it == types_.end()) it = types_.emplace(std::string(name), arena_->KeepType(std::string(name))).first;
+        lastTypeName_ = it->first;
+        lastType_ = it->second;
         return it->second;
     }
     const Provider& InternProvider(std::string_view id) {
+        if (lastProvider_ && lastProviderName_ == id) return *lastProvider_;
         auto it = providers_.find(id);
         if (it == providers_.end()) {
-            auto text = std::make_shared<const std::string>(std::string(id) + suffix_);
-            const int32_t hash = HashString(*text);
-            it = providers_.emplace(std::string(id), Provider{std::move(text), hash}).first;
+            // The text lives in the arena, which outlives every location made here (each
+            // one's control block holds the arena): the locations share it without counting.
+            const std::string& text = arena_->Keep(std::string(id) + suffix_);
+            it = providers_.emplace(std::string(id), Provider{std::shared_ptr<const std::string>(std::shared_ptr<void>(), &text),
+                                                            HashString(text)})
+                     .first;
         }
+        lastProviderName_ = it->first;
+        lastProvider_ = &it->second;
         return it->second;
     }
     // Dependencies point at locations without dependencies of their own (the reader
@@ -205,26 +283,39 @@ private:
     const detail::CatalogText& text_;
     std::string suffix_;
     std::vector<std::shared_ptr<ResourceLocationBase>> made_;
-    std::unordered_map<std::string, ResourceType, Hasher, std::equal_to<>> types_;
+    std::vector<uint32_t> keyUses_;
+    std::vector<bool> dependedOn_;
+    std::shared_ptr<LocationArena> arena_;
+    // Node-based maps: the names and values found stay where they are.
+    std::string_view lastTypeName_;
+    const ResourceType* lastType_ = nullptr;
+    std::string_view lastProviderName_;
+    const Provider* lastProvider_ = nullptr;
+    std::unordered_map<std::string, const ResourceType*, Hasher, std::equal_to<>> types_;
     std::unordered_map<std::string, Provider, Hasher, std::equal_to<>> providers_;
     std::unordered_map<std::string, SharedList, Hasher, std::equal_to<>> lists_;
 };
 
 // The locator of a catalog as read, with the keys `keep` accepts, in the order written.
+// The map keeps the catalog's text: its keys are views into it.
 template <typename Keep>
-std::shared_ptr<ResourceLocationMap> BuildLocator(const detail::CatalogText& text, std::string_view suffix,
-                                                  Keep&& keep) {
-    LocationFactory factory(text, suffix);
+std::shared_ptr<ResourceLocationMap> BuildLocator(detail::CatalogText& text, std::string_view suffix, Keep&& keep) {
     auto map = std::make_shared<ResourceLocationMap>(
         text.locatorId.empty() ? std::string("MainContentCatalog") : std::string(text.locatorId), text.keys.size());
-    for (const detail::RawKey& key : text.keys) {
-        if (!keep(key.key)) continue;
-        const auto indices = text.Indices(key);
-        LocationList list;
-        list.reserve(indices.size());
-        for (uint32_t i : indices) list.push_back(factory.Get(i));
-        map->Add(std::string(key.key), std::move(list));
+    {
+        size_t total = 0;
+        for (const detail::RawKey& key : text.keys)
+            if (keep(key.key)) total += key.end - key.begin;
+        map->Reserve(text.keys.size(), total);
+        LocationFactory factory(text, suffix);
+        LocationList list;  // reused for every key
+        for (const detail::RawKey& key : text.keys) {
+            if (!keep(key.key)) continue;
+            for (uint32_t i : text.Indices(key)) list.push_back(factory.TakeForKey(i));
+            map->AddKeyInText(key.key, list);
+        }
     }
+    map->AdoptText(std::move(text.buffer));
     return map;
 }
 

@@ -8,6 +8,7 @@
 // (the bundles an asset lives in). Locations are shared, immutable values
 // except for the setters the interface names.
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -111,10 +112,11 @@ public:
     ResourceLocationBase(std::string_view name, std::string_view internalId,
                          std::shared_ptr<const std::string> sharedProviderId, const content::ResourceType& type);
     // The same with the provider id's HashString already known (a catalog computes it
-    // once per provider).
+    // once per provider) and a type that outlives the location (kept by the catalog's
+    // storage), which the location refers to instead of copying.
     ResourceLocationBase(std::string_view name, std::string_view internalId,
                          std::shared_ptr<const std::string> sharedProviderId, int32_t providerHash,
-                         const content::ResourceType& type);
+                         const content::ResourceType* lastingType);
 
     const std::string& InternalId() const override { return idIsKey_ ? primaryKey_ : internalId_; }
     const std::string& ProviderId() const override { return *providerId_; }
@@ -131,7 +133,7 @@ public:
         }
         primaryKey_ = std::move(key);
     }
-    const content::ResourceType& ResourceType() const override { return type_; }
+    const content::ResourceType& ResourceType() const override { return sharedType_ ? *sharedType_ : type_; }
 
     // Dependencies are set once while a catalog is assembled.
     void SetDependencies(LocationList dependencies);
@@ -144,11 +146,17 @@ private:
     std::string internalId_;
     std::shared_ptr<const std::string> providerId_;
     content::ResourceType type_;
+    const content::ResourceType* sharedType_ = nullptr;  // in place of type_ when set
     bool idIsKey_ = false;
     LocationList dependencies_;
     std::shared_ptr<const LocationList> sharedDependencies_;  // in place of dependencies_ when set
     std::any data_;
-    int32_t hashCode_ = 0;
+    // hash(internal id) * 31 + hash(provider id), made on first use: a catalog makes
+    // thousands of locations and most are never asked for their hash.
+    int32_t HashCode() const;
+    int32_t providerHash_ = 0;
+    mutable std::atomic<int32_t> hashCode_{0};
+    mutable std::atomic<bool> hashKnown_{false};
     int32_t dependencyHash_ = 0;
 };
 

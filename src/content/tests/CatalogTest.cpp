@@ -68,7 +68,7 @@ TEST(Catalog, LocatorLinksDependenciesAndKeys) {
 TEST(Catalog, ProviderSuffixIsAppended) {
     auto map = LoadCatalogLocator(SampleCatalog().ToJson(), "-Sync");
     ASSERT_TRUE(map);
-    EXPECT_EQ(map.value()->Find("lua")->at(0)->ProviderId(), "content.BundledAssetProvider-Sync");
+    EXPECT_EQ((*map.value()->Find("lua"))[0]->ProviderId(), "content.BundledAssetProvider-Sync");
 }
 
 TEST(Catalog, BadCatalogsAreRefusedWhole) {
