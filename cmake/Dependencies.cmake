@@ -41,8 +41,12 @@ endif()
 if(NOT TARGET storey_rapidjson)
   add_library(storey_rapidjson INTERFACE)
   target_include_directories(storey_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
-  # SSE2 is part of every x86-64 processor: RapidJSON then scans strings and blanks
-  # 16 bytes at a time. Set for every user of the target, so all agree on the inline code.
-  target_compile_definitions(storey_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1
-    $<$<STREQUAL:${CMAKE_SYSTEM_PROCESSOR},x86_64>:RAPIDJSON_SSE2>)
+  target_compile_definitions(storey_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
+  # SSE2 is part of every x86-64 processor: RapidJSON then scans strings and blanks 16
+  # bytes at a time. Its aligned loads may read a few bytes past the end of a text
+  # (never past its memory page), which the address sanitizer reports: sanitized builds
+  # keep the byte-by-byte scan. Set on the target, so every file of a build agrees.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT STOREY_SANITIZE)
+    target_compile_definitions(storey_rapidjson INTERFACE RAPIDJSON_SSE2)
+  endif()
 endif()

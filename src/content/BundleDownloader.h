@@ -6,7 +6,9 @@
 // resumes an earlier partial with a Range request, checks size and CRC-32
 // against the catalog and only then renames the file to "__data". Nothing else
 // ever creates "__data", so an interrupted or corrupt download is never counted
-// as cached. Several jobs run at once (a setting, 8 by default).
+// as cached. Several jobs run at once (a setting, 8 by default). Every check of a
+// file (a finished download, or a partial found on resume) reads and hashes it on a
+// worker thread: the main thread never reads a bundle to check it.
 #include <cstdint>
 #include <cstdio>
 #include <deque>
@@ -63,6 +65,8 @@ private:
     void Begin(const std::shared_ptr<Job>& job);
     void Request(const std::shared_ptr<Job>& job);
     void Finish(const std::shared_ptr<Job>& job, base::Status status);
+    // Drops the partial and downloads the version again from byte 0 (at most twice).
+    void StartOver(const std::shared_ptr<Job>& job, const std::string& why);
     void ReleaseSlot(Job& job);
     void CommitInBackground(Job& job, bool verify);
     base::Status VerifyAndCommit(Job& job);

@@ -533,9 +533,10 @@ private:
 
 base::Result<CatalogText> ReadCatalog(std::string_view json) {
     CatalogText out;
-    out.buffer = std::make_unique<char[]>(json.size() + 1);
+    // The text and a NUL, with room behind it for the reader's 16-byte loads.
+    out.buffer = std::unique_ptr<char[]>(new char[json.size() + 17]);
     std::memcpy(out.buffer.get(), json.data(), json.size());
-    out.buffer[json.size()] = '\0';
+    std::memset(out.buffer.get() + json.size(), 0, 17);
     // A rough guess of the entry count keeps the vectors from growing many times.
     const size_t guess = json.size() / 160;
     out.locations.reserve(guess);
