@@ -53,8 +53,10 @@ engine::Routine GameLauncher::CheckCatalog(content::RuntimeData runTimeData) {
         // The check cannot be made: an installed update stays what plays; with none,
         // the player may try again.
         if (HasPlayableInstall(cachePath)) {
-            co_await PlayInstalled(cachePath, "the remote catalog hash cannot be read (" +
-                                                  ForLog(check.IsValid() ? check.OperationException() : "") + ")");
+            // Named: GCC 12 mishandles temporaries in a co_await expression.
+            const std::string why = "the remote catalog hash cannot be read (" +
+                                    ForLog(check.IsValid() ? check.OperationException() : "") + ")";
+            co_await PlayInstalled(cachePath, why);
             co_return;
         }
         OfferRetry("the remote catalog hash cannot be read");

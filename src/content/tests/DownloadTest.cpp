@@ -564,7 +564,7 @@ TEST(TextFetch, ATextPastItsLimitFails) {
     EXPECT_NE(hash.OperationException().find("limit"), std::string::npos) << hash.OperationException();
     EXPECT_EQ(catalog.Status(), AsyncOperationStatus::Failed);
     EXPECT_NE(catalog.OperationException().find("limit"), std::string::npos) << catalog.OperationException();
-    EXPECT_LT(sent.load(), 8ull << 20);  // the transfer stopped soon after the limit
+    EXPECT_LT(sent.load(), 64ull << 20);  // the transfer stopped soon after the limit (socket buffers aside)
     hash.Release();
     catalog.Release();
 

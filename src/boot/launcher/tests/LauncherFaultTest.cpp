@@ -168,8 +168,9 @@ TEST_P(LauncherFault, TheInstalledUpdatePlaysAndTheCacheStaysAsItWas) {
     EXPECT_EQ(server.Requests(".bundle"), 0u);
     // Server text reaches the log cut short.
     for (const auto& line : device->log().Lines()) EXPECT_LT(line.size(), 8000u) << line.substr(0, 200);
-    if (c.fault == Fault::BadField)
+    if (c.fault == Fault::BadField) {
         EXPECT_TRUE(device->log().Contains("locations[")) << "the refusal names the field\n" << device->LogText();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
