@@ -140,8 +140,30 @@ engine::Button* PromptConfirm() {
     return yes ? yes->GetComponent<engine::Button>() : nullptr;
 }
 
+// Where the time of one hot update goes, from the launcher's own log lines: the steps
+// before the download (lookup, version record, hash, catalog, download list, size),
+// the download itself (from the prompt's confirm to the download's end), and the
+// steps after it (the re-check and EnterGame).
+struct Phases {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start, confirmed, downloaded, entered;
+    engine::Log::ListenerId listener = 0;
+
+    Phases() {
+        listener = engine::Log::AddListener([this](const engine::LogEntry& e) {
+            if (confirmed == Clock::time_point{} && e.text.starts_with("file download total size->")) confirmed = Clock::now();
+            if (downloaded == Clock::time_point{} && e.text.starts_with("downloadHadler Status->")) downloaded = Clock::now();
+        });
+    }
+    ~Phases() { engine::Log::RemoveListener(listener); }
+    static double Ms(Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    }
+};
+
 void BM_LauncherHotUpdate(benchmark::State& state) {
     Fixture& f = Shared();
+    double before = 0, during = 0, after = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path persistent = f.root / "device";
@@ -163,8 +185,10 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
             Framework::Lua::InstallResourceServicesForLuaHost(LuaManager::Services());
             engine.Step(1.0f / 60.0f);
             Game::GameLauncher* launcher = Game::GameLauncher::Instance();
+            Phases phases;
             state.ResumeTiming();
 
+            phases.start = Phases::Clock::now();
             Game::LauncherHook::Current().CheckUpdate();
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
             while (launcher->EnterGameCount() == 0 && std::chrono::steady_clock::now() < deadline) {
@@ -173,7 +197,12 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
 
+            phases.entered = Phases::Clock::now();
             state.PauseTiming();
+            engine::Log::DeliverQueued();
+            before += Phases::Ms(phases.start, phases.confirmed);
+            during += Phases::Ms(phases.confirmed, phases.downloaded);
+            after += Phases::Ms(phases.downloaded, phases.entered);
             if (launcher->EnterGameCount() == 0) state.SkipWithError("the hot update did not finish");
             if (!fs::exists(persistent / "ContentCache" / "b499"))
                 state.SkipWithError("the bundles did not arrive");
@@ -189,6 +218,10 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles *
                             static_cast<int64_t>(kSize));
+    const double n = static_cast<double>(state.iterations());
+    state.counters["before_download_ms"] = before / n;
+    state.counters["download_ms"] = during / n;
+    state.counters["after_download_ms"] = after / n;
 }
 BENCHMARK(BM_LauncherHotUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
