@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "base/Files.h"
@@ -119,6 +120,42 @@ BundleDownloader::BundleDownloader(BundleCache& cache, Transport* transport, int
       transport_(transport),
       maxConcurrent_(maxConcurrent < 1 ? 1 : maxConcurrent),
       alive_(std::make_shared<bool>(true)) {}
+
+// ---- the workers that check and commit downloaded files ----
+
+BundleDownloader::CheckWorkers::~CheckWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void BundleDownloader::CheckWorkers::Post(std::packaged_task<base::Status()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        // One more worker while there are fewer than tasks waiting, up to the limit.
+        if (threads_.size() < kMaxThreads && tasks_.size() > idle_) threads_.emplace_back([this] { Run(); });
+    }
+    changed_.notify_one();
+}
+
+void BundleDownloader::CheckWorkers::Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        ++idle_;
+        changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+        --idle_;
+        if (tasks_.empty()) return;  // stopping, with nothing left to do
+        std::packaged_task<base::Status()> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
 
 BundleDownloader::~BundleDownloader() {
     *alive_ = false;
@@ -393,17 +430,20 @@ void BundleDownloader::StartOver(const std::shared_ptr<Job>& job, const std::str
 }
 
 // Moves the part file into the cache on a worker, checking its size and hashes first
-// when `verify`: large bundles must not stall the frame.
+// when `verify`: large bundles must not stall the frame. The workers stay for the
+// downloader's life (a thread per bundle would cost more than a small bundle's check).
 void BundleDownloader::CommitInBackground(Job& job, bool verify) {
     job.verifying = true;
-    job.verify = std::async(std::launch::async,
-                            [cache = &cache_, part = job.part, fetch = job.fetch, verify]() -> base::Status {
-                                if (verify) {
-                                    base::Status st = Verify(part, fetch);
-                                    if (!st) return st;
-                                }
-                                return cache->Commit(fetch.bundleName, fetch.hash, part);
-                            });
+    std::packaged_task<base::Status()> task(
+        [cache = &cache_, part = job.part, fetch = job.fetch, verify]() -> base::Status {
+            if (verify) {
+                base::Status st = Verify(part, fetch);
+                if (!st) return st;
+            }
+            return cache->Commit(fetch.bundleName, fetch.hash, part);
+        });
+    job.verify = task.get_future();
+    checks_.Post(std::move(task));
 }
 
 void BundleDownloader::ReleaseSlot(Job& job) {

@@ -11,7 +11,12 @@
 // worker thread: the main thread never reads a bundle to check it.
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,6 +87,25 @@ private:
     std::deque<std::shared_ptr<Job>> queue_;
     std::shared_ptr<bool> alive_;
     bool pumping_ = false;
+
+    // A few threads that run the checks, made as they are needed. Every check posted
+    // runs before the workers end, so a pending future is always completed.
+    class CheckWorkers {
+    public:
+        ~CheckWorkers();
+        void Post(std::packaged_task<base::Status()> task);
+
+    private:
+        void Run();
+        static constexpr size_t kMaxThreads = 4;
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        std::deque<std::packaged_task<base::Status()>> tasks_;
+        std::vector<std::thread> threads_;
+        size_t idle_ = 0;
+        bool stopping_ = false;
+    };
+    CheckWorkers checks_;  // last: its threads end first, while the cache they commit to lives
 };
 
 }  // namespace content

@@ -531,6 +531,7 @@ AsyncOperationHandle Package::DownloadDependenciesAsync(const std::vector<Conten
         BundleFetch fetch;
         uint64_t job = 0;
         bool done = false;
+        int64_t doneBytes = 0;  // once done: the bytes it counts for good
     };
     struct State {
         std::vector<Item> items;
@@ -556,10 +557,12 @@ AsyncOperationHandle Package::DownloadDependenciesAsync(const std::vector<Conten
             std::weak_ptr<OperationBase> weak = self.weak_from_this();
             const uint32_t generation = self.Generation();
             for (size_t i = 0; i < state->items.size(); ++i) {
-                state->items[i].job = downloader->Fetch(state->items[i].fetch, [state, i, weak, generation](const base::Status& st) {
+                state->items[i].job = downloader->Fetch(state->items[i].fetch, [state, i, weak, generation, downloader](const base::Status& st) {
                     Item& item = state->items[i];
                     if (item.done) return;
                     item.done = true;
+                    // (A cached version ends inside Fetch, before its job id is known.)
+                    item.doneBytes = st ? item.fetch.size : std::min(item.fetch.size, downloader->Downloaded(item.job));
                     if (!st) state->errors.push_back(st.error());
                     if (--state->remaining > 0) return;
                     auto me = weak.lock();
@@ -572,9 +575,11 @@ AsyncOperationHandle Package::DownloadDependenciesAsync(const std::vector<Conten
         });
     op->downloadFn = [state, downloader, weak = std::weak_ptr<FunctionOperation>(op)] {
         DownloadStatus s;
+        // Asked several times a frame: finished items count what they ended with, and
+        // only the ones still running are asked.
         for (const auto& item : state->items) {
             s.TotalBytes += item.fetch.size;
-            s.DownloadedBytes += std::min(item.fetch.size, downloader->Downloaded(item.job));
+            s.DownloadedBytes += item.done ? item.doneBytes : std::min(item.fetch.size, downloader->Downloaded(item.job));
         }
         auto me = weak.lock();
         s.IsDone = me && me->IsDone();
