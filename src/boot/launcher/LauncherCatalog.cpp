@@ -147,12 +147,8 @@ void GameLauncher::DownloadCatalogs(const std::string& url, const std::string& c
             if (!launcher) return;
             if (!HTTPManager::Completed(request)) {
                 discard();
-                launcher->PlayInstalledLater(
-                    cachePath, "the catalog cannot be downloaded (" +
-                                   (request ? "code " + std::to_string(request->responseCode()) + ", " +
-                                                  ForLog(request->error())
-                                            : std::string("no request")) +
-                                   ")");
+                launcher->PlayInstalledLater(cachePath,
+                                             "the catalog cannot be downloaded (" + TransferFailure(request) + ")");
                 return;
             }
             const std::string md5 = LauncherCache::FileMd5(download);

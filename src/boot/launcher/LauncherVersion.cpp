@@ -125,12 +125,8 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
             // Only a whole reply is a record: one that began with 200 and then stalled or
             // broke off left the older file in place, which must not be read as the new one.
             if (!HTTPManager::Completed(request)) {
-                launcher->PlayInstalledLater(
-                    installed, "the server's version record cannot be downloaded (" +
-                                   (request ? "code " + std::to_string(request->responseCode()) + ", " +
-                                                  ForLog(request->error())
-                                            : std::string("no request")) +
-                                   ")");
+                launcher->PlayInstalledLater(installed, "the server's version record cannot be downloaded (" +
+                                                            TransferFailure(request) + ")");
                 return;
             }
             // Signed content: a record that does not verify is never read.
