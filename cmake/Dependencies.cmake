@@ -10,6 +10,8 @@ find_package(spdlog REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(tomlplusplus REQUIRED)
 find_package(RapidJSON REQUIRED)
+# Content catalogs are read with simdjson (about twice RapidJSON's speed on them).
+find_package(simdjson CONFIG REQUIRED)
 
 
 pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3)

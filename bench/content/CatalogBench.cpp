@@ -1,21 +1,20 @@
 // Loading a catalog of 5,000 and 10,000 entries into a locator, against parsing the
-// same JSON into a RapidJSON DOM and nothing else. For the choice of reader, the
-// catalog reader's pass alone (RapidJSON's SAX reader, every field checked, nothing
-// built) beside simdjson's on-demand reader walking the same fields (when the
-// simdjson package is installed).
+// same JSON into a RapidJSON DOM and nothing else. For the choice of reader: the
+// catalog reader's pass alone (simdjson, every field checked, nothing built) beside
+// RapidJSON's SAX reader walking the same fields into the same lists.
 #include <benchmark/benchmark.h>
 
 #include <rapidjson/document.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <string_view>
 
 #include "content/CatalogReader.h"
 #include "content/ContentCatalog.h"
 
-#ifdef STOREY_BENCH_SIMDJSON
-#include <simdjson.h>
-#endif
+#include <rapidjson/reader.h>
 
 namespace {
 
@@ -67,7 +66,7 @@ void BM_LoadCatalogLocator(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCatalogLocator)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The reader's pass alone: what simdjson would replace.
+// The catalog reader's pass alone (simdjson, every field checked, nothing built).
 void BM_ReadCatalogOnly(benchmark::State& state) {
     const std::string& json = Catalog(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -79,62 +78,91 @@ void BM_ReadCatalogOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadCatalogOnly)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-#ifdef STOREY_BENCH_SIMDJSON
-// simdjson's DOM reader (its kernels picked for this processor at run time: the
-// on-demand reader would use the portable one without -march flags) over the same
-// fields, kept as views in the same kind of lists the catalog reader fills. No field
-// checks beyond the types: a lower bound for a reader built on it.
-void BM_SimdjsonWalk(benchmark::State& state) {
+// RapidJSON's SAX reader in place over the same text, keeping the same fields as views
+// in the same lists (the types checked, nothing else): what the catalog reader cost
+// when it was built on RapidJSON.
+class SaxFields : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, SaxFields> {
+public:
+    std::vector<content::detail::RawLocation> locations;
+    std::vector<content::detail::RawKey> keys;
+    std::vector<uint32_t> indices;
+    int depth = 0;
+    bool inLocations = false, inKeys = false, inDeps = false;
+    std::string_view* field = nullptr;
+    content::detail::RawLocation current;
+    content::detail::RawKey key;
+
+    bool StartObject() {
+        ++depth;
+        if (inLocations && depth == 3) current = {};
+        return true;
+    }
+    bool EndObject(rapidjson::SizeType) {
+        if (inLocations && depth == 3) locations.push_back(current);
+        if (depth == 2) inKeys = false;
+        --depth;
+        return true;
+    }
+    bool StartArray() {
+        ++depth;
+        if (inLocations && depth == 4) inDeps = true, current.depBegin = static_cast<uint32_t>(indices.size());
+        if (inKeys && depth == 3) key.begin = static_cast<uint32_t>(indices.size());
+        return true;
+    }
+    bool EndArray(rapidjson::SizeType) {
+        if (inDeps && depth == 4) inDeps = false, current.depEnd = static_cast<uint32_t>(indices.size());
+        else if (inKeys && depth == 3) key.end = static_cast<uint32_t>(indices.size()), keys.push_back(key);
+        else if (depth == 2) inLocations = false;
+        --depth;
+        return true;
+    }
+    bool Key(const char* s, rapidjson::SizeType n, bool) {
+        const std::string_view name(s, n);
+        field = nullptr;
+        if (depth == 1) {
+            inLocations = name == "locations";
+            inKeys = name == "keys";
+        } else if (inLocations && depth == 3) {
+            if (name == "primaryKey") field = &current.primaryKey;
+            else if (name == "internalId") field = &current.internalId;
+            else if (name == "provider") field = &current.provider;
+            else if (name == "type") field = &current.type;
+        } else if (inKeys && depth == 2) {
+            key = {};
+            key.key = name;
+        }
+        return true;
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (field) *field = std::string_view(s, n);
+        field = nullptr;
+        return true;
+    }
+    bool Uint(unsigned u) {
+        if (inDeps || (inKeys && depth == 3)) indices.push_back(u);
+        return true;
+    }
+};
+
+void BM_RapidJsonSaxFields(benchmark::State& state) {
     const std::string& json = Catalog(static_cast<int>(state.range(0)));
-    simdjson::dom::parser parser;
     for (auto _ : state) {
-        simdjson::padded_string padded(json);  // the copy the catalog reader makes too
-        std::vector<content::detail::RawLocation> locations;
-        std::vector<content::detail::RawKey> keys;
-        std::vector<uint32_t> indices;
-        locations.reserve(json.size() / 160);
-        keys.reserve(json.size() / 160);
-        simdjson::dom::element doc = parser.parse(padded);
-        bool ok = doc["version"].get_uint64().value() == 1;
-        for (simdjson::dom::element item : doc["locations"].get_array()) {
-            content::detail::RawLocation l;
-            for (simdjson::dom::key_value_pair member : item.get_object()) {
-                const std::string_view m = member.key;
-                if (m == "primaryKey") l.primaryKey = member.value.get_string().value();
-                else if (m == "internalId") l.internalId = member.value.get_string().value();
-                else if (m == "provider") l.provider = member.value.get_string().value();
-                else if (m == "type") l.type = member.value.get_string().value();
-                else if (m == "dependencies") {
-                    l.depBegin = static_cast<uint32_t>(indices.size());
-                    for (simdjson::dom::element d : member.value.get_array())
-                        indices.push_back(static_cast<uint32_t>(d.get_uint64().value()));
-                    l.depEnd = static_cast<uint32_t>(indices.size());
-                } else if (m == "data") {
-                    for (simdjson::dom::key_value_pair b : member.value.get_object()) {
-                        if (b.key == "Hash" || b.key == "BundleName") (void)b.value.get_string().value();
-                        else (void)b.value.get_uint64().value();
-                    }
-                }
-            }
-            locations.push_back(l);
-        }
-        for (simdjson::dom::key_value_pair key : doc["keys"].get_object()) {
-            content::detail::RawKey k;
-            k.key = key.key;
-            k.begin = static_cast<uint32_t>(indices.size());
-            for (simdjson::dom::element i : key.value.get_array())
-                indices.push_back(static_cast<uint32_t>(i.get_uint64().value()));
-            k.end = static_cast<uint32_t>(indices.size());
-            keys.push_back(k);
-        }
-        if (!ok || locations.size() != static_cast<size_t>(state.range(0))) state.SkipWithError("walk failed");
-        benchmark::DoNotOptimize(locations.data());
-        benchmark::DoNotOptimize(keys.data());
+        std::unique_ptr<char[]> buffer(new char[json.size() + 17]);  // in place, with room for 16-byte loads
+        std::memcpy(buffer.get(), json.data(), json.size());
+        std::memset(buffer.get() + json.size(), 0, 17);
+        SaxFields fields;
+        fields.locations.reserve(json.size() / 160);
+        fields.keys.reserve(json.size() / 160);
+        rapidjson::InsituStringStream stream(buffer.get());
+        rapidjson::Reader reader;
+        if (reader.Parse<rapidjson::kParseInsituFlag>(stream, fields).IsError() ||
+            fields.locations.size() != static_cast<size_t>(state.range(0)))
+            state.SkipWithError("walk failed");
+        benchmark::DoNotOptimize(fields.locations.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * json.size()));
 }
-BENCHMARK(BM_SimdjsonWalk)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
-#endif
+BENCHMARK(BM_RapidJsonSaxFields)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

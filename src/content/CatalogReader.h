@@ -1,14 +1,14 @@
 #pragma once
-// Internal to src/content: one pass over catalog JSON (docs/content-format.md)
-// with RapidJSON's SAX reader. Nothing is built in between: every field is
-// checked where it is read, and the reader hands out views of its fields for
-// the caller to build from (a locator, or ContentCatalogData).
+// Internal to src/content: catalog JSON (docs/content-format.md) read with
+// simdjson (Debian's libsimdjson-dev), which parses about twice as fast as
+// RapidJSON's SAX reader here (bench/content). Every field is checked where it is
+// read, and the reader hands out views of its fields for the caller to build from
+// (a locator, or ContentCatalogData).
 //
 // A catalog is data from the network. Any field that is not what the format
 // says refuses the whole catalog, with one error naming the field
-// ("locations[12].data.BundleName: ..."). The reader parses iteratively and
-// skips members it does not know with a depth limit, so no input can exhaust
-// the stack.
+// ("locations[12].data.BundleName: ..."). The parse keeps no call stack per
+// nesting level and is bounded in depth, so no input can exhaust the stack.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,7 +57,7 @@ struct RawKey {
 // A catalog as read, every field checked: dependency and key indices are in
 // range, and dependencies only point at locations without dependencies.
 struct CatalogText {
-    std::unique_ptr<char[]> buffer;  // the text, parsed in place: every view points into it
+    std::shared_ptr<void> storage;  // the reader's buffers: every view points into them
     std::string_view locatorId;
     std::vector<RawLocation> locations;
     std::vector<RawBundle> bundles;

@@ -315,7 +315,12 @@ std::shared_ptr<ResourceLocationMap> BuildLocator(detail::CatalogText& text, std
             map->AddKeyInText(key.key, list);
         }
     }
-    map->AdoptText(std::move(text.buffer));
+    // The keys' text, one after another in a buffer the map keeps (the reader's goes).
+    size_t bytes = 0;
+    for (const auto& entry : map->Locations()) bytes += entry.key.size();
+    auto keys = std::unique_ptr<char[]>(new char[bytes + 1]);
+    map->MoveKeysInto(keys.get());
+    map->AdoptText(std::move(keys));
     return map;
 }
 

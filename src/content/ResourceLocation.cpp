@@ -92,15 +92,15 @@ const AssetBundleRequestOptions* BundleOptions(const IResourceLocation& location
 
 std::string BundleKeyWithoutHash(std::string_view primaryKey, std::string_view hash) {
     if (hash.empty()) return std::string(primaryKey);
-    // Every "_" + hash, left to right and without overlaps, is taken out. Searched for
-    // in place: this runs for every bundle of a catalog.
+    // Every "_" + hash, left to right and without overlaps, is taken out. Found from
+    // the underscores (few in a key) in place: this runs for every bundle of a catalog.
     std::string out;
     out.reserve(primaryKey.size());
     size_t from = 0;
-    for (size_t at = primaryKey.find(hash, 1); at != std::string_view::npos; at = primaryKey.find(hash, at + 1)) {
-        if (primaryKey[at - 1] != '_' || at - 1 < from) continue;
-        out.append(primaryKey.substr(from, at - 1 - from));
-        from = at + hash.size();
+    for (size_t at = primaryKey.find('_'); at != std::string_view::npos; at = primaryKey.find('_', at + 1)) {
+        if (at < from || primaryKey.substr(at + 1, hash.size()) != hash) continue;
+        out.append(primaryKey.substr(from, at - from));
+        from = at + 1 + hash.size();
         at = from - 1;
     }
     out.append(primaryKey.substr(from));

@@ -1,5 +1,7 @@
 #include "content/ResourceLocator.h"
 
+#include <cstring>
+
 namespace content {
 
 ResourceLocationMap::ResourceLocationMap(std::string id, size_t expectedKeys) : id_(std::move(id)) {
@@ -70,6 +72,14 @@ void ResourceLocationMap::AdoptText(std::unique_ptr<char[]> text) {
 
 void ResourceLocationMap::AddKeyInText(std::string_view key, LocationList& locations) {
     Insert(key, locations, nullptr);
+}
+
+void ResourceLocationMap::MoveKeysInto(char* to) {
+    for (Entry& entry : entries_) {
+        std::memcpy(to, entry.key.data(), entry.key.size());
+        entry.key = std::string_view(to, entry.key.size());
+        to += entry.key.size();
+    }
 }
 
 void ResourceLocationMap::Reserve(size_t keys, size_t locations) {

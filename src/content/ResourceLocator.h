@@ -40,6 +40,10 @@ public:
     // out of `locations`, which is left empty for the next key.
     void AdoptText(std::unique_ptr<char[]> text);
     void AddKeyInText(std::string_view key, LocationList& locations);
+    // Copies the text of every key added with AddKeyInText, one after another, to
+    // `to` (room for all of them) and points the keys there; for a text the map then
+    // keeps with AdoptText.
+    void MoveKeysInto(char* to);
     // Room for `keys` keys and `locations` locations in all, before a catalog is added.
     void Reserve(size_t keys, size_t locations);
 

@@ -92,7 +92,7 @@ TEST(Catalog, BadCatalogsAreRefusedWholeNamingTheField) {
         const char* field;  // text the error must hold
     };
     const Case cases[] = {
-        {"not json", "{\"version\":1,", "offset"},
+        {"not json", "{\"version\":1,", "JSON"},
         {"not an object", "[1,2]", "not a JSON object"},
         {"wrong version", R"({"version":2,"locations":[],"keys":{}})", "version"},
         {"no version", R"({"locations":[],"keys":{}})", "version"},
