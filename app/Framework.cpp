@@ -4,15 +4,19 @@
 
 #include "boot/BootLua.h"
 #include "data/BinarySerialize.h"
+#include "boot/launcher/CustomDownloaderInstall.h"
 #include "boot/launcher/GameLauncher.h"
 #include "boot/launcher/LauncherLua.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
+#include "engine/tween/TweenComponents.h"
 #include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
 #include "localisation/LocalisationLua.h"
 #include "lua/EngineBindings.h"
+#include "lua/LuaComponents.h"
 #include "lua/LuaManager.h"
+#include "lua/tween/TweenLua.h"
 #include "net/AES.h"
 #include "net/NetLua.h"
 #include "platform/BridgeBindings.h"
@@ -41,6 +45,9 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
         &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
         &Game::BindLauncher,                // boot/launcher: Game.GameLauncher
+        &::Framework::Lua::BindTweens,      // lua: Common.Utils.TweenUtil, Engine.Tween(s), Engine.Ease, tween components
+        &::Framework::Lua::BindLuaBehaviours,      // lua: Framework.Lua.LuaBehavior, LuaBridge, LuaKeyValue
+        &::Framework::Lua::BindPointerEventRelay,  // lua: Common.Utils.EventTriggerListener, PassEventHander
     };
 }
 
@@ -78,6 +85,8 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
     engine::RegisterUIComponentTypes();
     Common::Utils::RegisterSceneComponentTypes();
     Game::RegisterUIComponentTypes();
+    engine::tween::RegisterTweenComponentTypes();  // TweenAnimation, TweenPathAnimation
+    ::Framework::Lua::RegisterLuaComponentTypes();  // LuaBridge, LuaBehavior, EventTriggerListener, PassEventHander
 
     auto framework = std::make_unique<AppFramework>(Key{});
     framework->engine_ = std::make_unique<engine::Engine>(eo);
@@ -93,6 +102,7 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
 
     InstallServices(LuaManager::Services());
     Game::GameLauncher::InstallHook();  // the entry scene's CheckUpdate and InitGame reach the launcher
+    Game::InstallCustomDownloader();    // the custom bundle downloader, for version records that ask for it
     return framework;
 }
 

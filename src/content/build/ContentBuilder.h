@@ -6,6 +6,9 @@
 // application ("builtin") or only on the content server ("remote"). OUT gets:
 //   OUT/aa/      settings.json, catalog.json, catalog.hash, built-in bundles, version.txt
 //   OUT/server/  catalog.json, catalog.hash, every bundle, version.txt
+// with the legacy layout option also
+//   OUT/legacy/  AssetBundles (root bundle with the manifest), one bundle per asset folder
+//                (content/build/LegacyLayoutWriter.h)
 // and, when a signing key is given, "catalog.json.sig" and "version.txt.sig" beside
 // each catalog and version record (content/ContentSignature.h); an unsigned build
 // removes the signatures an earlier build left there.
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "content/build/LegacyLayoutWriter.h"
 
 namespace content {
 class SigningKey;
@@ -54,6 +58,7 @@ struct BuildReport {
     std::string catalogHash;
     size_t assetCount = 0;
     std::vector<std::string> signedFiles;  // below OUT ("server/catalog.json", ...)
+    std::vector<LegacyBundle> legacyBundles;  // with BuildOptions::legacyLayout
 };
 
 struct BuildOptions {
@@ -61,6 +66,9 @@ struct BuildOptions {
     std::vector<std::filesystem::path> overlays;
     // Signs every catalog and version record; none: an unsigned build.
     const SigningKey* signingKey = nullptr;
+    // Also writes the legacy bundle layout into OUT/legacy (its root bundle signed
+    // with `signingKey` when given).
+    bool legacyLayout = false;
 };
 
 // Packs a zip archive of (entry name -> bytes), deterministically.

@@ -14,6 +14,7 @@
 #include "boot/GameScheduler.h"
 #include "boot/HintView.h"
 #include "boot/LauncherHook.h"
+#include "boot/launcher/CustomDownloaderInstall.h"
 #include "define/GameDefine.h"
 #include "content/ContentCatalog.h"
 #include "content/build/ContentBuilder.h"
@@ -265,6 +266,7 @@ Device::Device(DeviceOptions options) : options_(std::move(options)) {
         if (!engine::Prefs::HasKey(key)) engine::Prefs::SetString(key, text);
     Game::RegisterBootTypes();
     Game::GameLauncher::InstallHook();
+    if (options_.customDownloader) Game::InstallCustomDownloader();
     auto& services = LuaManager::Services();
     Framework::Lua::InstallResourceServicesForLuaHost(services);
     Game::SDK::InstallHostServices(services);

@@ -96,6 +96,8 @@ struct DeviceOptions {
     fs::path builtin;  // a packed "aa" folder to install as built-in content (empty: keep what is there)
     std::vector<std::string> lookupUrls;
     std::vector<std::pair<std::string, std::string>> settings;
+    // Installs the framework's custom bundle downloader, as the app does.
+    bool customDownloader = false;
 };
 
 // One run of the application on a data folder.
