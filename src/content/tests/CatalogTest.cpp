@@ -1,6 +1,7 @@
 // Catalog, locations and resolver round trips; a catalog is data from the network.
 #include <gtest/gtest.h>
 
+#include "content/Assets.h"
 #include "content/ContentCatalog.h"
 #include "content/InternalIdResolver.h"
 #include "content/testing/CatalogFuzz.h"
@@ -164,6 +165,7 @@ TEST(Catalog, DeepNestingIsRefusedWithoutExhaustingTheStack) {
         EXPECT_FALSE(LoadCatalogLocator(deep));
         EXPECT_FALSE(ContentCatalogData::Parse(deep));
         EXPECT_FALSE(RuntimeData::Parse(deep));
+        EXPECT_FALSE(Material::Parse("m", deep));  // a material asset from a bundle
     }
 }
 
