@@ -15,6 +15,8 @@ namespace {
 constexpr float kFlickShare = 0.2f;
 // Within this distance of its page an axis lands exactly.
 constexpr float kSnapDistance = 0.1f;
+// The scroll view's inertia stops any speed below this (units per second).
+constexpr float kStopSpeed = 1.0f;
 
 bool IsZero(engine::Vector2 v) { return v == engine::Vector2::Zero(); }
 
@@ -65,16 +67,18 @@ engine::Vector2 PageView::CalculatePageOffset(const engine::Bounds& bounds, engi
     engine::Vector2 offset;
     const engine::Vector3 vmin = m_CurViewBounds.min(), vmax = m_CurViewBounds.max();
     const engine::Vector3 pmin = bounds.min(), pmax = bounds.max();
+    // A page smaller than the view on an axis lines up by its leading edge (left, top):
+    // judged by both edges it would be pushed back and forth between them and never rest.
     if (horizontal) {
         const float left = pmin.x + delta.x, right = pmax.x + delta.x;
-        if (left > vmin.x)
+        if (left > vmin.x || right - left < vmax.x - vmin.x)
             offset.x = vmin.x - left;  // the page's left edge goes to the view's left edge
         else if (right < vmax.x)
             offset.x = vmax.x - right;
     }
     if (vertical) {
         const float top = pmax.y + delta.y, bottom = pmin.y + delta.y;
-        if (top < vmax.y)
+        if (top < vmax.y || top - bottom < vmax.y - vmin.y)
             offset.y = vmax.y - top;  // the page's top edge goes to the view's top edge
         else if (bottom > vmin.y)
             offset.y = vmin.y - bottom;
@@ -133,6 +137,7 @@ void PageView::LateUpdate() {
 
     // Gliding towards the current page. A frame without time moves nothing.
     const bool gliding = !m_IsDragging && (!IsZero(offset) || !IsZero(m_CurVelocity));
+    bool stalled[2] = {false, false};
     if (gliding && dt > 0.0f) {
         m_CurVelocity = velocity();
         bool snapped = false;
@@ -142,6 +147,9 @@ void PageView::LateUpdate() {
                 position[axis] = engine::math::SmoothDamp(anchored[axis], anchored[axis] + offset[axis], speed,
                                                           elasticity, std::numeric_limits<float>::infinity(), dt);
                 m_CurVelocity[axis] = speed;
+                // Inertia would drop a speed this low and the glide would stop short of
+                // the page: this step moves the content itself.
+                stalled[axis] = inertia && std::fabs(speed) < kStopSpeed;
             } else if (offset[axis] != 0.0f) {
                 position[axis] = anchored[axis] + offset[axis];
                 m_CurVelocity[axis] = 0.0f;
@@ -158,6 +166,12 @@ void PageView::LateUpdate() {
 
     // Without inertia the glide moves the content itself.
     if (gliding && dt > 0.0f && !inertia) SetContentAnchoredPosition(position);
+    if (stalled[0] || stalled[1]) {
+        engine::Vector2 moved = c->anchoredPosition();
+        for (int axis = 0; axis < 2; ++axis)
+            if (stalled[axis]) moved[axis] = position[axis];
+        SetContentAnchoredPosition(moved);
+    }
 
     if (m_IsDragging) {
         if (inertia) m_CurVelocity = velocity();
