@@ -20,11 +20,16 @@ constexpr const char* kText = "Assets/Res/Text/English.txt";
 class AssetReferenceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        engine::Log::SetConsoleEnabled(false);
         PackSample(dir.path() / "out");
         package = std::make_unique<Package>(PackageOptions{dir.path() / "out" / "aa", dir.path() / "persistent"});
         auto init = package->InitializeAsync();
         ASSERT_TRUE(PumpUntilDone(*package, init));
         init.Release();
+    }
+    void TearDown() override {
+        package.reset();
+        engine::Log::SetConsoleEnabled(true);
     }
     size_t Live() const { return package->ResourceManager().LiveOperationCount(); }
 
