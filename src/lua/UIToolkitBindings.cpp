@@ -246,7 +246,14 @@ void BindEvents(LuaEnv& env) {
     env.Class<engine::BaseEventData>("Engine.BaseEventData")
         .Method("Use", &engine::BaseEventData::Use)
         .Property("used", &engine::BaseEventData::used)
-        .Property("selectedObject", &engine::BaseEventData::selectedObject);
+        // Event data handed to scripts keeps no event system of its own (it may outlive
+        // it): the selection is then the current event system's.
+        .Property("selectedObject",
+                  [](const engine::BaseEventData& e) -> engine::GameObject* {
+                      if (e.eventSystem()) return e.selectedObject();
+                      engine::EventSystem* current = engine::EventSystem::current();
+                      return current ? current->currentSelectedGameObject() : nullptr;
+                  });
     env.Class<engine::PointerEventData>("Engine.PointerEventData")
         .Base<engine::BaseEventData>()
         .Field("pointerId", &engine::PointerEventData::pointerId)

@@ -21,6 +21,10 @@
 
 class AIPathNav;
 
+namespace Framework::Lua {
+class LuaBehavior;
+}  // namespace Framework::Lua
+
 namespace engine {
 namespace dialogue {
 class Blackboard;
@@ -170,6 +174,11 @@ class SceneHelper {
     static engine::dialogue::Variable* GetGraphBloackboardValue(engine::dialogue::Blackboard* blackboard,
                                                                 std::string_view name);
     static void StartDialogueTree(engine::dialogue::DialogueTreeController* controller);
+
+    // ---- script-bound behaviours (SceneHelperLuaBehavior.cpp) ---------------------------------
+    // The LuaBehavior on go (it tells scripts when go is destroyed), added when missing;
+    // null without go.
+    static Framework::Lua::LuaBehavior* GetOrAddLuaBehavior(engine::GameObject* go);
 
     // One record per recently pressed button. Belongs to the current engine: records
     // made under an engine that is gone are dropped on next use.

@@ -21,6 +21,7 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/SceneHelperLuaBehavior.h"
 #include "scene/audio/AudioLua.h"
 #include "scene/PhysicsNavLua.h"
 #include "scene/dialogue/DialogueLua.h"
@@ -106,6 +107,7 @@ void RegisterSceneLua(LuaEnv& env) {
     BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
     BindSceneHelperNav(env);   // SceneHelper: navigation
     BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
+    BindSceneHelperLuaBehavior(env);  // SceneHelper: GetOrAddLuaBehavior
 }
 
 }  // namespace Common::Utils
