@@ -32,6 +32,7 @@ std::optional<std::string> FrameGroup::selectedFrameName() const {
 void FrameGroup::SetFrames(std::vector<Frame> frames) {
     m_frames = std::move(frames);
     m_frame = -1;
+    showPending_ = false;
     ++listVersion_;
 }
 
@@ -154,19 +155,24 @@ void FrameGroup::SetFrameByIndex(int index) {
 }
 
 void FrameGroup::SetFrame(int index) {
-    if (index == m_frame && shownFrame_ == index && shownVersion_ == listVersion_ && m_cur.get() &&
-        !m_cur->IsDestroyPending()) {
-        if (frameChangeFunc) frameChangeFunc(m_cur->gameObject()->rectTransform());
-        return;
+    if (index == m_frame) {
+        if (shownFrame_ == index && shownVersion_ == listVersion_ && m_cur.get() && !m_cur->IsDestroyPending()) {
+            if (frameChangeFunc) frameChangeFunc(m_cur->gameObject()->rectTransform());
+            return;
+        }
+        if (showPending_) return;  // its template is on the way and is shown when it lands
     }
     m_frame = index;
     const uint64_t version = listVersion_;
+    const uint64_t request = ++showRequest_;
+    showPending_ = true;
     engine::Handle<FrameGroup> weak(this);
-    LoadFrame(index, [weak, version](int loaded) {
+    LoadFrame(index, [weak, version, request](int loaded) {
         FrameGroup* group = weak.get();
         if (!group || group->IsDestroyPending()) return;
-        // Another frame was selected while this one loaded: it is not shown.
-        if (loaded != group->m_frame) return;
+        // Another frame was asked for while this one loaded: only the last request shows.
+        if (request != group->showRequest_) return;
+        group->showPending_ = false;
         Frame* f = group->FrameAt(loaded, version);
         if (!f) return;
         engine::Prefab* prefab = f->tframe.get();

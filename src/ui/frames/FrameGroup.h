@@ -18,8 +18,9 @@
 // asset, otherwise through ResManager by address with the group as owner; it stays
 // loaded until the group goes. Showing a frame replaces the instance shown before,
 // gives every image in it the group's material (when one is set) and tells the
-// frame-change function. A load that finishes after another frame was selected is
-// not shown, so quick switches end on the last one.
+// frame-change function. Only the last frame asked for is shown: a load that
+// finishes after another request is not, so quick switches end on the last one,
+// and asking again for a frame whose template is still loading adds nothing.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -128,6 +129,8 @@ class FrameGroup : public engine::UIBehaviour {
     std::string targetFrameName;
     std::optional<int> targetFrameIndex_;  // a request by index made before initialisation
     uint64_t listVersion_ = 0;             // moves on whenever the list is replaced
+    uint64_t showRequest_ = 0;             // the last SetFrame that loads: only it shows
+    bool showPending_ = false;             // ... and it has not landed yet
     int shownFrame_ = -1;                  // the frame m_cur is an instance of
     uint64_t shownVersion_ = 0;            // ... in the list of this version
     bool loadedByAddress_ = false;         // the group owns loads in ResManager

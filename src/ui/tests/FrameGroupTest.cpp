@@ -224,6 +224,33 @@ TEST_F(Frames, TwoQuickSwitchesShowOnlyTheLast) {
     EXPECT_EQ(*group->selectedFrameName(), "Old");
 }
 
+TEST_F(Frames, AskingAgainForALoadingFrameShowsItOnce) {
+    FrameGroup* group = MakeGroup("Assets/Configs/Frames.json");
+    ASSERT_TRUE(Activate(group));
+    Settle();
+    changes_.clear();
+    engine::LogCapture log;
+    group->SetFrameByName("Silver");
+    group->SetFrameByName("Silver");  // its template is still loading
+    Settle();
+    EXPECT_EQ(ChildNames(), std::vector<std::string>{"Silver(Clone)"});
+    EXPECT_EQ(changes_, std::vector<std::string>{"Silver(Clone)"});
+    EXPECT_EQ(log.Count("go->"), 1u);
+}
+
+TEST_F(Frames, SwitchingAwayAndBackWhileLoadingShowsTheFrameOnce) {
+    FrameGroup* group = MakeGroup("Assets/Configs/Frames.json");
+    ASSERT_TRUE(Activate(group));
+    Settle();
+    changes_.clear();
+    engine::LogCapture log;
+    for (const char* name : {"Silver", "Old", "Silver"}) group->SetFrameByName(name);
+    Settle();
+    EXPECT_EQ(ChildNames(), std::vector<std::string>{"Silver(Clone)"});
+    EXPECT_EQ(changes_, std::vector<std::string>{"Silver(Clone)"});
+    EXPECT_EQ(log.Count("go->"), 1u);
+}
+
 TEST_F(Frames, ShowingTheShownFrameAgainOnlyCallsBack) {
     FrameGroup* group = MakeGroup("Assets/Configs/Frames.json");
     ASSERT_TRUE(Activate(group));
@@ -266,6 +293,19 @@ TEST_F(Frames, TemplatesByReferenceOrAddressGoWithTheGroup) {
     engine_->Step(kDt);
     EXPECT_EQ(res_->ReferAssetInfoCount(owner), 0u);
     ASSERT_TRUE(StepUntil([&] { return package_->ResourceManager().LiveOperationCount() == baseline_; }));
+}
+
+TEST_F(Frames, AFrameWhoseTemplateIsMissingShowsNothing) {
+    FrameGroup* group = MakeGroup(nullptr, {Frame("Lost", "Assets/UI/Frames/Nowhere.prefab"), Frame("Gold", kGold)});
+    engine::LogCapture log;
+    holder_->SetActive(true);
+    ASSERT_TRUE(StepUntil([&] { return group->initialized(); }));
+    Settle();
+    EXPECT_EQ(group->current(), nullptr);
+    EXPECT_TRUE(changes_.empty());
+    EXPECT_TRUE(log.Contains("frame 'Lost' has no template"));
+    group->SetFrameByName("Gold");
+    ASSERT_TRUE(StepUntil([&] { return ChildNames() == std::vector<std::string>{"Gold(Clone)"}; }));
 }
 
 TEST_F(Frames, StartClearsWhatTheTemplateLeftInTheGroup) {
