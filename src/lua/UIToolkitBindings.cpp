@@ -1,6 +1,6 @@
 #include "lua/UIToolkitBindings.h"
 
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
@@ -12,6 +12,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "lua/RenderBindings.h"
 #include "scripting/LuaBridge.h"
 
 namespace Framework::Lua {
@@ -22,15 +23,6 @@ void BindCanvases(LuaEnv& env) {
     env.Class<engine::UIBehaviour>("Engine.UIBehaviour")
         .Base<engine::Behaviour>()
         .Method("IsActive", &engine::UIBehaviour::IsActive);
-    env.Class<engine::Camera>("Engine.Camera")
-        .Base<engine::Behaviour>()
-        .StaticProperty("main", &engine::Camera::main)
-        .Field("orthographic", &engine::Camera::orthographic)
-        .Field("orthographicSize", &engine::Camera::orthographicSize)
-        .Field("fieldOfView", &engine::Camera::fieldOfView)
-        .Field("nearClipPlane", &engine::Camera::nearClipPlane)
-        .Field("farClipPlane", &engine::Camera::farClipPlane)
-        .Field("depth", &engine::Camera::depth);
     env.Class<engine::Canvas>("Engine.Canvas")
         .Base<engine::UIBehaviour>()
         .Field("renderMode", &engine::Canvas::renderMode)
@@ -284,6 +276,7 @@ void BindEvents(LuaEnv& env) {
 }  // namespace
 
 void BindUIToolkit(LuaEnv& env) {
+    BindRender(env);  // cameras, textures, materials: the UI toolkit sits on them
     BindCanvases(env);
     BindGraphics(env);
     BindControls(env);

@@ -13,7 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Gui.h"
 #include "engine/core/Screen.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Masks.h"
