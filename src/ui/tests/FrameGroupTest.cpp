@@ -224,32 +224,28 @@ TEST_F(Frames, TwoQuickSwitchesShowOnlyTheLast) {
     EXPECT_EQ(*group->selectedFrameName(), "Old");
 }
 
-TEST_F(Frames, AskingAgainForALoadingFrameShowsItOnce) {
+// Frames asked for in one go while their templates load (Gold, loaded, shows):
+// only the last is shown, and once, however often it was asked for.
+class FramesAskedWhileLoading : public Frames, public ::testing::WithParamInterface<std::vector<const char*>> {};
+
+TEST_P(FramesAskedWhileLoading, OnlyTheLastIsShownOnce) {
     FrameGroup* group = MakeGroup("Assets/Configs/Frames.json");
     ASSERT_TRUE(Activate(group));
     Settle();
     changes_.clear();
     engine::LogCapture log;
-    group->SetFrameByName("Silver");
-    group->SetFrameByName("Silver");  // its template is still loading
+    for (const char* name : GetParam()) group->SetFrameByName(name);
     Settle();
-    EXPECT_EQ(ChildNames(), std::vector<std::string>{"Silver(Clone)"});
-    EXPECT_EQ(changes_, std::vector<std::string>{"Silver(Clone)"});
+    const std::string shown = std::string(GetParam().back()) + "(Clone)";
+    EXPECT_EQ(ChildNames(), std::vector<std::string>{shown});
+    EXPECT_EQ(changes_, std::vector<std::string>{shown});
     EXPECT_EQ(log.Count("go->"), 1u);
 }
 
-TEST_F(Frames, SwitchingAwayAndBackWhileLoadingShowsTheFrameOnce) {
-    FrameGroup* group = MakeGroup("Assets/Configs/Frames.json");
-    ASSERT_TRUE(Activate(group));
-    Settle();
-    changes_.clear();
-    engine::LogCapture log;
-    for (const char* name : {"Silver", "Old", "Silver"}) group->SetFrameByName(name);
-    Settle();
-    EXPECT_EQ(ChildNames(), std::vector<std::string>{"Silver(Clone)"});
-    EXPECT_EQ(changes_, std::vector<std::string>{"Silver(Clone)"});
-    EXPECT_EQ(log.Count("go->"), 1u);
-}
+INSTANTIATE_TEST_SUITE_P(Sequences, FramesAskedWhileLoading,
+                         ::testing::Values(std::vector<const char*>{"Silver", "Silver"},       // asked again
+                                           std::vector<const char*>{"Silver", "Old", "Silver"}  // away and back
+                                           ));
 
 TEST_F(Frames, ShowingTheShownFrameAgainOnlyCallsBack) {
     FrameGroup* group = MakeGroup("Assets/Configs/Frames.json");
