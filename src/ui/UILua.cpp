@@ -6,6 +6,7 @@
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"
 #include "ui/TipsHelper.h"
+#include "ui/scroll/ScrollListLua.h"
 
 namespace Game {
 
@@ -14,6 +15,7 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<FloatUIRange>();
     engine::ComponentTypes::Register<FpsUI>();
     engine::ComponentTypes::Register<TipsHelper>();
+    RegisterScrollListComponentTypes();
 }
 
 void RegisterUILua(Framework::Lua::LuaEnv& env) {
@@ -44,6 +46,7 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Field("tip", &TipsHelper::tip)
         .Method("OnPointerEnter", &TipsHelper::OnPointerEnter)
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
+    RegisterScrollListLua(env);
 }
 
 }  // namespace Game
