@@ -329,37 +329,37 @@ base::Status ScrollRectEx::ResetCriticalItems() {
     if (base::Status s = LayOutAll(); !s.ok()) return s;
     int first = 0, end = m_dataCount;
     CandidateRange(ViewRect(), first, end);
-    // Visited in index order: shown rows before the candidates, the candidates, shown rows after.
-    std::vector<int> before, after;
-    for (int i : live_) {
-        if (i < first)
-            before.push_back(i);
-        else if (i >= end)
-            after.push_back(i);
-    }
-    std::sort(before.begin(), before.end());
-    std::sort(after.begin(), after.end());
-    int firstSeen = -1, lastSeen = -1;
-    auto visit = [&](int i) -> base::Status {
-        if (i >= m_dataCount) return base::Ok();
+    // Rows that left the view give their objects back first, so that the rows coming
+    // into view reuse them (a jump never holds more objects than the view needs).
+    std::vector<int> shown = live_;
+    std::sort(shown.begin(), shown.end());
+    for (int i : shown) {
+        if (managedItems[i].liveSlot < 0) continue;
         base::Result<bool> seen = SeenAt(i);
         if (!seen.ok()) return base::Fail(seen.error());
-        if (*seen) {
-            if (firstSeen < 0) firstSeen = i;
-            lastSeen = i;
-            RectTransform* item = managedItems[i].item.get();
-            if (managedItems[i].liveSlot >= 0 && Alive(item)) return SetDataForItemAtIndex(item, i);
-            if (managedItems[i].liveSlot >= 0) ClearLive(i);  // its object was destroyed elsewhere
-            return GetNewItem(i);
-        }
-        if (managedItems[i].liveSlot >= 0) RecycleOldItem(i);
-        return base::Ok();
-    };
+        if (!*seen) RecycleOldItem(i);
+    }
+    // Then the rows in view, in index order: filled again, or given an object.
+    int firstSeen = -1, lastSeen = -1;
     base::Status status;
-    for (int i : before)
-        if (status = visit(i); !status.ok()) break;
-    for (int i = first; status.ok() && i < end; ++i) status = visit(i);
-    for (size_t k = 0; status.ok() && k < after.size(); ++k) status = visit(after[k]);
+    for (int i = first; i < end && i < m_dataCount; ++i) {
+        base::Result<bool> seen = SeenAt(i);
+        if (!seen.ok()) {
+            status = base::Fail(seen.error());
+            break;
+        }
+        if (!*seen) continue;
+        if (firstSeen < 0) firstSeen = i;
+        lastSeen = i;
+        RectTransform* item = managedItems[i].item.get();
+        if (managedItems[i].liveSlot >= 0 && Alive(item)) {
+            status = SetDataForItemAtIndex(item, i);
+        } else {
+            if (managedItems[i].liveSlot >= 0) ClearLive(i);  // its object was destroyed elsewhere
+            status = GetNewItem(i);
+        }
+        if (!status.ok()) break;
+    }
     if (firstSeen >= 0) {
         criticalItemIndex = {firstSeen, lastSeen, std::max(firstSeen - 1, 0), std::min(lastSeen + 1, m_dataCount - 1)};
     }

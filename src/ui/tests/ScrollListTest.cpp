@@ -201,6 +201,12 @@ TEST_F(ScrollList, ScrollingRecyclesRowsAndReusesTheirObjects) {
     EXPECT_EQ(list->CriticalItemIndexes(), Critical(7, 9, 6, 9));
     EXPECT_THAT(updated_, ElementsAre(7, 8, 9));
     EXPECT_THAT(recycled_, ElementsAre(0, 1, 2));
+    // Back up in one jump: the rows that leave give their objects to the rows that come.
+    log.Clear();
+    list->ScrollToPos({0, 0});
+    EXPECT_EQ(list->CriticalItemIndexes(), Critical(0, 2, 0, 3));
+    EXPECT_EQ(log.Count("Create New Scroll Item By Name"), 0u);
+    list->ScrollToPos({0, 700});
     EXPECT_TRUE(log.Contains("ScollerEX:ScrollToPos:"));
 }
 
