@@ -38,6 +38,23 @@ base::Result<content::SigningKey> DemoKey(const fs::path& folder) {
 
 }  // namespace
 
+base::Status CopyGameServerFiles(const fs::path& game, const std::vector<fs::path>& overlays,
+                                 const fs::path& servedFolder) {
+    std::vector<fs::path> sources = {game};
+    sources.insert(sources.end(), overlays.begin(), overlays.end());
+    for (const fs::path& source : sources) {
+        std::error_code ec;
+        if (!fs::is_directory(source / "server", ec)) continue;
+        fs::create_directories(servedFolder, ec);
+        fs::copy(source / "server", servedFolder, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 ec);
+        if (ec)
+            return base::Fail("cannot copy the game's server files from " + (source / "server").string() + " to " +
+                              servedFolder.string() + ": " + ec.message());
+    }
+    return base::Ok();
+}
+
 base::Result<std::unique_ptr<DemoContent>> DemoContent::Prepare(const fs::path& sample, const fs::path& work,
                                                                  const fs::path& streamingAssets) {
     std::error_code ec;
@@ -57,11 +74,8 @@ base::Result<std::unique_ptr<DemoContent>> DemoContent::Prepare(const fs::path& 
         return base::Fail("cannot pack the server content: " + built.error());
 
     // What the game's own servers answer beside the content (the news board).
-    if (fs::is_directory(sample / "server", ec)) {
-        fs::copy(sample / "server", server / "server",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        if (ec) return base::Fail("cannot copy the sample's server files: " + ec.message());
-    }
+    if (base::Status copied = CopyGameServerFiles(sample, options.overlays, server / "server"); !copied)
+        return base::Fail(copied.error());
     if (base::Status installed = ReplaceFolder(builtin / "aa", streamingAssets / "aa"); !installed)
         return base::Fail(installed.error());
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Result.h"
 
@@ -22,6 +23,12 @@ class ContentServer;
 }
 
 namespace storey_app {
+
+// Copies the files a game's own server answers beside its content (the game folder's
+// `server/`, e.g. the sample's news board, then each overlay's) into `servedFolder`,
+// the folder a content server publishes. A game without such files copies nothing.
+base::Status CopyGameServerFiles(const std::filesystem::path& game, const std::vector<std::filesystem::path>& overlays,
+                                 const std::filesystem::path& servedFolder);
 
 class DemoContent {
 public:

@@ -11,6 +11,11 @@
 // 1 when it returns false or raises an error (message and traceback on
 // stderr); a script that quits the application (Engine.Application.Quit(n))
 // exits with n.
+//
+// With --content GAME (a game's source folder, as `storey pack` takes it) the game
+// is packed as the application's built-in content and the content package runs
+// over it, with the resource manager's pump in every frame: the script can load
+// content by address (ResManager, LocalizationManager's text tables, ...).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +35,10 @@
 #include "Framework.h"
 #include "base/Files.h"
 #include "base/Paths.h"
+#include "content/EngineIntegration.h"
+#include "content/Package.h"
+#include "content/build/ContentBuilder.h"
+#include "resources/ResManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "lua/LuaManager.h"
@@ -136,6 +145,10 @@ void BindStorey(LuaEnv& env, ExecState& state) {
                       };
                   })
         .Function("SimulatePause", [](bool paused) { engine::Application::SimulatePause(paused); })
+        // A finger on the screen for the next frame: Storey.Touch(0, Engine.TouchPhase.Began, Engine.Vector2(x, y)).
+        .Function("Touch", [](int fingerId, engine::TouchPhase phase, engine::Vector2 position) {
+            engine::InputInjector::Touch(fingerId, phase, position);
+        })
         // Lays a file into the streaming assets, as the application package would ship
         // it (scripts themselves may only read there).
         .Function("WriteStreamingAsset",
@@ -273,13 +286,47 @@ engine::Routine RunScript(LuaEnv& env, LuaRef threadRef, int nargs, std::string 
 struct ExecOptions {
     std::string file;
     std::string data;
+    std::string content;
     bool developer = false;
     std::string audioOut;
     std::vector<std::string> args;
 };
 
+// The content package over a game's packed content, and the resource manager's
+// pump in the frame. It outlives the framework: the resource manager's records,
+// released when the framework goes, refer to the package.
+struct ExecContent {
+    engine::FrameHook pump;
+    std::unique_ptr<content::Package> package;
+};
+
+// Packs `game` into the streaming assets and starts the content package over it.
+base::Status StartContent(const fs::path& game, engine::Engine& engine, ExecContent& content) {
+    const fs::path streaming = engine::Application::streamingAssetsPath();
+    const fs::path packed = fs::path(engine::Application::temporaryCachePath()) / "exec-content";
+    auto built = content::build::BuildContent(game, packed);
+    if (!built) return base::Fail("cannot pack " + game.string() + ": " + built.error());
+    std::error_code ec;
+    fs::remove_all(streaming / "aa", ec);
+    fs::create_directories(streaming, ec);
+    fs::copy(packed / "aa", streaming / "aa", fs::copy_options::recursive, ec);
+    if (ec) return base::Fail("cannot install the packed content in " + streaming.string() + ": " + ec.message());
+    content.package = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
+    auto init = content.package->InitializeAsync();
+    for (int frame = 0; frame < 10000 && !init.IsDone(); ++frame) {
+        engine.Step(kFrameSeconds);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (init.Status() != content::AsyncOperationStatus::Succeeded)
+        return base::Fail("the content package did not start: " + init.OperationException());
+    init.Release();
+    content.pump = engine.AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
+    return base::Ok();
+}
+
 int Exec(const ExecOptions& options) {
     ExecState state;  // outlives the framework: the bound functions refer to it
+    ExecContent content;
     auto framework = AppFramework::Create({.dataDir = options.data, .sampleDir = {}});
     if (!framework) {
         std::fprintf(stderr, "storey exec: %s\n", framework.error().c_str());
@@ -287,6 +334,12 @@ int Exec(const ExecOptions& options) {
     }
     engine::Engine& engine = (*framework)->engine();
     if (options.developer) engine.settings().Set("lua.developer_mode", "true");
+    if (!options.content.empty()) {
+        if (base::Status started = StartContent(options.content, engine, content); !started) {
+            std::fprintf(stderr, "storey exec: %s\n", started.error().c_str());
+            return 1;
+        }
+    }
 
     // --audio-out: record what the script plays, written when it has finished.
     auto audioOut = AudioOut::Start(options.audioOut);
@@ -386,6 +439,9 @@ void AddExecCommand(CLI::App& app, int& exitCode) {
     exec->add_option("file", options->file, "The Lua file")->required()->check(CLI::ExistingFile);
     exec->add_option("--data", options->data,
                      "Folder for the persistent data and streaming assets (default: a temporary folder)");
+    exec->add_option("--content", options->content,
+                     "A game's source folder to pack and load content from (default: no content package)")
+        ->check(CLI::ExistingDirectory);
     exec->add_flag("--developer", options->developer,
                    "Give the script the full standard libraries and native modules (setting lua.developer_mode)");
     exec->add_option("--audio-out", options->audioOut,

@@ -14,6 +14,7 @@
 #include "engine/web/WebClient.h"
 #include "localisation/LocalisationLua.h"
 #include "lua/EngineBindings.h"
+#include "lua/LuaComponents.h"
 #include "lua/LuaManager.h"
 #include "lua/tween/TweenLua.h"
 #include "net/AES.h"
@@ -45,6 +46,8 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
         &Game::BindLauncher,                // boot/launcher: Game.GameLauncher
         &::Framework::Lua::BindTweens,      // lua: Common.Utils.TweenUtil, Engine.Tween(s), Engine.Ease, tween components
+        &::Framework::Lua::BindLuaBehaviours,      // lua: Framework.Lua.LuaBehavior, LuaBridge, LuaKeyValue
+        &::Framework::Lua::BindPointerEventRelay,  // lua: Common.Utils.EventTriggerListener, PassEventHander
     };
 }
 
@@ -83,6 +86,7 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
     Common::Utils::RegisterSceneComponentTypes();
     Game::RegisterUIComponentTypes();
     engine::tween::RegisterTweenComponentTypes();  // TweenAnimation, TweenPathAnimation
+    ::Framework::Lua::RegisterLuaComponentTypes();  // LuaBridge, LuaBehavior, EventTriggerListener, PassEventHander
 
     auto framework = std::make_unique<AppFramework>(Key{});
     framework->engine_ = std::make_unique<engine::Engine>(eo);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DemoContent.h"
 #include "content/ContentSignature.h"
 #include "content/build/ContentBuilder.h"
 #include "engine/core/Log.h"
@@ -25,7 +26,10 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
     auto options = std::make_shared<PackOptions>();
     auto* pack = app.add_subcommand("pack", "Build content (bundles, catalog, settings) from a source tree");
     pack->add_option("SRC", options->source, "Source tree with Assets/ and layout.json")->required()->check(CLI::ExistingDirectory);
-    pack->add_option("OUT", options->output, "Output folder (gets aa/ and server/)")->required();
+    pack->add_option("OUT", options->output,
+                     "Output folder (gets aa/ and server/; SRC/server/, the files the game's own server answers, "
+                     "is copied into server/)")
+        ->required();
     pack->add_option("--overlay", options->overlays, "Folders laid over SRC (a content update's changed files)")
         ->check(CLI::ExistingDirectory);
     pack->add_option("--sign-key", options->signKey,
@@ -54,6 +58,21 @@ void AddPackCommand(CLI::App& app, int& exitCode) {
             exitCode = 1;
             return;
         }
+        // What the game's own server answers beside the content goes where the content is served from.
+        if (base::Status copied = CopyGameServerFiles(options->source, build.overlays,
+                                                      std::filesystem::path(options->output) / "server");
+            !copied) {
+            engine::Log::Error("storey pack failed: " + copied.error());
+            exitCode = 1;
+            return;
+        }
+        bool versioned = std::filesystem::exists(std::filesystem::path(options->source) / "version.txt");
+        for (const auto& overlay : build.overlays) versioned = versioned || std::filesystem::exists(overlay / "version.txt");
+        if (!versioned)
+            engine::Log::Warning(
+                "storey pack: " + options->source +
+                " has no version.txt: the packed content has no version record, so a player of it never checks "
+                "for updates");
         for (const auto& b : report->bundles) {
             engine::Log::Info(engine::Log::Render("bundle {0} {1} bytes hash {2} crc {3}{4}", b.name, b.size, b.hash,
                                                   b.crc, b.builtin ? " (built-in)" : ""));

@@ -5,7 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Timeline.h"
 #include "engine/core/ComponentTypes.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
@@ -21,6 +21,8 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/SceneHelperLuaBehavior.h"
+#include "scene/SceneHelperLua.h"
 #include "scene/audio/AudioLua.h"
 #include "scene/PhysicsNavLua.h"
 #include "scene/dialogue/DialogueLua.h"
@@ -106,6 +108,14 @@ void RegisterSceneLua(LuaEnv& env) {
     BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
     BindSceneHelperNav(env);   // SceneHelper: navigation
     BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
+    BindSceneHelperLuaBehavior(env);  // SceneHelper: GetOrAddLuaBehavior
+    BindSceneHelperCameras(env);    // SceneHelper: cameras, screen and pointer
+    BindSceneHelperGeometry(env);   // SceneHelper: geometry
+    BindSceneHelperRendering(env);  // SceneHelper: rendering, materials and layers
+    BindSceneHelperTextures(env);   // SceneHelper: textures and sprites
+    BindSceneHelperTimelines(env);  // SceneHelper: timelines
+    BindSceneHelperOther(env);      // SceneHelper: text, flags, platform calls
+    BindSceneExtensions(env);       // Common.Extend.ExtentionUtil, SceneObjectExtend; class-table forms
 }
 
 }  // namespace Common::Utils

@@ -5,6 +5,7 @@
 #include "ui/FloatUIRange.h"
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"
+#include "ui/SwitchViewsLua.h"
 #include "ui/TipsHelper.h"
 #include "ui/scroll/ScrollListLua.h"
 
@@ -15,7 +16,8 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<FloatUIRange>();
     engine::ComponentTypes::Register<FpsUI>();
     engine::ComponentTypes::Register<TipsHelper>();
-    RegisterScrollListComponentTypes();
+    RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
+    RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
 }
 
 void RegisterUILua(Framework::Lua::LuaEnv& env) {
@@ -46,7 +48,8 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Field("tip", &TipsHelper::tip)
         .Method("OnPointerEnter", &TipsHelper::OnPointerEnter)
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
-    RegisterScrollListLua(env);
+    RegisterSwitchViewsLua(env);  // FrameGroup, TabView, PageView
+    RegisterScrollListLua(env);   // ScrollRectEx, ScrollRectDotsEx
 }
 
 }  // namespace Game
