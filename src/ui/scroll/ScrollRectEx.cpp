@@ -437,9 +437,10 @@ base::Status ScrollRectEx::GetNewItem(int index) {
                                           index, (*pool)->name()));
     }
     SetLive(index, item);
-    base::Status status = SetDataForItemAtIndex(item, index);
-    if (RectTransform* c = content.get(); Alive(item)) item->SetParent(c, false);
-    return status;
+    // Under the content first: the row is filled live (woken, active), not while it
+    // still sits under the inactive pool node.
+    item->SetParent(content.get(), false);
+    return SetDataForItemAtIndex(item, index);
 }
 
 base::Status ScrollRectEx::SetDataForItemAtIndex(RectTransform* item, int index) {

@@ -124,6 +124,18 @@ TEST_F(ScrollList, TenRowsOfAHundredInAView250High) {
     EXPECT_FALSE(templ->gameObject()->activeInHierarchy());
 }
 
+TEST_F(ScrollList, RowsAreFilledLiveUnderTheContent) {
+    ScrollRectEx* list = MakeList(Layout::Vertical, {300, 250}, {300, 100});
+    std::vector<bool> active;
+    list->SetUpdateFunc([&](int, RectTransform* row) {
+        active.push_back(row->gameObject()->activeInHierarchy() && row->parent() == list->content.get());
+    });
+    count_ = 10;
+    ASSERT_TRUE(list->UpdateData(false, true).ok());  // new objects
+    list->ScrollToPos({0, 300});                      // reused ones
+    EXPECT_THAT(active, ElementsAre(true, true, true, true, true, true));
+}
+
 TEST_F(ScrollList, ACountOfZeroShowsNothing) {
     ScrollRectEx* list = MakeList(Layout::Vertical, {300, 250}, {300, 100});
     ASSERT_TRUE(list->UpdateData(false, true).ok());
