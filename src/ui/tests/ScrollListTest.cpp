@@ -117,6 +117,11 @@ TEST_F(ScrollList, TenRowsOfAHundredInAView250High) {
     EXPECT_EQ(second->anchoredPosition(), Vector2(0, -200));
     EXPECT_EQ(second->rect().size(), Vector2(300, 100));
     EXPECT_FALSE(list->GetScrollItemIsInUse(3));
+    EXPECT_TRUE(list->ShouldItemFullySeenAtIndex(1));
+    EXPECT_TRUE(list->ShouldItemSeenAtIndex(2));
+    EXPECT_FALSE(list->ShouldItemFullySeenAtIndex(2));  // half of it below the view
+    EXPECT_FALSE(list->ShouldItemSeenAtIndex(3));
+    EXPECT_FALSE(list->ShouldItemSeenAtIndex(-1));
     // The template is parked, inactive, under "POOL".
     RectTransform* templ = list->GetItemTemplate("Row");
     ASSERT_NE(templ, nullptr);
@@ -146,6 +151,22 @@ TEST_F(ScrollList, ACountOfZeroShowsNothing) {
     // Scrolling an empty list walks nothing.
     list->ScrollToPos({0, 40});
     EXPECT_EQ(list->CriticalItemIndexes(), Critical(-1, -1, -1, -1));
+}
+
+// With nothing in view the critical indexes are -1: a small move back must not walk
+// from there, and the rows that come back into view are found again.
+TEST_F(ScrollList, RowsComeBackAfterTheViewLeftThemAll) {
+    ScrollRectEx* list = MakeList(Layout::Vertical, {300, 250}, {300, 100});
+    list->movementType = engine::ScrollRect::MovementType::Unrestricted;
+    count_ = 3;
+    ASSERT_TRUE(list->UpdateData(false, true).ok());
+    list->ScrollToPos({0, 600});
+    EXPECT_EQ(list->CriticalItemIndexes(), Critical(-1, -1, -1, -1));
+    EXPECT_EQ(list->ShownItemCount(), 0u);
+    list->ScrollToPos({0, 400});  // still nothing, a move smaller than the view
+    list->ScrollToPos({0, 290});  // row 2 shows again
+    EXPECT_EQ(list->CriticalItemIndexes(), Critical(2, 2, 1, 2));
+    EXPECT_TRUE(list->GetScrollItemIsInUse(2));
 }
 
 TEST_F(ScrollList, ScrollToTheEndThenShrinkPullsTheContentBack) {
@@ -417,6 +438,25 @@ TEST_F(ScrollList, TwoDeferredUpdatesInOneFrameRunOneAfterTheOther) {
     ASSERT_TRUE(list->UpdateData(false, false, [&] { ran.emplace_back(3, 0); }).ok());
     Step();
     EXPECT_EQ(ran.size(), 3u);
+}
+
+TEST_F(ScrollList, AFailedDeferredUpdateDoesNotHoldUpTheNextOne) {
+    ScrollRectEx* list = MakeList(Layout::Vertical, {300, 250}, {300, 100});
+    engine::LogCapture log;
+    bool broken = true;
+    list->SetItemNameFunc([&](int) { return std::string(broken ? "Nope" : "Row"); });
+    count_ = 4;
+    int ran = 0;
+    ASSERT_TRUE(list->UpdateData(false, false, [&] { ++ran; }).ok());
+    ASSERT_TRUE(list->UpdateData(true, false, [&] { ++ran; }).ok());
+    Step();
+    EXPECT_TRUE(log.Contains("Cell template item name 'Nope' not exsit!"));
+    EXPECT_EQ(ran, 0);
+    broken = false;
+    Step();
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(list->ShownItemCount(), 3u);
+    EXPECT_FALSE(list->WillUpdateData());
 }
 
 TEST_F(ScrollList, ADeferredUpdateOfADestroyedListDoesNothing) {
