@@ -252,7 +252,13 @@ void ScrollRectEx::StartDeferred(PendingUpdate update) {
         deferredRoutine_ = StartCoroutine(DeferredUpdate(this, update.recalculate, std::move(update.cb)));
         return;
     }
-    // No routine can run it (the application is quitting): run it now rather than lose it.
+    // No routine can run it (the application is quitting): run it now rather than lose
+    // it, or right after the walk in progress.
+    if (passDepth_ > 0) {
+        pendingInPass_.push_back(std::move(update));
+        willUpdateData = false;  // nothing waits on a routine (the queue is empty when starting anew)
+        return;
+    }
     RunDeferred(update.recalculate, update.cb);
 }
 
@@ -297,8 +303,9 @@ void ScrollRectEx::FinishPass() {
                             "ScrollRectEx on '{0}': UpdateData keeps being asked for from its own callbacks; the "
                             "rest runs from the next frame",
                             name());
-                for (PendingUpdate& u : pendingInPass_) QueueDeferred(std::move(u));
-                pendingInPass_.clear();
+                std::deque<PendingUpdate> rest;
+                rest.swap(pendingInPass_);
+                for (PendingUpdate& u : rest) QueueDeferred(std::move(u));
                 continue;
             }
             PendingUpdate update = std::move(pendingInPass_.front());

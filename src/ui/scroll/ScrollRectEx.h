@@ -204,6 +204,8 @@ class ScrollRectEx : public engine::ScrollRect {
         int computed = 0;
         bool uniform = false;  // every row has `size`: positions are worked out directly
         engine::Vector2 size;
+        engine::Vector2 step;  // size plus padding, as they were when the rows were laid out
+        bool reverse = false;
         int perLine = 1;       // rows per column (line) of a uniform grid
         float maxAlong = 0;    // largest row size along the scrolling axis
         float extent = 0;      // far corner reached along the scrolling axis

@@ -94,6 +94,8 @@ void ScrollRectEx::InvalidateLayout() {
     const bool verticalAxis = IsVerticalLayout();
     layout_.maxAlong = std::max(verticalAxis ? size.y : size.x, 0.0f);
     const float stepX = size.x + m_padding.x, stepY = size.y + m_padding.y;
+    layout_.step = {stepX, stepY};
+    layout_.reverse = reverse;
     layout_.perLine = 1;
     switch (m_layoutType) {
         case ItemLayoutType::Vertical: layout_.monotone = stepY >= 0; break;
@@ -110,16 +112,19 @@ void ScrollRectEx::InvalidateLayout() {
 }
 
 Vector2 ScrollRectEx::UniformPosition(int index) const {
-    const float stepX = layout_.size.x + m_padding.x, stepY = layout_.size.y + m_padding.y;
+    // The settings the rows were laid out with: like cached rectangles, the positions
+    // change only when the rows are laid out again.
+    const float stepX = layout_.step.x, stepY = layout_.step.y;
+    const float lineSign = layout_.reverse ? -1.0f : 1.0f;
     const int line = index / layout_.perLine;
     const int inLine = index % layout_.perLine;
     switch (m_layoutType) {
         case ItemLayoutType::Vertical: return {0, -static_cast<float>(index) * stepY};
         case ItemLayoutType::Horizontal: return {static_cast<float>(index) * stepX, 0};
         case ItemLayoutType::VerticalThenHorizontal:
-            return {(reverse ? -1.0f : 1.0f) * static_cast<float>(line) * stepX, -static_cast<float>(inLine) * stepY};
+            return {lineSign * static_cast<float>(line) * stepX, -static_cast<float>(inLine) * stepY};
         case ItemLayoutType::HorizontalThenVertical:
-            return {static_cast<float>(inLine) * stepX, (reverse ? 1.0f : -1.0f) * static_cast<float>(line) * stepY};
+            return {static_cast<float>(inLine) * stepX, -lineSign * static_cast<float>(line) * stepY};
     }
     return {};
 }
