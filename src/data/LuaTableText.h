@@ -141,14 +141,25 @@ public:
 
 private:
     struct ParseContext;
-    struct WriteContext;
 
-    static std::shared_ptr<ParseResult> StartParse(std::string text, bool inner);
+    // Text without comments and whitespace, with the places of its first "{" and
+    // its last "}" outside quotes (npos when there is none).
+    struct CleanText {
+        std::string text;
+        size_t firstOpen = std::string_view::npos;
+        size_t lastClose = std::string_view::npos;
+    };
+    static CleanText Clean(std::string_view text);
+    // A new root holding text[begin, end) read as one body.
+    static ParseOutcome ParseRegion(std::string_view text, size_t begin, size_t end);
+
+    static std::shared_ptr<ParseResult> StartParse(CleanText text, bool inner);
     std::shared_ptr<WriteResult> StartWrite(std::string path, bool ex, std::string tabName);
     base::Status WriteTree(const std::string& path, bool ex, const std::string& tabName,
                            detail::AsyncProgress* progress);
-    void WriteBody(WriteContext& ctx, int depth, size_t indent);
-    bool ScanBody(ParseContext& ctx, size_t begin, size_t end, int depth);
+    // Scans the body that starts at `pos` into this node and moves `pos` past it:
+    // past its "}" for a nested body, to `end` for a root's.
+    bool ScanBody(ParseContext& ctx, size_t& pos, size_t end, int depth, bool nested);
     // What a worker job ends with: its final tick count and its outcome.
     using WorkerOutcome = std::pair<double, base::Status>;
     // Scans text[begin, end) into this node, reporting to `progress` when there is one.

@@ -1,7 +1,10 @@
-// Comment and whitespace removal: the text is read once, byte by byte, and what the
-// StrReg rule removes (comments, every whitespace character) is dropped.
+// Comment and whitespace removal: the text is read once, byte by byte, and
+// comments and every whitespace character are dropped. Whether a "--" starts a
+// comment depends on the quoting rule of LuaTableTextSyntax.h: inside quotes it
+// is plain text, so this pass follows the same parts as the body scanner.
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,92 +33,225 @@ size_t WhitespaceLength(const unsigned char* p, size_t left) {
     return 0;
 }
 
-// Byte classes of the comment pass: kept as is, an ASCII blank (dropped), or a
-// byte that needs a closer look ("-" of a comment, the lead byte of a Unicode space).
-enum : unsigned char { kKeep = 0, kBlank = 1, kLook = 2 };
-constexpr std::array<unsigned char, 256> MakeByteClasses() {
+bool IsLeadOfUnicodeSpace(unsigned char c) { return c == 0xC2 || c == 0xE1 || c == 0xE2 || c == 0xE3; }
+
+// Whether the lead byte at `p` is followed by the continuation bytes its
+// sequence needs. When it is not (text that is not valid UTF-8), removing a
+// blank after it could join it with later bytes into a Unicode space.
+bool IsCompleteSequence(const unsigned char* p, size_t left) {
+    const size_t need = p[0] == 0xC2 ? 2 : 3;
+    if (left < need) return false;
+    for (size_t k = 1; k < need; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
+// Byte classes outside quotes.
+enum : unsigned char {
+    kPlain = 0,    // belongs to the part
+    kBlank,        // ASCII whitespace: dropped
+    kDash,         // may start a comment
+    kQuote,        // " or '
+    kStructural,   // = ,
+    kOpen,         // {
+    kClose,        // }
+    kBracket,      // [
+    kLead,         // first byte of a possible Unicode space
+};
+constexpr std::array<unsigned char, 256> MakeOutsideClasses() {
     std::array<unsigned char, 256> table{};
     table[static_cast<unsigned char>(' ')] = kBlank;
     for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kBlank;
-    table[static_cast<unsigned char>('-')] = kLook;
-    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kLook;
+    table[static_cast<unsigned char>('-')] = kDash;
+    table[static_cast<unsigned char>('"')] = kQuote;
+    table[static_cast<unsigned char>('\'')] = kQuote;
+    table[static_cast<unsigned char>('=')] = kStructural;
+    table[static_cast<unsigned char>(',')] = kStructural;
+    table[static_cast<unsigned char>('{')] = kOpen;
+    table[static_cast<unsigned char>('}')] = kClose;
+    table[static_cast<unsigned char>('[')] = kBracket;
+    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kLead;
     return table;
 }
-constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
+constexpr std::array<unsigned char, 256> kOutside = MakeOutsideClasses();
+
+// Inside quotes only blanks, Unicode spaces and the closing quote matter.
+enum : unsigned char { kInPlain = 0, kInBlank, kInLead, kInQuote };
+constexpr std::array<unsigned char, 256> MakeInsideClasses() {
+    std::array<unsigned char, 256> table{};
+    table[static_cast<unsigned char>(' ')] = kInBlank;
+    for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kInBlank;
+    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kInLead;
+    table[static_cast<unsigned char>('"')] = kInQuote;
+    table[static_cast<unsigned char>('\'')] = kInQuote;
+    return table;
+}
+constexpr std::array<unsigned char, 256> kInside = MakeInsideClasses();
+
+// Where the part being read stands (LuaTableTextSyntax.h).
+enum class Part : unsigned char { Start, Bare, Quoted };
+
+// Removes the Unicode spaces that the first pass formed by dropping bytes from
+// between the bytes of a broken sequence, until none is left; the positions of
+// the first "{" and the last "}" move with the text.
+void RemoveJoinedSpaces(std::string& text, size_t& firstOpen, size_t& lastClose) {
+    auto* bytes = reinterpret_cast<unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t out = 0;
+    size_t newOpen = npos, newClose = npos;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == firstOpen) newOpen = out;
+        if (i == lastClose) newClose = out;
+        bytes[out++] = bytes[i];
+        // A sequence ends with the byte just copied when it is one of at most
+        // three bytes at the end of the output.
+        for (size_t len = 2; len <= 3 && len <= out; ++len) {
+            const size_t at = out - len;
+            if (IsLeadOfUnicodeSpace(bytes[at]) && WhitespaceLength(bytes + at, len) == len) {
+                out = at;
+                break;
+            }
+        }
+    }
+    text.resize(out);
+    firstOpen = newOpen;
+    lastClose = newClose;
+}
 
 }  // namespace
 
-std::string LuaTableText::RemoveCommentsAndBlanks(std::string_view input) {
+LuaTableText::CleanText LuaTableText::Clean(std::string_view input) {
     std::string_view text = input;
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     const size_t n = text.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::string out;
+    CleanText result;
+    std::string& out = result.text;
 
-    // The "--...[[" comment runs to the last "]]" of the whole text.
-    const size_t lastClose = text.rfind("]]");
-    // Forward searches are cached: their targets only move forward, so every
-    // byte is searched at most once however many "--" the text holds.
-    size_t newlineAt = 0, newlineFrom = 0;
-    bool newlineKnown = false;
-    size_t openAt = 0, openFrom = 0;
-    bool openKnown = false;
-    auto nextNewline = [&](size_t from) {
-        if (!newlineKnown || (newlineAt != npos && newlineAt < from) || from < newlineFrom) {
-            newlineAt = text.find('\n', from);
-            newlineFrom = from;
-            newlineKnown = true;
-        }
-        return newlineAt == npos ? n : newlineAt;
-    };
-    auto nextOpen = [&](size_t from) {
-        if (!openKnown || (openAt != npos && openAt < from) || from < openFrom) {
-            openAt = text.find("[[", from);
-            openFrom = from;
-            openKnown = true;
-        }
-        return openAt;
-    };
+    // A block comment ends at the first "]]" after its "[["; when the text holds
+    // no "]]" beyond a point, no search past it is needed (this keeps many
+    // unclosed "--[[" linear).
+    const size_t lastDoubleClose = text.rfind("]]");
+    bool maybeJoined = false;
 
     out.resize(n);
-    char* dst = out.data();
+    char* const base = out.data();
+    char* dst = base;
+    Part part = Part::Start;
+    unsigned char partQuote = 0;  // the quote character of a quoted part
+    bool inside = false;          // between an odd and the next even quote of the part
     size_t i = 0;
     while (i < n) {
-        const unsigned char c = bytes[i];
-        const unsigned char kind = kByteClasses[c];
-        if (kind != kLook) {
-            // Kept bytes and ASCII blanks without a branch on which one it is.
-            *dst = static_cast<char>(c);
-            dst += kind == kKeep;
-            ++i;
-            continue;
-        }
-        if (c == '-') {
-            if (i + 1 < n && bytes[i + 1] == '-') {
-                size_t lineEnd = nextNewline(i + 2);
-                size_t open = nextOpen(i + 2);
-                if (open != npos && open < lineEnd && lastClose != npos && lastClose >= open + 3) {
-                    i = lastClose + 2;
+        if (inside) {
+            // Inside quotes: copy up to the closing quote, dropping blanks.
+            while (i < n) {
+                const unsigned char c = bytes[i];
+                const unsigned char kind = kInside[c];
+                if (kind == kInPlain) {
+                    *dst++ = static_cast<char>(c);
+                    ++i;
                     continue;
                 }
-                if (lineEnd < n) {
-                    i = lineEnd + 1;
+                if (kind == kInBlank) {
+                    ++i;
                     continue;
+                }
+                if (kind == kInLead) {
+                    if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
+                        i += ws;
+                        continue;
+                    }
+                    if (!IsCompleteSequence(bytes + i, n - i)) maybeJoined = true;
+                    *dst++ = static_cast<char>(c);
+                    ++i;
+                    continue;
+                }
+                *dst++ = static_cast<char>(c);
+                ++i;
+                if (c == partQuote) {
+                    inside = false;  // the part goes on outside quotes
+                    break;
                 }
             }
-            *dst++ = '-';
-            ++i;
             continue;
         }
-        if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
-            i += ws;
-            continue;
+        const unsigned char c = bytes[i];
+        switch (kOutside[c]) {
+            case kPlain:
+                *dst++ = static_cast<char>(c);
+                if (part == Part::Start) part = Part::Bare;
+                ++i;
+                break;
+            case kBlank: ++i; break;
+            case kDash:
+                if (i + 1 < n && bytes[i + 1] == '-') {
+                    const void* nl = std::memchr(bytes + i + 2, '\n', n - i - 2);
+                    const size_t lineEnd = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - bytes) : n;
+                    // A comment whose line holds "[[" runs to the first "]]" after it
+                    // (with at least one character between them); any other runs to
+                    // the end of its line.
+                    const size_t open = text.substr(0, lineEnd).find("[[", i + 2);
+                    if (open != npos && lastDoubleClose != npos && lastDoubleClose >= open + 3) {
+                        i = text.find("]]", open + 3) + 2;
+                        break;
+                    }
+                    i = lineEnd < n ? lineEnd + 1 : n;
+                    break;
+                }
+                *dst++ = '-';
+                if (part == Part::Start) part = Part::Bare;
+                ++i;
+                break;
+            case kQuote:
+                *dst++ = static_cast<char>(c);
+                if (part == Part::Start) {
+                    part = Part::Quoted;
+                    partQuote = c;
+                    inside = true;
+                } else if (part == Part::Quoted && c == partQuote) {
+                    inside = true;
+                }
+                ++i;
+                break;
+            case kStructural:
+                *dst++ = static_cast<char>(c);
+                part = Part::Start;
+                ++i;
+                break;
+            case kOpen:
+                if (result.firstOpen == npos) result.firstOpen = static_cast<size_t>(dst - base);
+                *dst++ = '{';
+                part = Part::Start;
+                ++i;
+                break;
+            case kClose:
+                result.lastClose = static_cast<size_t>(dst - base);
+                *dst++ = '}';
+                part = Part::Start;
+                ++i;
+                break;
+            case kBracket:
+                *dst++ = '[';
+                ++i;
+                break;
+            case kLead:
+                if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
+                    i += ws;
+                    break;
+                }
+                if (!IsCompleteSequence(bytes + i, n - i)) maybeJoined = true;
+                *dst++ = static_cast<char>(c);
+                if (part == Part::Start) part = Part::Bare;
+                ++i;
+                break;
         }
-        *dst++ = static_cast<char>(c);
-        ++i;
     }
-    out.resize(static_cast<size_t>(dst - out.data()));
-    return out;
+    out.resize(static_cast<size_t>(dst - base));
+    if (maybeJoined) RemoveJoinedSpaces(out, result.firstOpen, result.lastClose);
+    return result;
 }
+
+std::string LuaTableText::RemoveCommentsAndBlanks(std::string_view text) { return Clean(text).text; }
 
 }  // namespace Common::Utils

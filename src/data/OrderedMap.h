@@ -4,6 +4,7 @@
 // they are written back. Small maps (the common case in data files) are
 // searched linearly; past a few entries an open-addressing index of entry
 // positions is kept beside them (no second copy of the keys).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -79,6 +80,14 @@ public:
         slots_.clear();
     }
 
+    // Makes room for `count` entries in all, so that adding up to that many
+    // neither moves the entries nor rebuilds the index.
+    void Reserve(size_t count) {
+        if (count <= entries_.size()) return;
+        entries_.reserve(count);
+        if (count > kLinearLimit && SlotsFor(count) > slots_.size()) Reindex(count);
+    }
+
     std::vector<K> Keys() const {
         std::vector<K> keys;
         keys.reserve(entries_.size());
@@ -118,8 +127,9 @@ private:
 
     void Append(K key, V value) {
         entries_.emplace_back(std::move(key), std::move(value));
-        if (entries_.size() <= kLinearLimit) return;
-        if (entries_.size() * 2 > slots_.size()) {
+        if (slots_.empty()) {
+            if (entries_.size() > kLinearLimit) Reindex();
+        } else if (entries_.size() * 2 > slots_.size()) {
             Reindex();
         } else {
             Place(entries_.size() - 1);
@@ -133,12 +143,21 @@ private:
         slots_[slot] = static_cast<uint32_t>(at);
     }
 
-    void Reindex() {
-        slots_.clear();
-        if (entries_.size() <= kLinearLimit) return;
+    // Index size for `count` entries: at most a quarter full, so it stays at most
+    // half full until the next rebuild.
+    static size_t SlotsFor(size_t count) {
         size_t size = 16;
-        while (size < entries_.size() * 4) size *= 2;  // at most half full until the next rebuild
-        slots_.assign(size, kEmpty);
+        while (size < count * 4) size *= 2;
+        return size;
+    }
+
+    // Rebuilds the index, sized for at least `forCount` entries; small maps
+    // without a reservation go without one.
+    void Reindex(size_t forCount = 0) {
+        slots_.clear();
+        const size_t count = std::max(entries_.size(), forCount);
+        if (count <= kLinearLimit) return;
+        slots_.assign(SlotsFor(count), kEmpty);
         for (size_t i = 0; i < entries_.size(); ++i) Place(i);
     }
 
