@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -54,12 +55,20 @@ const std::string& RecordText() {
     return text;
 }
 
+// Each tree is dropped when the next one is built, so freeing it is timed too
+// (as Lua's collector frees its earlier results while later iterations run),
+// and the allocator does not hand the emptied heap back to the system and
+// fault it in again every iteration.
 void BM_ParseFromStringEx(benchmark::State& state) {
     const std::string& text = RecordText();
+    std::shared_ptr<LuaTableText> last;
     for (auto _ : state) {
         auto parsed = LuaTableText::ParseFromStringEx(text);
-        if (!parsed.ok()) state.SkipWithError(parsed.error().c_str());
-        benchmark::DoNotOptimize(parsed);
+        if (!parsed.ok()) {
+            state.SkipWithError(parsed.error().c_str());
+            break;
+        }
+        last = std::move(parsed).value();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -86,12 +95,23 @@ BENCHMARK(BM_LuaLoadAndCall)->Unit(benchmark::kMillisecond);
 // The cost per byte must not grow with nesting depth.
 void BM_ParseDeepNesting(benchmark::State& state) {
     const int depth = static_cast<int>(state.range(0));
-    std::string text;
-    for (int i = 0; i < depth; ++i) text += "a={v=1,";
-    for (int i = 0; i < depth; ++i) text += "},";
     std::string body;
-    while (body.size() < (1 << 20)) body += text;
-    for (auto _ : state) benchmark::DoNotOptimize(LuaTableText::ParseFromString(body));
+    for (int n = 0; body.size() < (1 << 20); ++n) {
+        body += "t";
+        body += std::to_string(n);
+        body += "={v=1,";
+        for (int i = 1; i < depth; ++i) body += "a={v=1,";
+        for (int i = 0; i < depth; ++i) body += "},";
+    }
+    std::shared_ptr<LuaTableText> last;
+    for (auto _ : state) {
+        auto parsed = LuaTableText::ParseFromString(body);
+        if (!parsed.ok()) {
+            state.SkipWithError(parsed.error().c_str());
+            break;
+        }
+        last = std::move(parsed).value();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
 BENCHMARK(BM_ParseDeepNesting)->Arg(2)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // comments and every whitespace character are dropped. Whether a "--" starts a
 // comment depends on the quoting rule of LuaTableTextSyntax.h: inside quotes it
 // is plain text, so this pass follows the same parts as the body scanner.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstring>
@@ -33,6 +34,8 @@ size_t WhitespaceLength(const unsigned char* p, size_t left) {
     return 0;
 }
 
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
 bool IsLeadOfUnicodeSpace(unsigned char c) { return c == 0xC2 || c == 0xE1 || c == 0xE2 || c == 0xE3; }
 
 // Whether the lead byte at `p` is followed by the continuation bytes its
@@ -47,50 +50,37 @@ bool IsCompleteSequence(const unsigned char* p, size_t left) {
     return true;
 }
 
-// Byte classes outside quotes.
-enum : unsigned char {
-    kPlain = 0,    // belongs to the part
-    kBlank,        // ASCII whitespace: dropped
-    kDash,         // may start a comment
-    kQuote,        // " or '
-    kStructural,   // = ,
-    kOpen,         // {
-    kClose,        // }
-    kBracket,      // [
-    kLead,         // first byte of a possible Unicode space
-};
-constexpr std::array<unsigned char, 256> MakeOutsideClasses() {
+// What a byte does outside quotes: dropped (blanks), copied (plain text and "["),
+// or handled one by one (structural characters, quotes, "-" and the lead bytes
+// of Unicode spaces).
+enum : unsigned char { kDrop = 0, kCopy = 1, kSlow = 2 };
+constexpr std::array<unsigned char, 256> MakeOutsideActions() {
     std::array<unsigned char, 256> table{};
-    table[static_cast<unsigned char>(' ')] = kBlank;
-    for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kBlank;
-    table[static_cast<unsigned char>('-')] = kDash;
-    table[static_cast<unsigned char>('"')] = kQuote;
-    table[static_cast<unsigned char>('\'')] = kQuote;
-    table[static_cast<unsigned char>('=')] = kStructural;
-    table[static_cast<unsigned char>(',')] = kStructural;
-    table[static_cast<unsigned char>('{')] = kOpen;
-    table[static_cast<unsigned char>('}')] = kClose;
-    table[static_cast<unsigned char>('[')] = kBracket;
-    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kLead;
+    for (auto& a : table) a = kCopy;
+    table[static_cast<unsigned char>(' ')] = kDrop;
+    for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kDrop;
+    for (char c : std::string_view("=,{}-\"'")) table[static_cast<unsigned char>(c)] = kSlow;
+    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kSlow;
     return table;
 }
-constexpr std::array<unsigned char, 256> kOutside = MakeOutsideClasses();
+constexpr std::array<unsigned char, 256> kOutside = MakeOutsideActions();
 
-// Inside quotes only blanks, Unicode spaces and the closing quote matter.
-enum : unsigned char { kInPlain = 0, kInBlank, kInLead, kInQuote };
+// Inside quotes only blanks, Unicode spaces and the quote characters matter.
+enum : unsigned char { kInPlain = 0, kInBlank, kInSlow };
 constexpr std::array<unsigned char, 256> MakeInsideClasses() {
     std::array<unsigned char, 256> table{};
     table[static_cast<unsigned char>(' ')] = kInBlank;
     for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kInBlank;
-    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kInLead;
-    table[static_cast<unsigned char>('"')] = kInQuote;
-    table[static_cast<unsigned char>('\'')] = kInQuote;
+    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kInSlow;
+    table[static_cast<unsigned char>('"')] = kInSlow;
+    table[static_cast<unsigned char>('\'')] = kInSlow;
     return table;
 }
 constexpr std::array<unsigned char, 256> kInside = MakeInsideClasses();
 
-// Where the part being read stands (LuaTableTextSyntax.h).
-enum class Part : unsigned char { Start, Bare, Quoted };
+// What is known of the part being read (LuaTableTextSyntax.h): not yet looked
+// at (the copying loop does not keep track), bare, or quoted.
+enum Part : unsigned char { kUnknown = 0, kBare = 1, kQuoted = 2 };
 
 // Removes the Unicode spaces that the first pass formed by dropping bytes from
 // between the bytes of a broken sequence, until none is left; the positions of
@@ -129,62 +119,43 @@ LuaTableText::CleanText LuaTableText::Clean(std::string_view input) {
     CleanText result;
     std::string& out = result.text;
 
-    // A block comment ends at the first "]]" after its "[["; when the text holds
-    // no "]]" beyond a point, no search past it is needed (this keeps many
-    // unclosed "--[[" linear).
-    const size_t lastDoubleClose = text.rfind("]]");
+    // A block comment ends at the first "]]" after its "[["; once a search has
+    // found none after some point, later ones from beyond it are not repeated
+    // (this keeps many unclosed "--[[" linear).
+    size_t noCloseFrom = npos;
     bool maybeJoined = false;
-
     out.resize(n);
     char* const base = out.data();
     char* dst = base;
-    Part part = Part::Start;
+    Part part = kUnknown;
+    char* partStart = base;       // where the part being read begins in the output
     unsigned char partQuote = 0;  // the quote character of a quoted part
-    bool inside = false;          // between an odd and the next even quote of the part
     size_t i = 0;
     while (i < n) {
-        if (inside) {
-            // Inside quotes: copy up to the closing quote, dropping blanks.
-            while (i < n) {
-                const unsigned char c = bytes[i];
-                const unsigned char kind = kInside[c];
-                if (kind == kInPlain) {
-                    *dst++ = static_cast<char>(c);
-                    ++i;
-                    continue;
-                }
-                if (kind == kInBlank) {
-                    ++i;
-                    continue;
-                }
-                if (kind == kInLead) {
-                    if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
-                        i += ws;
-                        continue;
-                    }
-                    if (!IsCompleteSequence(bytes + i, n - i)) maybeJoined = true;
-                    *dst++ = static_cast<char>(c);
-                    ++i;
-                    continue;
-                }
-                *dst++ = static_cast<char>(c);
-                ++i;
-                if (c == partQuote) {
-                    inside = false;  // the part goes on outside quotes
-                    break;
-                }
-            }
-            continue;
+        // Outside quotes: plain text is copied and blanks dropped without a branch each.
+        unsigned char c = 0;
+        while (i < n) {
+            c = bytes[i];
+            const unsigned char a = kOutside[c];
+            if (a == kSlow) break;
+            *dst = static_cast<char>(c);
+            dst += a;
+            ++i;
         }
-        const unsigned char c = bytes[i];
-        switch (kOutside[c]) {
-            case kPlain:
+        if (i >= n) break;
+        switch (c) {
+            case '=':
+            case ',':
+            case '{':
+            case '}':
+                if (c == '{' && result.firstOpen == npos) result.firstOpen = static_cast<size_t>(dst - base);
+                if (c == '}') result.lastClose = static_cast<size_t>(dst - base);
                 *dst++ = static_cast<char>(c);
-                if (part == Part::Start) part = Part::Bare;
+                part = kUnknown;
+                partStart = dst;
                 ++i;
-                break;
-            case kBlank: ++i; break;
-            case kDash:
+                continue;
+            case '-':
                 if (i + 1 < n && bytes[i + 1] == '-') {
                     const void* nl = std::memchr(bytes + i + 2, '\n', n - i - 2);
                     const size_t lineEnd = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - bytes) : n;
@@ -192,59 +163,65 @@ LuaTableText::CleanText LuaTableText::Clean(std::string_view input) {
                     // (with at least one character between them); any other runs to
                     // the end of its line.
                     const size_t open = text.substr(0, lineEnd).find("[[", i + 2);
-                    if (open != npos && lastDoubleClose != npos && lastDoubleClose >= open + 3) {
-                        i = text.find("]]", open + 3) + 2;
-                        break;
+                    size_t close = npos;
+                    if (open != npos && open + 3 < noCloseFrom) {
+                        close = text.find("]]", open + 3);
+                        if (close == npos) noCloseFrom = open + 3;
                     }
-                    i = lineEnd < n ? lineEnd + 1 : n;
-                    break;
+                    i = close != npos ? close + 2 : (lineEnd < n ? lineEnd + 1 : n);
+                    continue;
                 }
                 *dst++ = '-';
-                if (part == Part::Start) part = Part::Bare;
                 ++i;
-                break;
-            case kQuote:
-                *dst++ = static_cast<char>(c);
-                if (part == Part::Start) {
-                    part = Part::Quoted;
-                    partQuote = c;
-                    inside = true;
-                } else if (part == Part::Quoted && c == partQuote) {
-                    inside = true;
+                continue;
+            case '"':
+            case '\'':
+                if (part == kUnknown) {
+                    // A part is quoted when its first character after any "[" is a quote.
+                    part = std::all_of(partStart, dst, [](char b) { return b == '['; }) ? kQuoted : kBare;
+                    if (part == kQuoted) partQuote = c;
                 }
-                ++i;
-                break;
-            case kStructural:
                 *dst++ = static_cast<char>(c);
-                part = Part::Start;
                 ++i;
-                break;
-            case kOpen:
-                if (result.firstOpen == npos) result.firstOpen = static_cast<size_t>(dst - base);
-                *dst++ = '{';
-                part = Part::Start;
-                ++i;
-                break;
-            case kClose:
-                result.lastClose = static_cast<size_t>(dst - base);
-                *dst++ = '}';
-                part = Part::Start;
-                ++i;
-                break;
-            case kBracket:
-                *dst++ = '[';
-                ++i;
-                break;
-            case kLead:
+                if (part != kQuoted || c != partQuote) continue;  // a plain character here
+                break;                                            // inside quotes now
+            default:  // the lead byte of a possible Unicode space
                 if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
                     i += ws;
-                    break;
+                    continue;
                 }
                 if (!IsCompleteSequence(bytes + i, n - i)) maybeJoined = true;
                 *dst++ = static_cast<char>(c);
-                if (part == Part::Start) part = Part::Bare;
                 ++i;
-                break;
+                continue;
+        }
+        // Inside quotes: copy up to the closing quote, dropping blanks.
+        while (i < n) {
+            c = bytes[i];
+            const unsigned char kind = kInside[c];
+            if (kind != kInSlow) {
+                *dst = static_cast<char>(c);
+                dst += kind == kInPlain;
+                ++i;
+                continue;
+            }
+            if (c == partQuote) {
+                *dst++ = static_cast<char>(c);
+                ++i;
+                break;  // the part goes on outside quotes
+            }
+            if (IsQuote(static_cast<char>(c))) {
+                *dst++ = static_cast<char>(c);
+                ++i;
+                continue;
+            }
+            if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
+                i += ws;
+                continue;
+            }
+            if (!IsCompleteSequence(bytes + i, n - i)) maybeJoined = true;
+            *dst++ = static_cast<char>(c);
+            ++i;
         }
     }
     out.resize(static_cast<size_t>(dst - base));

@@ -146,7 +146,7 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
         if (!tables_.Contains(name)) {
             child->parent_ = weak_from_this();
             writeCount += child->totalWrite_.load(std::memory_order_relaxed);
-            tables_.AddNew(std::string(name), std::move(child));
+            tables_.EmplaceNew(name, std::move(child));
         }
         hasKey = false;
         key = {};
@@ -159,7 +159,7 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
         values_.Reserve(values_.size() + values.size());
         for (const auto& entry : values) {
             if (values_.Contains(entry.key)) continue;
-            values_.AddNew(std::string(entry.key), std::string(entry.value));
+            values_.EmplaceNew(entry.key, std::in_place, entry.value);
             ++writeCount;
         }
     }

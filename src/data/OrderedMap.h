@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -65,6 +66,13 @@ public:
 
     // Appends without looking: for callers that have just checked Contains().
     void AddNew(K key, V value) { Append(std::move(key), std::move(value)); }
+    // The same, building the key from `key` and the value from `value...` in place.
+    template <typename KeyArg, typename... ValueArgs>
+    void EmplaceNew(KeyArg&& key, ValueArgs&&... value) {
+        entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<KeyArg>(key)),
+                              std::forward_as_tuple(std::forward<ValueArgs>(value)...));
+        Indexed();
+    }
 
     template <typename Q>
     bool Remove(const Q& key) {
@@ -127,6 +135,11 @@ private:
 
     void Append(K key, V value) {
         entries_.emplace_back(std::move(key), std::move(value));
+        Indexed();
+    }
+
+    // Brings the index up to date after an entry was appended.
+    void Indexed() {
         if (slots_.empty()) {
             if (entries_.size() > kLinearLimit) Reindex();
         } else if (entries_.size() * 2 > slots_.size()) {
