@@ -35,9 +35,11 @@ namespace Common::Utils {
 
 class LuaTableText : public std::enable_shared_from_this<LuaTableText> {
 public:
-    // Plain values: a key may hold none (SetField of a new key with none).
-    using ValueMap = OrderedMap<std::string, std::optional<std::string>>;
-    using TableMap = OrderedMap<std::string, std::shared_ptr<LuaTableText>>;
+    // Plain values: a key may hold none (SetField of a new key with none). Most
+    // nodes of a data file hold a few values and a table or two, which stay
+    // inside the node.
+    using ValueMap = OrderedMap<std::string, std::optional<std::string>, 2>;
+    using TableMap = OrderedMap<std::string, std::shared_ptr<LuaTableText>, 2>;
     using ParseOutcome = base::Result<std::shared_ptr<LuaTableText>>;
 
     // The comment and whitespace rule, as a regular expression ("." not matching

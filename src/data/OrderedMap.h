@@ -3,7 +3,9 @@
 // Lua-table text and the key/value records were read is the order in which
 // they are written back. Small maps (the common case in data files) are
 // searched linearly; past a few entries an open-addressing index of entry
-// positions is kept beside them (no second copy of the keys).
+// positions is kept beside them (no second copy of the keys). With `Inline`
+// above 0, that many entries are held inside the map itself before any heap
+// block is needed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,14 +17,21 @@
 #include <utility>
 #include <vector>
 
+#include "data/InlineVector.h"
+
 namespace Common::Utils {
 
-template <typename K, typename V>
+template <typename K, typename V, size_t Inline = 0>
 class OrderedMap {
 public:
     using Entry = std::pair<K, V>;
-    using const_iterator = typename std::vector<Entry>::const_iterator;
-    using iterator = typename std::vector<Entry>::iterator;
+
+private:
+    using Storage = std::conditional_t<Inline == 0, std::vector<Entry>, InlineVector<Entry, Inline>>;
+
+public:
+    using const_iterator = typename Storage::const_iterator;
+    using iterator = typename Storage::iterator;
 
     size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
@@ -174,7 +183,7 @@ private:
         for (size_t i = 0; i < entries_.size(); ++i) Place(i);
     }
 
-    std::vector<Entry> entries_;
+    Storage entries_;
     std::vector<uint32_t> slots_;  // positions into entries_, kEmpty where free
 };
 

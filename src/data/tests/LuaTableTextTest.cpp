@@ -635,19 +635,28 @@ TEST(LuaTableTextFields, ChangesRefusedWhileAWorkerOwnsTheTree) {
 
 namespace {
 
-TEST(OrderedMap, KeepsOrderAndFindsPastTheLinearLimit) {
+// The same map with its entries on the heap and with the first ones held
+// inline; string values, so that moving them wrongly shows under the sanitizers.
+template <typename Map>
+class OrderedMapTest : public ::testing::Test {};
+using OrderedMaps = ::testing::Types<Common::Utils::OrderedMap<std::string, std::string>,
+                                     Common::Utils::OrderedMap<std::string, std::string, 2>>;
+TYPED_TEST_SUITE(OrderedMapTest, OrderedMaps);
+
+TYPED_TEST(OrderedMapTest, KeepsOrderAndFindsPastTheLinearLimit) {
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "k" + std::to_string(i).
     auto Key = [](int i) {
         std::string key = "k";
         key += std::to_string(i);
         return key;
     };
-    Common::Utils::OrderedMap<std::string, int> map;
-    for (int i = 0; i < 40; ++i) EXPECT_TRUE(map.TryAdd(Key(i), i));
-    EXPECT_FALSE(map.TryAdd("k7", 99));
+    auto Value = [](int i) { return std::string(24, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+    TypeParam map;
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(map.TryAdd(Key(i), Value(i)));
+    EXPECT_FALSE(map.TryAdd("k7", "again"));
     for (int i = 0; i < 40; i += 3) EXPECT_TRUE(map.Remove(Key(i)));
-    map.Set("k1", -1);
-    map.Set("new", 100);
+    map.Set("k1", "changed");
+    map.Set("new", "added");
     std::vector<std::string> expected;
     for (int i = 0; i < 40; ++i) {
         if (i % 3 != 0) expected.push_back(Key(i));
@@ -655,19 +664,44 @@ TEST(OrderedMap, KeepsOrderAndFindsPastTheLinearLimit) {
     expected.push_back("new");
     EXPECT_EQ(map.Keys(), expected);
     for (int i = 0; i < 40; ++i) {
-        const int* found = map.Find(Key(i));
+        const std::string* found = map.Find(Key(i));
         if (i % 3 == 0) {
             EXPECT_EQ(found, nullptr) << i;
         } else {
             ASSERT_NE(found, nullptr) << i;
-            EXPECT_EQ(*found, i == 1 ? -1 : i);
+            EXPECT_EQ(*found, i == 1 ? "changed" : Value(i));
         }
     }
-    EXPECT_EQ(*map.Find(std::string_view("new")), 100);
+    EXPECT_EQ(*map.Find(std::string_view("new")), "added");
     while (map.size() > 3) map.Remove(map.Keys().front());
     EXPECT_EQ(map.Keys(), (std::vector<std::string>{"k37", "k38", "new"}));
     EXPECT_TRUE(map.Contains("k38"));
     EXPECT_FALSE(map.Contains("k39"));
+}
+
+TYPED_TEST(OrderedMapTest, CopiesAndMovesSmallAndLargeMaps) {
+    for (int count : {1, 2, 3, 20}) {
+        TypeParam map;
+        map.Reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) map.EmplaceNew(std::string_view("key") , std::string(30, 'x'));
+        for (int i = 1; i < count; ++i) map.Remove("key");  // keys are all alike: keep one entry
+        for (int i = 0; i < count; ++i) map.TryAdd("k" + std::string(1, static_cast<char>('a' + i)), std::to_string(i));
+        const std::vector<std::string> keys = map.Keys();
+
+        TypeParam copy = map;
+        EXPECT_EQ(copy.Keys(), keys) << count;
+        TypeParam moved = std::move(copy);
+        EXPECT_EQ(moved.Keys(), keys) << count;
+        EXPECT_TRUE(copy.empty()) << count;  // NOLINT: the moved-from map is left empty and usable
+        copy.Set("again", "1");
+        EXPECT_EQ(copy.size(), 1u);
+        moved = map;
+        moved = std::move(copy);
+        EXPECT_EQ(moved.Keys(), std::vector<std::string>{"again"}) << count;
+        ASSERT_NE(map.Find("ka"), nullptr);
+        EXPECT_EQ(*map.Find("ka"), "0");
+        EXPECT_EQ(*map.Find("key"), std::string(30, 'x'));
+    }
 }
 
 }  // namespace
