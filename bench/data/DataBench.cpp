@@ -214,6 +214,21 @@ void BM_Md5sumCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_Md5sumCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_TmpNodes(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::shared_ptr<LuaTableText>> v;
+        v.reserve(18600);
+        for (int i = 0; i < 18600; ++i) v.push_back(std::make_shared<LuaTableText>());
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(BM_TmpNodes)->Unit(benchmark::kMillisecond);
+void BM_TmpClean(benchmark::State& state) {
+    const std::string& text = RecordText();
+    for (auto _ : state) benchmark::DoNotOptimize(LuaTableText::RemoveCommentsAndBlanks(text));
+}
+BENCHMARK(BM_TmpClean)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

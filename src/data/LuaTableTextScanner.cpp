@@ -163,9 +163,12 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
             ++writeCount;
         }
     }
-    totalWrite_.fetch_add(writeCount, std::memory_order_relaxed);
+    // Only this thread can reach the node while it is read, so the counters are
+    // updated without a locked add (they stay atomic for readers afterwards).
+    totalWrite_.store(totalWrite_.load(std::memory_order_relaxed) + writeCount, std::memory_order_relaxed);
     // A nested body's closing "}" counts for its parent, like its opening "{".
-    currentParse_.fetch_add(ctx.ticks - ticksAtStart - (nested ? 1 : 0), std::memory_order_relaxed);
+    currentParse_.store(currentParse_.load(std::memory_order_relaxed) + ctx.ticks - ticksAtStart - (nested ? 1 : 0),
+                        std::memory_order_relaxed);
     return true;
 }
 

@@ -126,11 +126,24 @@ private:
         }
     }
 
+    // Key equality; text keys compare their length and first byte before the
+    // rest (keys in one map mostly differ early).
+    template <typename Q>
+    static bool SameKey(const K& stored, const Q& key) {
+        if constexpr (std::is_convertible_v<const K&, std::string_view> &&
+                      std::is_convertible_v<const Q&, std::string_view>) {
+            const std::string_view a(stored), b(key);
+            return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+        } else {
+            return stored == key;
+        }
+    }
+
     template <typename Q>
     size_t IndexOf(const Q& key) const {
         if (slots_.empty()) {
             for (size_t i = 0; i < entries_.size(); ++i) {
-                if (entries_[i].first == key) return i;
+                if (SameKey(entries_[i].first, key)) return i;
             }
             return npos;
         }
@@ -138,7 +151,7 @@ private:
         for (size_t slot = HashOf(key) & mask;; slot = (slot + 1) & mask) {
             uint32_t at = slots_[slot];
             if (at == kEmpty) return npos;
-            if (entries_[at].first == key) return at;
+            if (SameKey(entries_[at].first, key)) return at;
         }
     }
 
