@@ -55,10 +55,11 @@ const std::string& RecordText() {
     return text;
 }
 
-// Each tree is dropped when the next one is built, so freeing it is timed too
-// (as Lua's collector frees its earlier results while later iterations run),
-// and the allocator does not hand the emptied heap back to the system and
-// fault it in again every iteration.
+// Each tree is freed when the next one has been built, so freeing it is timed
+// too (as Lua's collector frees its earlier results while later iterations
+// run). Freeing each tree at once instead would empty the heap every time, and
+// the allocator would hand it back to the system and fault it in again, or not,
+// depending on its own history (2.5 to 8 ms per iteration here).
 void BM_ParseFromStringEx(benchmark::State& state) {
     const std::string& text = RecordText();
     std::shared_ptr<LuaTableText> last;
@@ -92,17 +93,29 @@ void BM_LuaLoadAndCall(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaLoadAndCall)->Unit(benchmark::kMillisecond);
 
-// The cost per byte must not grow with nesting depth.
-void BM_ParseDeepNesting(benchmark::State& state) {
-    const int depth = static_cast<int>(state.range(0));
+// The cost per byte must not grow with nesting depth. The text repeats one
+// chain of `depth` tables under the same key, so the reader keeps the first
+// chain and drops the others as repeated keys (BM_ParseDeepNesting); or gives
+// each chain a key of its own, so that all of them stay in the tree
+// (BM_ParseDeepNestingKept).
+std::string NestedText(int depth, bool distinct) {
     std::string body;
     for (int n = 0; body.size() < (1 << 20); ++n) {
-        body += "t";
-        body += std::to_string(n);
-        body += "={v=1,";
+        if (distinct) {
+            body += "t";
+            body += std::to_string(n);
+            body += "={v=1,";
+        } else {
+            body += "a={v=1,";
+        }
         for (int i = 1; i < depth; ++i) body += "a={v=1,";
         for (int i = 0; i < depth; ++i) body += "},";
     }
+    return body;
+}
+
+void ParseNested(benchmark::State& state, bool distinct) {
+    const std::string body = NestedText(static_cast<int>(state.range(0)), distinct);
     std::shared_ptr<LuaTableText> last;
     for (auto _ : state) {
         auto parsed = LuaTableText::ParseFromString(body);
@@ -114,7 +127,12 @@ void BM_ParseDeepNesting(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
+
+void BM_ParseDeepNesting(benchmark::State& state) { ParseNested(state, false); }
 BENCHMARK(BM_ParseDeepNesting)->Arg(2)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDeepNestingKept(benchmark::State& state) { ParseNested(state, true); }
+BENCHMARK(BM_ParseDeepNestingKept)->Arg(2)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond);
 
 std::string OutPath(const char* name) {
     return (fs::temp_directory_path() / (std::string("storey_bench_") + std::to_string(::getpid()) + name)).string();
@@ -213,21 +231,6 @@ void BM_Md5sumCommand(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (100 << 20));
 }
 BENCHMARK(BM_Md5sumCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_TmpNodes(benchmark::State& state) {
-    for (auto _ : state) {
-        std::vector<std::shared_ptr<LuaTableText>> v;
-        v.reserve(18600);
-        for (int i = 0; i < 18600; ++i) v.push_back(std::make_shared<LuaTableText>());
-        benchmark::DoNotOptimize(v);
-    }
-}
-BENCHMARK(BM_TmpNodes)->Unit(benchmark::kMillisecond);
-void BM_TmpClean(benchmark::State& state) {
-    const std::string& text = RecordText();
-    for (auto _ : state) benchmark::DoNotOptimize(LuaTableText::RemoveCommentsAndBlanks(text));
-}
-BENCHMARK(BM_TmpClean)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

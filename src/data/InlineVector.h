@@ -4,8 +4,10 @@
 // block of their own. Past N elements it moves them to the heap and grows like
 // std::vector. Only what OrderedMap uses is here.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -61,7 +63,7 @@ public:
     T& emplace_back(Args&&... args) {
         if (size_ == capacity_) {
             // The new element is made first: `args` may refer to an element here.
-            MoveTo(capacity_ * 2, [&](T* slot) { ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...); });
+            MoveTo(size_t{capacity_} * 2, [&](T* slot) { ::new (static_cast<void*>(slot)) T(std::forward<Args>(args)...); });
         } else {
             ::new (static_cast<void*>(data_ + size_)) T(std::forward<Args>(args)...);
         }
@@ -94,6 +96,7 @@ private:
     // makes the element after them there first.
     template <typename Place>
     void MoveTo(size_t count, Place&& place) {
+        if (count > UINT32_MAX) throw std::length_error("InlineVector: too many elements");
         T* block = std::allocator<T>().allocate(count);
         if constexpr (!std::is_same_v<std::decay_t<Place>, std::nullptr_t>) {
             try {
@@ -107,7 +110,7 @@ private:
         std::destroy(begin(), end());
         if (OnHeap()) std::allocator<T>().deallocate(data_, capacity_);
         data_ = block;
-        capacity_ = count;
+        capacity_ = static_cast<uint32_t>(count);
     }
 
     void Append(const InlineVector& other) {
@@ -132,8 +135,8 @@ private:
 
     alignas(T) unsigned char storage_[N * sizeof(T)];
     T* data_ = reinterpret_cast<T*>(storage_);
-    size_t size_ = 0;
-    size_t capacity_ = N;
+    uint32_t size_ = 0;  // as OrderedMap's index, at most 2^32 - 1 entries
+    uint32_t capacity_ = N;
 };
 
 }  // namespace Common::Utils

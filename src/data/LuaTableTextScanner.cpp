@@ -33,13 +33,8 @@ std::string Excerpt(std::string_view text, size_t at) {
 }  // namespace
 
 struct LuaTableText::ParseContext {
-    struct PendingValue {
-        std::string_view key;
-        std::string_view value;
-    };
-
     ParseContext(std::string_view text, detail::AsyncProgress* progress)
-        : text(text), progress(progress), values(kMaxDepth + 2) {
+        : text(text), progress(progress) {
         if (progress) nextReport = kReportStep;
     }
 
@@ -62,9 +57,6 @@ struct LuaTableText::ParseContext {
     int64_t nextReport = INT64_MAX;
     detail::AsyncProgress* progress;
     std::string error;
-    // The values of the body being read at each depth, gathered until the body
-    // ends so that each node's value map is sized once.
-    std::vector<std::vector<PendingValue>> values;
 };
 
 bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int depth, bool nested) {
@@ -74,12 +66,16 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
     }
     const std::string_view t = ctx.text;
     const int64_t ticksAtStart = ctx.ticks;
-    auto& values = ctx.values[static_cast<size_t>(depth)];
-    values.clear();
+    int64_t writeCount = 0;
+    // The first value under a key wins; later ones are left out.
+    auto addValue = [&](std::string_view k, std::string_view v) {
+        if (values_.Contains(k)) return;
+        values_.EmplaceNew(k, std::in_place, v);
+        ++writeCount;
+    };
 
     std::string_view key;
     bool hasKey = false;
-    int64_t writeCount = 0;
     int64_t tableNumber = 1;  // keyless tables are numbered 1, 2, ...
     const char* why = nullptr;
     size_t p = pos;
@@ -95,7 +91,7 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
             if (hasKey || !part.empty()) {
                 std::string_view value;
                 if (!detail::ValueOfPart(part, value, why)) return ctx.Fail(why, p);
-                values.push_back({key, value});
+                addValue(key, value);
             }
             p = end;
             break;
@@ -112,7 +108,7 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
         if (c == ',') {
             std::string_view value;
             if (!detail::ValueOfPart(part, value, why)) return ctx.Fail(why, p);
-            values.push_back({hasKey ? key : std::string_view(), value});
+            addValue(hasKey ? key : std::string_view(), value);
             hasKey = false;
             key = {};
             p = at + 1;
@@ -123,7 +119,7 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
             if (hasKey || !part.empty()) {
                 std::string_view value;
                 if (!detail::ValueOfPart(part, value, why)) return ctx.Fail(why, p);
-                values.push_back({key, value});
+                addValue(key, value);
             }
             p = at + 1;
             break;
@@ -154,15 +150,6 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
     }
     pos = p;
 
-    // The first value under a key wins; later ones are left out.
-    if (!values.empty()) {
-        values_.Reserve(values_.size() + values.size());
-        for (const auto& entry : values) {
-            if (values_.Contains(entry.key)) continue;
-            values_.EmplaceNew(entry.key, std::in_place, entry.value);
-            ++writeCount;
-        }
-    }
     // Only this thread can reach the node while it is read, so the counters are
     // updated without a locked add (they stay atomic for readers afterwards).
     totalWrite_.store(totalWrite_.load(std::memory_order_relaxed) + writeCount, std::memory_order_relaxed);
