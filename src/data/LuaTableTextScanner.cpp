@@ -4,6 +4,8 @@
 // cannot be read without losing entries (an unclosed "{" or quote, a stray "}",
 // two "=" in one entry, text around a quoted value) fails with a message.
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,12 +32,88 @@ std::string Excerpt(std::string_view text, size_t at) {
     return out;
 }
 
+// Storage for the nodes one parse creates, cut from large blocks instead of
+// being allocated one by one (a data file makes many small nodes). While the
+// parse runs, on one thread, a node dropped as a repeated key gives its slot
+// back for the next one. Once the parse has ended its nodes may be freed on
+// any thread, so a freed slot is then left alone; the blocks go when the last
+// node made from them does (every node's control block holds the pool through
+// its allocator).
+class NodePool {
+public:
+    void* Allocate(size_t bytes) {
+        bytes = Rounded(bytes);
+        if (free_ && bytes == slot_) {
+            void* p = free_;
+            free_ = *static_cast<void**>(p);
+            return p;
+        }
+        if (bytes > left_) {
+            const size_t size = std::max(kBlockSize, bytes);
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+            cursor_ = blocks_.back().get();
+            left_ = size;
+        }
+        void* p = cursor_;
+        cursor_ += bytes;
+        left_ -= bytes;
+        slot_ = bytes;
+        return p;
+    }
+    void Deallocate(void* p, size_t bytes) {
+        if (closed_.load(std::memory_order_relaxed) || Rounded(bytes) != slot_) return;
+        *static_cast<void**>(p) = free_;
+        free_ = p;
+    }
+    // The parse has ended: from now on its nodes may be freed on other threads.
+    void Close() {
+        free_ = nullptr;
+        closed_.store(true, std::memory_order_relaxed);
+    }
+
+private:
+    static constexpr size_t kBlockSize = 256 * 1024;
+    static size_t Rounded(size_t bytes) {
+        constexpr size_t kAlign = alignof(std::max_align_t);
+        return (bytes + kAlign - 1) & ~(kAlign - 1);
+    }
+
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    std::byte* cursor_ = nullptr;
+    size_t left_ = 0;
+    size_t slot_ = 0;
+    void* free_ = nullptr;
+    std::atomic<bool> closed_{false};
+};
+
+template <typename T>
+struct PoolAllocator {
+    using value_type = T;
+    explicit PoolAllocator(std::shared_ptr<NodePool> from) : pool(std::move(from)) {}
+    template <typename U>
+    PoolAllocator(const PoolAllocator<U>& other) : pool(other.pool) {}  // NOLINT: rebinding
+    T* allocate(size_t n) { return static_cast<T*>(pool->Allocate(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { pool->Deallocate(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const PoolAllocator<U>& other) const {
+        return pool == other.pool;
+    }
+    std::shared_ptr<NodePool> pool;
+};
+
 }  // namespace
 
 struct LuaTableText::ParseContext {
     ParseContext(std::string_view text, detail::AsyncProgress* progress)
-        : text(text), progress(progress) {
+        : text(text), progress(progress), pool(std::make_shared<NodePool>()) {
         if (progress) nextReport = kReportStep;
+    }
+    ~ParseContext() { pool->Close(); }
+    ParseContext(const ParseContext&) = delete;
+    ParseContext& operator=(const ParseContext&) = delete;
+
+    std::shared_ptr<LuaTableText> NewNode() {
+        return std::allocate_shared<LuaTableText>(PoolAllocator<LuaTableText>(pool));
     }
 
     void Tick(int64_t count) {
@@ -57,6 +135,7 @@ struct LuaTableText::ParseContext {
     int64_t nextReport = INT64_MAX;
     detail::AsyncProgress* progress;
     std::string error;
+    std::shared_ptr<NodePool> pool;
 };
 
 bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int depth, bool nested) {
@@ -126,7 +205,7 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
         }
         // c == '{': a nested table, keyed by the pending key or numbered.
         if (!part.empty()) return ctx.Fail("text before \"{\"", p);
-        auto child = std::make_shared<LuaTableText>();
+        auto child = ctx.NewNode();
         size_t next = at + 1;
         if (!child->ScanBody(ctx, next, end, depth + 1, true)) return false;
         child->totalParse_.store(static_cast<int64_t>(next - 1 - (at + 1)), std::memory_order_relaxed);
