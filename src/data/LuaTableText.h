@@ -160,7 +160,9 @@ private:
     base::Status WriteTree(const std::string& path, bool ex, const std::string& tabName,
                            detail::AsyncProgress* progress);
     // Scans the body that starts at `pos` into this node and moves `pos` past it:
-    // past its "}" for a nested body, to `end` for a root's.
+    // past its "}" for a nested body, to `end` for a root's. Without `kKeep` the
+    // body is only checked and counted (a table under a key already taken).
+    template <bool kKeep>
     bool ScanBody(ParseContext& ctx, size_t& pos, size_t end, int depth, bool nested);
     // What a worker job ends with: its final tick count and its outcome.
     using WorkerOutcome = std::pair<double, base::Status>;

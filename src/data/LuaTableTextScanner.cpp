@@ -49,7 +49,9 @@ public:
             return p;
         }
         if (bytes > left_) {
-            const size_t size = std::max(kBlockSize, bytes);
+            // Blocks grow from small (a version record needs few nodes) to large.
+            const size_t size = std::max(nextBlock_, bytes);
+            nextBlock_ = std::min(nextBlock_ * 2, kMaxBlock);
             blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
             cursor_ = blocks_.back().get();
             left_ = size;
@@ -72,7 +74,7 @@ public:
     }
 
 private:
-    static constexpr size_t kBlockSize = 256 * 1024;
+    static constexpr size_t kMaxBlock = 256 * 1024;
     static size_t Rounded(size_t bytes) {
         constexpr size_t kAlign = alignof(std::max_align_t);
         return (bytes + kAlign - 1) & ~(kAlign - 1);
@@ -82,6 +84,7 @@ private:
     std::byte* cursor_ = nullptr;
     size_t left_ = 0;
     size_t slot_ = 0;
+    size_t nextBlock_ = 4 * 1024;
     void* free_ = nullptr;
     std::atomic<bool> closed_{false};
 };
@@ -138,6 +141,7 @@ struct LuaTableText::ParseContext {
     std::shared_ptr<NodePool> pool;
 };
 
+template <bool kKeep>
 bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int depth, bool nested) {
     if (depth > kMaxDepth) {
         ctx.error = "table nesting deeper than " + std::to_string(kMaxDepth) + " levels";
@@ -148,9 +152,11 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
     int64_t writeCount = 0;
     // The first value under a key wins; later ones are left out.
     auto addValue = [&](std::string_view k, std::string_view v) {
-        if (values_.Contains(k)) return;
-        values_.EmplaceNew(k, std::in_place, v);
-        ++writeCount;
+        if constexpr (kKeep) {
+            if (values_.Contains(k)) return;
+            values_.EmplaceNew(k, std::in_place, v);
+            ++writeCount;
+        }
     };
 
     std::string_view key;
@@ -205,29 +211,33 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
         }
         // c == '{': a nested table, keyed by the pending key or numbered.
         if (!part.empty()) return ctx.Fail("text before \"{\"", p);
-        auto child = ctx.NewNode();
+        std::string numbered;
+        if (!hasKey) numbered = std::to_string(tableNumber++);
+        const std::string_view name = hasKey ? key : std::string_view(numbered);
         size_t next = at + 1;
-        if (!child->ScanBody(ctx, next, end, depth + 1, true)) return false;
-        child->totalParse_.store(static_cast<int64_t>(next - 1 - (at + 1)), std::memory_order_relaxed);
+        // The first table under a key wins: a later one (and any table in a
+        // body that is not kept) is read for its syntax only, nothing is built.
+        if (!kKeep || tables_.Contains(name)) {
+            if (!ScanBody<false>(ctx, next, end, depth + 1, true)) return false;
+        } else {
+            auto child = ctx.NewNode();
+            if (!child->template ScanBody<true>(ctx, next, end, depth + 1, true)) return false;
+            child->totalParse_.store(static_cast<int64_t>(next - 1 - (at + 1)), std::memory_order_relaxed);
+            child->parent_ = weak_from_this();
+            writeCount += child->totalWrite_.load(std::memory_order_relaxed);
+            tables_.EmplaceNew(name, std::move(child));
+        }
         // The "," after the "}" ends this entry.
         if (next < end && t[next] == ',') {
             ctx.Tick(1);
             ++next;
-        }
-        // The first table under a key wins; a later one is dropped at once.
-        std::string numbered;
-        if (!hasKey) numbered = std::to_string(tableNumber++);
-        const std::string_view name = hasKey ? key : std::string_view(numbered);
-        if (!tables_.Contains(name)) {
-            child->parent_ = weak_from_this();
-            writeCount += child->totalWrite_.load(std::memory_order_relaxed);
-            tables_.EmplaceNew(name, std::move(child));
         }
         hasKey = false;
         key = {};
         p = next;
     }
     pos = p;
+    if constexpr (!kKeep) return true;
 
     // Only this thread can reach the node while it is read, so the counters are
     // updated without a locked add (they stay atomic for readers afterwards).
@@ -243,7 +253,7 @@ LuaTableText::WorkerOutcome LuaTableText::ScanText(std::string_view text, size_t
     ParseContext ctx(text, progress);
     base::Status status = base::Ok();
     size_t pos = begin;
-    if (!ScanBody(ctx, pos, end, 0, false)) status = base::Fail(ctx.error);
+    if (!ScanBody<true>(ctx, pos, end, 0, false)) status = base::Fail(ctx.error);
     return {static_cast<double>(ctx.ticks), std::move(status)};
 }
 

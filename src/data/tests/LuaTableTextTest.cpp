@@ -146,6 +146,7 @@ TEST(LuaTableTextParse, UnreadableTextIsAFailureWithAMessage) {
         {"name = Bob's, b = 2,", false, "inside unquoted text"},
         {"a = [\"x\"],", false, "inside \"[\""},
         {"a = \"x\"- -\"y\",", false, "\"--\" outside"},
+        {"t = {}, t = { a = b = c, },", false, "two \"=\""},  // also in a table left out as a repeated key
     };
     for (const auto& c : cases) {
         auto parsed = c.ex ? LuaTableText::ParseFromStringEx(c.text) : LuaTableText::ParseFromString(c.text);
