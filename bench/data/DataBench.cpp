@@ -7,6 +7,7 @@
 //   MD5 of a 100 MB file vs the md5sum command.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -234,4 +235,17 @@ BENCHMARK(BM_Md5sumCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The heap is kept as it grows: glibc otherwise hands freed memory back to the
+// system (and takes large blocks from mmap) on thresholds it moves with the
+// program's history, and every parse then pays page faults for its fresh memory
+// in some runs and not in others (2.7 to 5 ms for the 1 MB parse on one build).
+// This applies to the Lua baseline as much as to the reader.
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

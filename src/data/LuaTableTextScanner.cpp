@@ -52,8 +52,10 @@ public:
             // Blocks grow from small (a version record needs few nodes) to large.
             const size_t size = std::max(nextBlock_, bytes);
             nextBlock_ = std::min(nextBlock_ * 2, kMaxBlock);
-            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-            cursor_ = blocks_.back().get();
+            // Slots start on cache lines, so that a node spans as few as it can.
+            blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size + kAlign));
+            const auto start = reinterpret_cast<uintptr_t>(blocks_.back().get());
+            cursor_ = blocks_.back().get() + ((kAlign - start % kAlign) % kAlign);
             left_ = size;
         }
         void* p = cursor_;
@@ -75,10 +77,8 @@ public:
 
 private:
     static constexpr size_t kMaxBlock = 256 * 1024;
-    static size_t Rounded(size_t bytes) {
-        constexpr size_t kAlign = alignof(std::max_align_t);
-        return (bytes + kAlign - 1) & ~(kAlign - 1);
-    }
+    static constexpr size_t kAlign = 64;
+    static size_t Rounded(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
 
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::byte* cursor_ = nullptr;
