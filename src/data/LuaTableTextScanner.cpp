@@ -153,8 +153,9 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
     // The first value under a key wins; later ones are left out.
     auto addValue = [&](std::string_view k, std::string_view v) {
         if constexpr (kKeep) {
-            if (values_.Contains(k)) return;
-            values_.EmplaceNew(k, std::in_place, v);
+            const auto place = values_.Locate(k);
+            if (place.found) return;
+            values_.EmplaceAt(place, k, std::in_place, v);
             ++writeCount;
         }
     };
@@ -217,7 +218,10 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
         size_t next = at + 1;
         // The first table under a key wins: a later one (and any table in a
         // body that is not kept) is read for its syntax only, nothing is built.
-        if (!kKeep || tables_.Contains(name)) {
+        // (The child's reading does not change this node's maps, so the place
+        // found for its key stays good.)
+        const auto place = kKeep ? tables_.Locate(name) : TableMap::Spot{true, 0};
+        if (place.found) {
             if (!ScanBody<false>(ctx, next, end, depth + 1, true)) return false;
         } else {
             auto child = ctx.NewNode();
@@ -225,7 +229,7 @@ bool LuaTableText::ScanBody(ParseContext& ctx, size_t& pos, size_t end, int dept
             child->totalParse_.store(static_cast<int64_t>(next - 1 - (at + 1)), std::memory_order_relaxed);
             child->parent_ = weak_from_this();
             writeCount += child->totalWrite_.load(std::memory_order_relaxed);
-            tables_.EmplaceNew(name, std::move(child));
+            tables_.EmplaceAt(place, name, std::move(child));
         }
         // The "," after the "}" ends this entry.
         if (next < end && t[next] == ',') {

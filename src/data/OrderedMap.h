@@ -73,6 +73,35 @@ public:
         Append(std::move(key), std::move(value));
     }
 
+    // Where a key would be added: found (the key is there already) or the place
+    // of the new entry in the index. Valid until the map changes.
+    struct Spot {
+        bool found;
+        size_t slot;
+    };
+    template <typename Q>
+    Spot Locate(const Q& key) const {
+        if (slots_.empty()) return {IndexOf(key) != npos, npos};
+        const size_t mask = slots_.size() - 1;
+        for (size_t slot = HashOf(key) & mask;; slot = (slot + 1) & mask) {
+            const uint32_t at = slots_[slot];
+            if (at == kEmpty) return {false, slot};
+            if (SameKey(entries_[at].first, key)) return {true, slot};
+        }
+    }
+    // Adds a new entry where Locate() said it goes (its key not found), with one
+    // look-up in all.
+    template <typename KeyArg, typename... ValueArgs>
+    void EmplaceAt(const Spot& place, KeyArg&& key, ValueArgs&&... value) {
+        entries_.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<KeyArg>(key)),
+                              std::forward_as_tuple(std::forward<ValueArgs>(value)...));
+        if (place.slot == npos || entries_.size() * 2 > slots_.size()) {
+            Indexed();
+        } else {
+            slots_[place.slot] = static_cast<uint32_t>(entries_.size() - 1);
+        }
+    }
+
     // Appends without looking: for callers that have just checked Contains().
     void AddNew(K key, V value) { Append(std::move(key), std::move(value)); }
     // The same, building the key from `key` and the value from `value...` in place.
