@@ -33,21 +33,14 @@ std::string Excerpt(std::string_view text, size_t at) {
 }
 
 // Storage for the nodes one parse creates, cut from large blocks instead of
-// being allocated one by one (a data file makes many small nodes). While the
-// parse runs, on one thread, a node dropped as a repeated key gives its slot
-// back for the next one. Once the parse has ended its nodes may be freed on
-// any thread, so a freed slot is then left alone; the blocks go when the last
-// node made from them does (every node's control block holds the pool through
-// its allocator).
+// being allocated one by one (a data file makes many small nodes). A freed node
+// gives nothing back; the blocks go when the last node made from them does
+// (every node's control block holds the pool through its allocator), so nodes
+// may be freed on any thread. Only the parse's thread allocates from it.
 class NodePool {
 public:
     void* Allocate(size_t bytes) {
-        bytes = Rounded(bytes);
-        if (free_ && bytes == slot_) {
-            void* p = free_;
-            free_ = *static_cast<void**>(p);
-            return p;
-        }
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
         if (bytes > left_) {
             // Blocks grow from small (a version record needs few nodes) to large.
             const size_t size = std::max(nextBlock_, bytes);
@@ -61,32 +54,17 @@ public:
         void* p = cursor_;
         cursor_ += bytes;
         left_ -= bytes;
-        slot_ = bytes;
         return p;
-    }
-    void Deallocate(void* p, size_t bytes) {
-        if (closed_.load(std::memory_order_relaxed) || Rounded(bytes) != slot_) return;
-        *static_cast<void**>(p) = free_;
-        free_ = p;
-    }
-    // The parse has ended: from now on its nodes may be freed on other threads.
-    void Close() {
-        free_ = nullptr;
-        closed_.store(true, std::memory_order_relaxed);
     }
 
 private:
     static constexpr size_t kMaxBlock = 256 * 1024;
     static constexpr size_t kAlign = 64;
-    static size_t Rounded(size_t bytes) { return (bytes + kAlign - 1) & ~(kAlign - 1); }
 
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     std::byte* cursor_ = nullptr;
     size_t left_ = 0;
-    size_t slot_ = 0;
     size_t nextBlock_ = 4 * 1024;
-    void* free_ = nullptr;
-    std::atomic<bool> closed_{false};
 };
 
 template <typename T>
@@ -96,7 +74,7 @@ struct PoolAllocator {
     template <typename U>
     PoolAllocator(const PoolAllocator<U>& other) : pool(other.pool) {}  // NOLINT: rebinding
     T* allocate(size_t n) { return static_cast<T*>(pool->Allocate(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) { pool->Deallocate(p, n * sizeof(T)); }
+    void deallocate(T*, size_t) {}
     template <typename U>
     bool operator==(const PoolAllocator<U>& other) const {
         return pool == other.pool;
@@ -111,7 +89,6 @@ struct LuaTableText::ParseContext {
         : text(text), progress(progress), pool(std::make_shared<NodePool>()) {
         if (progress) nextReport = kReportStep;
     }
-    ~ParseContext() { pool->Close(); }
     ParseContext(const ParseContext&) = delete;
     ParseContext& operator=(const ParseContext&) = delete;
 
