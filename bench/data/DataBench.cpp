@@ -57,10 +57,8 @@ const std::string& RecordText() {
 }
 
 // Each tree is freed when the next one has been built, so freeing it is timed
-// too (as Lua's collector frees its earlier results while later iterations
-// run). Freeing each tree at once instead would empty the heap every time, and
-// the allocator would hand it back to the system and fault it in again, or not,
-// depending on its own history (2.5 to 8 ms per iteration here).
+// too, and on memory the parse after it has pushed out of the caches, as Lua's
+// collector frees its earlier results while later iterations run.
 void BM_ParseFromStringEx(benchmark::State& state) {
     const std::string& text = RecordText();
     std::shared_ptr<LuaTableText> last;
