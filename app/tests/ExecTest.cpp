@@ -23,10 +23,10 @@ using ::testing::HasSubstr;
 class ExecTest : public ::testing::Test {
   protected:
     // Writes `script` to a file and runs `storey exec <file> <args>`.
-    Outcome Run(const std::string& script, const std::string& args = "") {
+    Outcome Run(const std::string& script, const std::string& args = "", const std::string& flags = "") {
         const fs::path file = dir_ / "script.lua";
         EXPECT_TRUE(base::WriteFileAtomic(file, script).ok());
-        return RunStorey("exec " + file.string() + " " + args, dir_);
+        return RunStorey("exec " + flags + " " + file.string() + " " + args, dir_);
     }
 
     base::testing::TempDir tmp_;
@@ -122,7 +122,7 @@ TEST_F(ExecTest, BytecodeFilesAreRefused) {
     Outcome dump = Run(R"(
         local f = io.open(arg[1], "wb") f:write(string.dump(function() return true end)) f:close()
     )",
-                       (dir_ / "compiled.luac").string());
+                       (dir_ / "compiled.luac").string(), "--developer");
     ASSERT_EQ(dump.code, 0) << dump.err;
     const std::string command = std::string(STOREY_BINARY_DIR) + "/app/storey exec " +
                                 (dir_ / "compiled.luac").string() + " > /dev/null 2> " +

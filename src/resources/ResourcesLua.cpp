@@ -479,6 +479,7 @@ void BindResources(LuaEnv& env) {
     InstallFastPath(env, "LuaAPI_AInstantiateSync", &FastRequest<AddressedAssetLoadType::LoadInstantiate>);
     BindCatalogs(env);
     BindContentLoadEx(env);
+    BindLegacyBundles(env);
 }
 
 void InstallResourceServicesForLuaHost(LuaHostServices& services) {

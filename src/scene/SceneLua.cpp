@@ -5,7 +5,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/Timeline.h"
 #include "engine/core/ComponentTypes.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
@@ -21,8 +21,11 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/SceneHelperLuaBehavior.h"
+#include "scene/SceneHelperLua.h"
 #include "scene/audio/AudioLua.h"
 #include "scene/PhysicsNavLua.h"
+#include "scene/dialogue/DialogueLua.h"
 
 namespace Common::Utils {
 
@@ -32,6 +35,7 @@ void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<engine::AudioListener>();
     engine::ComponentTypes::Register<engine::PlayableDirector>();
     RegisterPhysicsNavComponentTypes();  // colliders, bodies, navmesh surfaces, agents, relays
+    RegisterDialogueTypes();  // dialogue: DialogueTreeController, DialogueActor, phone-chat graph types
 }
 
 namespace {
@@ -103,6 +107,15 @@ void RegisterSceneLua(LuaEnv& env) {
     BindPhysicsAndNav(env);    // Engine.Collider ..., Engine.Physics, Engine.NavMesh ...
     BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
     BindSceneHelperNav(env);   // SceneHelper: navigation
+    BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
+    BindSceneHelperLuaBehavior(env);  // SceneHelper: GetOrAddLuaBehavior
+    BindSceneHelperCameras(env);    // SceneHelper: cameras, screen and pointer
+    BindSceneHelperGeometry(env);   // SceneHelper: geometry
+    BindSceneHelperRendering(env);  // SceneHelper: rendering, materials and layers
+    BindSceneHelperTextures(env);   // SceneHelper: textures and sprites
+    BindSceneHelperTimelines(env);  // SceneHelper: timelines
+    BindSceneHelperOther(env);      // SceneHelper: text, flags, platform calls
+    BindSceneExtensions(env);       // Common.Extend.ExtentionUtil, SceneObjectExtend; class-table forms
 }
 
 }  // namespace Common::Utils

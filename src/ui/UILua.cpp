@@ -5,6 +5,7 @@
 #include "ui/FloatUIRange.h"
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"
+#include "ui/SwitchViewsLua.h"
 #include "ui/TipsHelper.h"
 
 namespace Game {
@@ -14,6 +15,7 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<FloatUIRange>();
     engine::ComponentTypes::Register<FpsUI>();
     engine::ComponentTypes::Register<TipsHelper>();
+    RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
 }
 
 void RegisterUILua(Framework::Lua::LuaEnv& env) {
@@ -44,6 +46,7 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Field("tip", &TipsHelper::tip)
         .Method("OnPointerEnter", &TipsHelper::OnPointerEnter)
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
+    RegisterSwitchViewsLua(env);  // FrameGroup, TabView, PageView
 }
 
 }  // namespace Game

@@ -47,7 +47,7 @@ void PlayableDirector::Play() {
     if (!graphBuilt_) RebuildGraph();
     const bool wasPaused = state_ == PlayState::Paused;
     state_ = PlayState::Playing;
-    if (wasPaused)
+    if (wasPaused && rootSpeed_ != 0)
         for (auto& [track, p] : graph_) p->SetPaused(false);
     Evaluate();
 }
@@ -61,6 +61,7 @@ void PlayableDirector::Pause() {
 void PlayableDirector::Resume() {
     if (state_ != PlayState::Paused || !graphBuilt_) return;
     state_ = PlayState::Playing;
+    if (rootSpeed_ == 0) return;  // the graph stays frozen
     for (auto& [track, p] : graph_) p->SetPaused(false);
 }
 
@@ -74,6 +75,34 @@ void PlayableDirector::DropGraph() {
     graph_.clear();  // the playables stop what they play
     graphAsset_.reset();
     graphBuilt_ = false;
+    rootSpeed_ = 1;
+}
+
+bool PlayableDirector::SetRootSpeed(double speed) {
+    if (!graphBuilt_) return false;
+    if (!std::isfinite(speed) || speed < 0) speed = 0;
+    const bool wasFrozen = rootSpeed_ == 0;
+    rootSpeed_ = speed;
+    const bool frozen = rootSpeed_ == 0;
+    if (frozen != wasFrozen && state_ == PlayState::Playing)
+        for (auto& [track, p] : graph_) p->SetPaused(frozen);
+    return true;
+}
+
+void PlayableDirector::RebindOutput(const TrackAsset* track, Object* output) {
+    SetGenericBinding(track, output);
+    if (!graphBuilt_ || !track) return;
+    for (auto& [t, p] : graph_) {
+        if (t != track) continue;
+        p.reset();  // the old playable lets go of its output first
+        p = track->CreatePlayable(*this, GetGenericBinding(track));
+        if (!p) continue;
+        if (state_ == PlayState::Playing && rootSpeed_ != 0)
+            p->Evaluate(time_);
+        else
+            p->SetPaused(true);
+    }
+    std::erase_if(graph_, [](const auto& entry) { return entry.second == nullptr; });
 }
 
 void PlayableDirector::Evaluate() {
@@ -118,8 +147,8 @@ TrackPlayable* PlayableDirector::playable(const TrackAsset* track) const {
 }
 
 void PlayableDirector::Update() {
-    if (state_ != PlayState::Playing) return;
-    time_ += Time::deltaTime();
+    if (state_ != PlayState::Playing || rootSpeed_ == 0) return;
+    time_ += Time::deltaTime() * rootSpeed_;
     const double end = duration();
     if (time_ >= end) {
         switch (extrapolationMode) {

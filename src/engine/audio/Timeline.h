@@ -137,8 +137,17 @@ class PlayableDirector final : public Behaviour {
     void RebuildGraph();
     bool graphValid() const { return graphBuilt_; }
 
+    // The speed of the graph's root playable (1 when built): 0 freezes everything in it
+    // (time stands still, the tracks pause) while the player stays Playing. False, and
+    // nothing changed, without a built graph. A new graph starts at 1.
+    bool SetRootSpeed(double speed);
+    double rootSpeed() const { return rootSpeed_; }
+
     // The output of a track (the object it drives), per player.
     void SetGenericBinding(const TrackAsset* track, Object* output);
+    // Binds the output and, when the graph is built, rebuilds that track's part of it now
+    // (the rest of the graph, time, state and speed stay as they are).
+    void RebindOutput(const TrackAsset* track, Object* output);
     Object* GetGenericBinding(const TrackAsset* track) const;
     // The built playable of a track, or null.
     TrackPlayable* playable(const TrackAsset* track) const;
@@ -157,6 +166,7 @@ class PlayableDirector final : public Behaviour {
     std::map<const TrackAsset*, Handle<Object>> outputs_;
     std::vector<std::pair<const TrackAsset*, std::unique_ptr<TrackPlayable>>> graph_;
     double time_ = 0;
+    double rootSpeed_ = 1;
     PlayState state_ = PlayState::Paused;
     bool graphBuilt_ = false;
 };

@@ -42,13 +42,27 @@ private:
 // The registry of live objects. Main-thread only, like the rest of the engine.
 class ObjectRegistry {
 public:
-    static Object* Lookup(uint32_t slot, uint32_t generation);
+    // Inline: every Handle::get() asks it, many times a frame.
+    static Object* Lookup(uint32_t slot, uint32_t generation) {
+        if (slot == 0 || slot >= slotCount_) return nullptr;
+        const Slot& s = slots_[slot];
+        return s.generation == generation ? s.object : nullptr;
+    }
     static size_t LiveCount();
+
+    // One entry of the table.
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 0;
+    };
 
 private:
     friend class Object;
     static void Enter(Object* object, uint32_t& slot, uint32_t& generation);
     static void Leave(uint32_t slot);
+    // The table's storage, as Lookup reads it (kept by Enter when the table grows).
+    static inline const Slot* slots_ = nullptr;
+    static inline size_t slotCount_ = 0;
 };
 
 template <typename T>

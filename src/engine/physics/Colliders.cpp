@@ -2,6 +2,7 @@
 
 #include "engine/core/ComponentTypes.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsRaycaster.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 
@@ -64,6 +65,7 @@ void RegisterPhysicsComponentTypes() {
     ComponentTypes::Register<CapsuleCollider>();
     ComponentTypes::Register<MeshCollider>();
     ComponentTypes::Register<Rigidbody>();
+    ComponentTypes::Register<PhysicsRaycaster>();
 }
 
 // ---- casts and settings -----------------------------------------------------------------------

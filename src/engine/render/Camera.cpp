@@ -1,6 +1,8 @@
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
@@ -22,7 +24,8 @@ std::vector<Camera*> Camera::allCameras() {
 }
 
 Rect Camera::pixelRect() const {
-    const float w = static_cast<float>(Screen::width()), h = static_cast<float>(Screen::height());
+    const float w = static_cast<float>(targetTexture ? targetTexture->width() : Screen::width());
+    const float h = static_cast<float>(targetTexture ? targetTexture->height() : Screen::height());
     return {rect.x * w, rect.y * h, rect.width * w, rect.height * h};
 }
 
@@ -100,6 +103,96 @@ Ray Camera::ScreenPointToRay(Vector2 screen) const {
     return ViewportPointToRay({v.x, v.y});
 }
 
+CameraRenderData* Camera::GetRenderData() {
+    if (auto* data = GetComponent<CameraRenderData>()) return data;
+    return gameObject()->AddComponent<CameraRenderData>();
+}
+
+CameraRenderType Camera::renderType() const {
+    const auto* data = GetComponent<CameraRenderData>();
+    return data ? data->renderType : CameraRenderType::Base;
+}
+
+namespace {
+Camera::DrawFunction& DrawSlot() {
+    static Camera::DrawFunction draw;
+    return draw;
+}
+}  // namespace
+
+void Camera::SetDrawFunction(DrawFunction draw) {
+    DrawSlot() = std::move(draw);
+}
+
+void Camera::DrawInto(RenderTexture& target, bool clear) {
+    ++renderCount_;
+    if (clear && (clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor)) {
+        // Only the viewport is cleared, as a camera drawing into part of a target does.
+        const Rect r = Rect::Intersection(pixelRect(), {0, 0, static_cast<float>(target.width()),
+                                                        static_cast<float>(target.height())});
+        const Color32 c = Color32::FromColor(backgroundColor);
+        for (int y = static_cast<int>(r.yMin()); y < static_cast<int>(r.yMax()); ++y)
+            for (int x = static_cast<int>(r.xMin()); x < static_cast<int>(r.xMax()); ++x) target.SetPixel(x, y, c);
+    }
+    if (const DrawFunction& draw = DrawSlot()) draw(*this, target);
+}
+
+void Camera::Render() {
+    const std::shared_ptr<RenderTexture> target = targetTexture;  // kept for the whole render
+    if (!target) return;
+    if (renderType() == CameraRenderType::Overlay) {
+        DrawInto(*target, false);
+        return;
+    }
+    DrawInto(*target, true);
+    auto* data = GetComponent<CameraRenderData>();
+    if (!data) return;
+    const std::vector<Handle<Camera>> stack = data->cameraStack;  // an overlay may change the stack
+    for (const Handle<Camera>& h : stack) {
+        Camera* overlay = h.get();
+        if (!overlay || overlay == this || !overlay->isActiveAndEnabled()) continue;
+        if (overlay->renderType() != CameraRenderType::Overlay) continue;
+        // The overlay draws into the base camera's target, over its viewport.
+        std::shared_ptr<RenderTexture> own = std::exchange(overlay->targetTexture, target);
+        overlay->DrawInto(*target, false);
+        overlay->targetTexture = std::move(own);
+    }
+}
+
+bool CameraRenderData::AddToStack(Camera* overlay, int index) {
+    if (!overlay || overlay->gameObject() == gameObject()) return false;
+    const Handle<Camera> entry(overlay);
+    const bool present = std::find(cameraStack.begin(), cameraStack.end(), entry) != cameraStack.end();
+    const int sizeWithout = static_cast<int>(cameraStack.size()) - (present ? 1 : 0);
+    if (index > sizeWithout) return false;  // checked before the stack changes
+    RemoveFromStack(overlay);
+    if (index < 0) {
+        cameraStack.push_back(entry);
+        return true;
+    }
+    cameraStack.insert(cameraStack.begin() + index, Handle<Camera>(overlay));
+    return true;
+}
+
+bool CameraRenderData::RemoveFromStack(Camera* overlay) {
+    if (!overlay) return false;
+    auto it = std::find(cameraStack.begin(), cameraStack.end(), Handle<Camera>(overlay));
+    if (it == cameraStack.end()) return false;
+    cameraStack.erase(it);
+    return true;
+}
+
+int CameraRenderData::stackSize() {
+    std::erase_if(cameraStack, [](const Handle<Camera>& h) { return h.get() == nullptr; });
+    return static_cast<int>(cameraStack.size());
+}
+
+void CameraRenderData::DeclareFields(FieldList& f) {
+    Component::DeclareFields(f);
+    f.Add("renderType", &CameraRenderData::renderType);
+    f.Add("cameraStack", &CameraRenderData::cameraStack);
+}
+
 void Camera::DeclareFields(FieldList& f) {
     Behaviour::DeclareFields(f);
     f.Add("orthographic", &Camera::orthographic);
@@ -111,6 +204,7 @@ void Camera::DeclareFields(FieldList& f) {
     f.Add("rect", &Camera::rect);
     f.Add("cullingMask", &Camera::cullingMask);
     f.Add("backgroundColor", &Camera::backgroundColor);
+    f.Add("clearFlags", &Camera::clearFlags);
 }
 
 }  // namespace engine
