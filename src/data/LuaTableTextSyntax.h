@@ -117,20 +117,14 @@ inline bool ValueOfPart(std::string_view part, std::string_view& value, const ch
 
 // Whether `written` (a key or value as the writer would print it) reads back as
 // exactly `text`: one part, free of errors, giving that key or value.
-inline bool ReadsBackAsValue(std::string_view written, std::string_view text) {
+inline bool ReadsBackAs(std::string_view written, std::string_view text, bool asKey) {
     PartEnd end = ScanPart(written, 0, written.size());
     if (end.error || end.at != written.size()) return false;
-    std::string_view value;
+    std::string_view read;
     const char* error = nullptr;
-    return ValueOfPart(written, value, error) && value == text;
+    return (asKey ? KeyOfPart(written, read, error) : ValueOfPart(written, read, error)) && read == text;
 }
-
-inline bool ReadsBackAsKey(std::string_view written, std::string_view text) {
-    PartEnd end = ScanPart(written, 0, written.size());
-    if (end.error || end.at != written.size()) return false;
-    std::string_view key;
-    const char* error = nullptr;
-    return KeyOfPart(written, key, error) && key == text;
-}
+inline bool ReadsBackAsValue(std::string_view written, std::string_view text) { return ReadsBackAs(written, text, false); }
+inline bool ReadsBackAsKey(std::string_view written, std::string_view text) { return ReadsBackAs(written, text, true); }
 
 }  // namespace Common::Utils::detail
