@@ -19,6 +19,8 @@
 // quit for an application update; 5 the time or frames ran out before the game, or no
 // answer could come to a waiting prompt; 6 the game's scripts failed to start; 130
 // interrupted (Ctrl-C) before the game started.
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <chrono>
 #include <cstdlib>
@@ -30,6 +32,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -50,6 +54,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/snapshot/UISnapshot.h"
 #include "engine/web/WebRequest.h"
@@ -172,6 +177,42 @@ std::string LauncherText(const char* key) {
     return LocalizationManager::HasInstance() ? LocalizationManager::Instance()->GetValue(key, true) : std::string();
 }
 
+// --snapshot: a PNG file gets a picture of the last frame; any other path is a folder
+// that gets a picture of each moment the scripts mark (Engine.RunReport.Moment),
+// named after the moment ("lobby.png").
+bool IsPictureFile(const fs::path& path) {
+    std::string ext = path.extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".png";
+}
+
+base::Status SavePicture(const fs::path& file) { return engine::SaveUISnapshot(file); }
+
+// Writes the pictures of the moments marked in the last frame into `dir`.
+class MomentPictures {
+  public:
+    explicit MomentPictures(fs::path dir) : dir_(std::move(dir)) {}
+
+    void TakeMarked() {
+        for (const std::string& moment : engine::RunReport::TakeMoments()) {
+            const fs::path file = dir_ / (moment + ".png");
+            if (base::Status saved = SavePicture(file); !saved) {
+                failures_.push_back(file.string() + ": " + saved.error());
+                continue;
+            }
+            engine::Log::Info("storey run: the moment '" + moment + "' in " + file.string());
+            if (std::find(written_.begin(), written_.end(), moment) == written_.end()) written_.push_back(moment);
+        }
+    }
+    const std::vector<std::string>& written() const { return written_; }
+    const std::vector<std::string>& failures() const { return failures_; }
+
+  private:
+    fs::path dir_;
+    std::vector<std::string> written_;
+    std::vector<std::string> failures_;
+};
+
 // How the frames ended, for the verdict.
 struct RunState {
     int frames = 0;
@@ -218,7 +259,7 @@ ContentChoice ChooseContentServer(const RunOptions& options, DemoContent& demo, 
 
 // Runs frames until the game started and the time is up, or something ends the run.
 RunState RunFrames(engine::Engine& engine, TerminalView& mirror, const RunOptions& options, bool terminal,
-                   const std::optional<std::string>& scriptsFailure) {
+                   const std::optional<std::string>& scriptsFailure, MomentPictures* pictures) {
     // Real-time pacing: --fps, else 60 frames a second on a terminal (a player's frame
     // rate, for a person watching), else frames back to back.
     const int fps = options.fast ? 0 : options.fps.value_or(terminal ? 60 : 0);
@@ -235,6 +276,7 @@ RunState RunFrames(engine::Engine& engine, TerminalView& mirror, const RunOption
         if (options.frames ? state.frames >= *options.frames : Clock::now() >= deadline) break;
         engine.Step(kFrameSeconds);
         ++state.frames;
+        if (pictures) pictures->TakeMarked();
         mirror.Update();
         if (const LuaManager* host = LuaManager::InstanceIfExists(); host && host->InitCompleted())
             state.gameStarted = true;
@@ -400,7 +442,20 @@ int Run(const RunOptions& options) {
                              return text == LauncherText(Game::LauncherText::TXT_TIP_DOWNLOAD_FAIL);
                          }});
 
-    const RunState state = RunFrames(engine, mirror, options, terminal, scriptsFailure);
+    // --snapshot DIR: a picture of each moment the scripts mark.
+    std::optional<MomentPictures> pictures;
+    const bool snapshotFile = !options.snapshot.empty() && IsPictureFile(options.snapshot);
+    if (!options.snapshot.empty() && !snapshotFile) {
+        fs::create_directories(options.snapshot, ec);
+        if (ec || !fs::is_directory(options.snapshot, ec)) {
+            std::cerr << "storey run: cannot make the snapshot folder " << options.snapshot << "\n";
+            return RunExit::kBadSetup;
+        }
+        pictures.emplace(options.snapshot);
+        engine::RunReport::CollectMoments(true);
+    }
+
+    const RunState state = RunFrames(engine, mirror, options, terminal, scriptsFailure, pictures ? &*pictures : nullptr);
     mirror.Finish();
     if (g_interrupted) engine::Log::Info("storey run: interrupted, quitting");
     RunState final = state;
@@ -413,8 +468,27 @@ int Run(const RunOptions& options) {
             if (exitCode == RunExit::kGameStarted) exitCode = 1;
         }
     }
-    if (!options.snapshot.empty()) {
-        if (base::Status saved = engine::SaveUISnapshot(options.snapshot); !saved) {
+    // One line per service that ran, as the services reported them.
+    if (const std::vector<std::string> lines = engine::RunReport::Lines(); !lines.empty()) {
+        std::cout << "storey run: what ran:\n";
+        for (const std::string& line : lines) std::cout << "  " << line << "\n";
+    }
+    if (pictures) {
+        for (const std::string& failure : pictures->failures()) {
+            std::cerr << "storey run: snapshot not written to " << failure << "\n";
+            if (exitCode == RunExit::kGameStarted) exitCode = 1;
+        }
+        std::cout << "storey run: " << pictures->written().size() << " snapshot"
+                  << (pictures->written().size() == 1 ? "" : "s") << " written to " << options.snapshot;
+        if (!pictures->written().empty()) {
+            std::cout << " (";
+            for (size_t i = 0; i < pictures->written().size(); ++i)
+                std::cout << (i ? ", " : "") << pictures->written()[i] << ".png";
+            std::cout << ")";
+        }
+        std::cout << "\n";
+    } else if (snapshotFile) {
+        if (base::Status saved = SavePicture(options.snapshot); !saved) {
             std::cerr << "storey run: snapshot not written to " << options.snapshot << ": " << saved.error() << "\n";
             if (exitCode == RunExit::kGameStarted) exitCode = 1;
         } else {
@@ -459,7 +533,9 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "What the console shows besides the scripts' own lines: log (everything), warning (default), "
                     "error or off; <data>/logs/storey.log keeps everything")
         ->check(CLI::IsMember({"log", "warning", "error", "off"}));
-    run->add_option("--snapshot", options->snapshot, "Write a PNG picture of the last frame's UI to this file");
+    run->add_option("--snapshot", options->snapshot,
+                    "FILE.png: write a picture of the last frame's UI to this file; DIR: write a picture of each "
+                    "moment the game marks (lobby, building, dialogue ...) into this folder");
     run->add_option("--audio-out", options->audioOut,
                     "Write what the run played (music and effects, mixed on the frame clock) to this WAV file");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
