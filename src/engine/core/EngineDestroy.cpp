@@ -26,6 +26,7 @@ void Engine::MarkDestroy(Object* object) {
         if (go->destroyPending_) return;
         go->destroyPending_ = true;
         RefreshDestroyPending(go);
+        go->transform_->MarkLayoutChanged();  // layout leaves it out from now on
         destroyQueue_.emplace_back(go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         if (dynamic_cast<Transform*>(c)) {
@@ -36,6 +37,7 @@ void Engine::MarkDestroy(Object* object) {
         }
         if (c->destroyPending_) return;
         c->destroyPending_ = true;
+        c->gameObject_->transform_->MarkLayoutChanged();
         destroyQueue_.emplace_back(c);
     } else if (object) {
         // Engine-held assets (prefabs) are freed with the engine.
