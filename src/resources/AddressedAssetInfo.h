@@ -61,11 +61,13 @@ class AddressedAssetInfo : public std::enable_shared_from_this<AddressedAssetInf
     const AssetOwner& Refer() const { return refer_; }
     void SetRefer(AssetOwner refer) { refer_ = std::move(refer); }
 
+    // First, beside the shared count in front of the record: releasing an owner's
+    // entries touches both and nothing else in records that stay.
+    int32_t refCount = 0;
     AddressedAssetLoadType LoadType = AddressedAssetLoadType::LoadAsset;
     std::vector<CallBack> CallBacks;
     content::AsyncOperationHandle handler;  // the current operation
     bool synchronization = false;           // a started load blocks and serves before returning
-    int32_t refCount = 0;
 
     // The current operation is valid and done.
     bool IsDone() const {
