@@ -9,5 +9,6 @@ void AddRunCommand(CLI::App& app, int& exitCode);
 void AddExecCommand(CLI::App& app, int& exitCode);
 void AddPackCommand(CLI::App& app, int& exitCode);
 void AddServeCommand(CLI::App& app, int& exitCode);
+void AddKeygenCommand(CLI::App& app, int& exitCode);
 
 }  // namespace storey_app

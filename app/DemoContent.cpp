@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "content/ContentSignature.h"
 #include "content/build/ContentBuilder.h"
 #include "content/server/ContentServer.h"
 #include "content/server/LookupRoute.h"
@@ -24,7 +25,35 @@ base::Status ReplaceFolder(const fs::path& source, const fs::path& target) {
     return base::Ok();
 }
 
+// The demo's signing key: the one kept in `folder`, or a new one saved there.
+base::Result<content::SigningKey> DemoKey(const fs::path& folder) {
+    const fs::path file = folder / content::SigningKey::kPrivateFile;
+    std::error_code ec;
+    if (fs::exists(file, ec)) return content::SigningKey::Load(file);
+    auto key = content::SigningKey::Generate();
+    if (!key) return key;
+    if (base::Status saved = key->Save(folder); !saved) return base::Fail(saved.error());
+    return key;
+}
+
 }  // namespace
+
+base::Status CopyGameServerFiles(const fs::path& game, const std::vector<fs::path>& overlays,
+                                 const fs::path& servedFolder) {
+    std::vector<fs::path> sources = {game};
+    sources.insert(sources.end(), overlays.begin(), overlays.end());
+    for (const fs::path& source : sources) {
+        std::error_code ec;
+        if (!fs::is_directory(source / "server", ec)) continue;
+        fs::create_directories(servedFolder, ec);
+        fs::copy(source / "server", servedFolder, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 ec);
+        if (ec)
+            return base::Fail("cannot copy the game's server files from " + (source / "server").string() + " to " +
+                              servedFolder.string() + ": " + ec.message());
+    }
+    return base::Ok();
+}
 
 base::Result<std::unique_ptr<DemoContent>> DemoContent::Prepare(const fs::path& sample, const fs::path& work,
                                                                  const fs::path& streamingAssets) {
@@ -32,26 +61,27 @@ base::Result<std::unique_ptr<DemoContent>> DemoContent::Prepare(const fs::path& 
     if (!fs::is_directory(sample, ec) || !fs::exists(sample / "layout.json", ec))
         return base::Fail("the sample folder " + sample.string() + " is missing or has no layout.json");
 
+    auto key = DemoKey(work / "keys");
+    if (!key) return base::Fail("cannot set up the demo's signing key: " + key.error());
     const fs::path builtin = work / "builtin";
     const fs::path server = work / "server";
-    if (auto built = content::build::BuildContent(sample, builtin); !built)
+    content::build::BuildOptions options;
+    options.signingKey = &key.value();
+    if (auto built = content::build::BuildContent(sample, builtin, options); !built)
         return base::Fail("cannot pack the built-in content: " + built.error());
-    std::vector<fs::path> overlays;
-    if (fs::is_directory(sample / "v2", ec)) overlays.push_back(sample / "v2");
-    if (auto built = content::build::BuildContent(sample, server, overlays); !built)
+    if (fs::is_directory(sample / "v2", ec)) options.overlays.push_back(sample / "v2");
+    if (auto built = content::build::BuildContent(sample, server, options); !built)
         return base::Fail("cannot pack the server content: " + built.error());
 
     // What the game's own servers answer beside the content (the news board).
-    if (fs::is_directory(sample / "server", ec)) {
-        fs::copy(sample / "server", server / "server",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-        if (ec) return base::Fail("cannot copy the sample's server files: " + ec.message());
-    }
+    if (base::Status copied = CopyGameServerFiles(sample, options.overlays, server / "server"); !copied)
+        return base::Fail(copied.error());
     if (base::Status installed = ReplaceFolder(builtin / "aa", streamingAssets / "aa"); !installed)
         return base::Fail(installed.error());
 
     auto demo = std::make_unique<DemoContent>(Key{});
     demo->serverFolder_ = server / "server";
+    demo->publicKey_ = key->PublicKeyText();
     return demo;
 }
 

@@ -8,10 +8,13 @@
 //                          the server lookup and the game's news request
 //
 // Packing is deterministic, so a run over an unchanged sample writes the same bytes
-// and the player's cache stays valid from one run to the next.
+// and the player's cache stays valid from one run to the next. Both packs are signed
+// with a key kept in <work>/keys (made on the first run), so the player, given
+// PublicKey() as its "content.public_key", runs the demo verified.
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Result.h"
 
@@ -20,6 +23,12 @@ class ContentServer;
 }
 
 namespace storey_app {
+
+// Copies the files a game's own server answers beside its content (the game folder's
+// `server/`, e.g. the sample's news board, then each overlay's) into `servedFolder`,
+// the folder a content server publishes. A game without such files copies nothing.
+base::Status CopyGameServerFiles(const std::filesystem::path& game, const std::vector<std::filesystem::path>& overlays,
+                                 const std::filesystem::path& servedFolder);
 
 class DemoContent {
 public:
@@ -36,6 +45,8 @@ public:
     // "http://127.0.0.1:PORT" once the server runs.
     std::string BaseUrl() const;
     const std::filesystem::path& ServerFolder() const { return serverFolder_; }
+    // Base64 of the key that verifies the packed content.
+    const std::string& PublicKey() const { return publicKey_; }
 
     // The server-lookup URL of a content server at `baseUrl` for `accessCode`.
     static std::string LookupUrl(const std::string& baseUrl, const std::string& accessCode);
@@ -47,6 +58,7 @@ public:
 
 private:
     std::filesystem::path serverFolder_;
+    std::string publicKey_;
     std::unique_ptr<content::server::ContentServer> server_;
 };
 

@@ -6,24 +6,39 @@
 // lets n frames pass, Storey.Wait(seconds) lets simulated time pass, and
 // Storey.WaitUntil(fn [, timeout]) steps frames until fn() is true, so a
 // script can start an operation and wait for its callback. `arg` and `...`
-// carry ARGS. Exit code: 0 when the file returns normally (or returns true),
+// carry ARGS. The script has what content scripts have (docs/lua-api.md); with
+// --developer, the full standard libraries and native modules. Exit code: 0 when the file returns normally (or returns true),
 // 1 when it returns false or raises an error (message and traceback on
 // stderr); a script that quits the application (Engine.Application.Quit(n))
 // exits with n.
+//
+// With --content GAME (a game's source folder, as `storey pack` takes it) the game
+// is packed as the application's built-in content and the content package runs
+// over it, with the resource manager's pump in every frame: the script can load
+// content by address (ResManager, LocalizationManager's text tables, ...).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "AudioOut.h"
 #include "Commands.h"
 #include "Framework.h"
 #include "base/Files.h"
+#include "base/Paths.h"
+#include "content/EngineIntegration.h"
+#include "content/Package.h"
+#include "content/build/ContentBuilder.h"
+#include "resources/ResManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "lua/LuaManager.h"
@@ -130,8 +145,85 @@ void BindStorey(LuaEnv& env, ExecState& state) {
                       };
                   })
         .Function("SimulatePause", [](bool paused) { engine::Application::SimulatePause(paused); })
+        // A finger on the screen for the next frame: Storey.Touch(0, Engine.TouchPhase.Began, Engine.Vector2(x, y)).
+        .Function("Touch", [](int fingerId, engine::TouchPhase phase, engine::Vector2 position) {
+            engine::InputInjector::Touch(fingerId, phase, position);
+        })
+        // Lays a file into the streaming assets, as the application package would ship
+        // it (scripts themselves may only read there).
+        .Function("WriteStreamingAsset",
+                  [](std::string_view relative, std::string_view bytes) -> std::tuple<bool, std::optional<std::string>> {
+                      auto file = base::JoinInside(engine::Application::streamingAssetsPath(), relative);
+                      if (!file) return {false, file.error()};
+                      std::error_code ec;
+                      fs::create_directories(file->parent_path(), ec);
+                      if (auto written = base::WriteFileAtomic(*file, bytes); !written) return {false, written.error()};
+                      return {true, std::nullopt};
+                  })
         .Function("Tracked", [&state] { return state.tracked; })
         .Function("Progress", [&state] { return state.progress; });
+}
+
+// ---- require of the files beside the script ----
+// The exec script's own folder is the developer's, not content: its files are read
+// natively, outside the path rule that scripts follow.
+
+struct FoundFile {
+    bool ok = false;
+    size_t size = 0;
+    char path[4096];
+};
+
+// "<dir>/a/b.lua" or "<dir>/a/b/init.lua" for the module a.b.
+void FindBeside(FoundFile& out, std::string_view dir, std::string_view module) noexcept {
+    try {
+        std::string rel(module);
+        std::replace(rel.begin(), rel.end(), '.', '/');
+        while (!rel.empty() && rel.front() == '/') rel.erase(rel.begin());
+        for (const char* suffix : {".lua", "/init.lua"}) {
+            auto file = base::JoinInside(fs::path(dir), rel + suffix);
+            std::error_code ec;
+            if (!file || !fs::is_regular_file(*file, ec)) continue;
+            const std::string text = file->generic_string();
+            if (text.size() >= sizeof out.path) continue;
+            std::memcpy(out.path, text.data(), text.size());
+            out.size = text.size();
+            out.ok = true;
+            return;
+        }
+    } catch (...) {
+    }
+}
+
+// A searcher of package.searchers. Upvalue 1: the script's folder.
+int BesideSearcher(lua_State* L) {
+    size_t moduleSize = 0, dirSize = 0;
+    const char* module = luaL_checklstring(L, 1, &moduleSize);
+    const char* dir = lua_tolstring(L, lua_upvalueindex(1), &dirSize);
+    FoundFile found;
+    FindBeside(found, std::string_view(dir, dirSize), std::string_view(module, moduleSize));
+    if (!found.ok) {
+        lua_pushliteral(L, "\n\tno file beside the exec script");
+        return 1;
+    }
+    lua_pushlstring(L, found.path, found.size);
+    if (luaL_loadfilex(L, lua_tostring(L, -1), "t") != LUA_OK) return lua_error(L);
+    lua_insert(L, -2);
+    return 2;
+}
+
+// Puts BesideSearcher for the folder (argument 1) second in package.searchers.
+int InstallBesideSearcher(lua_State* L) {
+    lua_getglobal(L, "table");
+    lua_getfield(L, -1, "insert");
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "searchers");
+    lua_remove(L, -2);
+    lua_pushinteger(L, 2);
+    lua_pushvalue(L, 1);
+    lua_pushcclosure(L, &BesideSearcher, 1);
+    lua_call(L, 3, 0);
+    return 0;
 }
 
 // Runs the script's coroutine across frames.
@@ -194,17 +286,67 @@ engine::Routine RunScript(LuaEnv& env, LuaRef threadRef, int nargs, std::string 
 struct ExecOptions {
     std::string file;
     std::string data;
+    std::string content;
+    bool developer = false;
+    std::string audioOut;
     std::vector<std::string> args;
 };
 
+// The content package over a game's packed content, and the resource manager's
+// pump in the frame. It outlives the framework: the resource manager's records,
+// released when the framework goes, refer to the package.
+struct ExecContent {
+    engine::FrameHook pump;
+    std::unique_ptr<content::Package> package;
+};
+
+// Packs `game` into the streaming assets and starts the content package over it.
+base::Status StartContent(const fs::path& game, engine::Engine& engine, ExecContent& content) {
+    const fs::path streaming = engine::Application::streamingAssetsPath();
+    const fs::path packed = fs::path(engine::Application::temporaryCachePath()) / "exec-content";
+    auto built = content::build::BuildContent(game, packed);
+    if (!built) return base::Fail("cannot pack " + game.string() + ": " + built.error());
+    std::error_code ec;
+    fs::remove_all(streaming / "aa", ec);
+    fs::create_directories(streaming, ec);
+    fs::copy(packed / "aa", streaming / "aa", fs::copy_options::recursive, ec);
+    if (ec) return base::Fail("cannot install the packed content in " + streaming.string() + ": " + ec.message());
+    content.package = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
+    auto init = content.package->InitializeAsync();
+    for (int frame = 0; frame < 10000 && !init.IsDone(); ++frame) {
+        engine.Step(kFrameSeconds);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (init.Status() != content::AsyncOperationStatus::Succeeded)
+        return base::Fail("the content package did not start: " + init.OperationException());
+    init.Release();
+    content.pump = engine.AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
+    return base::Ok();
+}
+
 int Exec(const ExecOptions& options) {
     ExecState state;  // outlives the framework: the bound functions refer to it
+    ExecContent content;
     auto framework = AppFramework::Create({.dataDir = options.data, .sampleDir = {}});
     if (!framework) {
         std::fprintf(stderr, "storey exec: %s\n", framework.error().c_str());
         return 1;
     }
     engine::Engine& engine = (*framework)->engine();
+    if (options.developer) engine.settings().Set("lua.developer_mode", "true");
+    if (!options.content.empty()) {
+        if (base::Status started = StartContent(options.content, engine, content); !started) {
+            std::fprintf(stderr, "storey exec: %s\n", started.error().c_str());
+            return 1;
+        }
+    }
+
+    // --audio-out: record what the script plays, written when it has finished.
+    auto audioOut = AudioOut::Start(options.audioOut);
+    if (!audioOut) {
+        std::fprintf(stderr, "storey exec: %s\n", audioOut.error().c_str());
+        return 1;
+    }
 
     base::Result<std::string> text = base::ReadFile(options.file);
     if (!text) {
@@ -230,21 +372,13 @@ int Exec(const ExecOptions& options) {
     }
     // Lua files beside the script are found by require before the host's content loader.
     {
-        auto install = env->DoString(R"lua(
-            return function(dir)
-                local pattern = dir .. "/?.lua;" .. dir .. "/?/init.lua"
-                table.insert(package.searchers, 2, function(name)
-                    local path = package.searchpath(name, pattern)
-                    if not path then return "\n\tno file beside the exec script" end
-                    local chunk, err = loadfile(path)
-                    if not chunk then error(err, 0) end
-                    return chunk, path
-                end)
-            end
-        )lua",
-                                     "=storey exec");
         const std::string dir = fs::absolute(options.file).parent_path().generic_string();
-        if (install && !install->empty()) (void)install->front().AsFunction().Call(dir);
+        lua_pushcfunction(L, &InstallBesideSearcher);
+        lua_pushlstring(L, dir.data(), dir.size());
+        if (lua_pcall(L, 1, 0, 0) != LUA_OK) {
+            std::fprintf(stderr, "storey exec: %s\n", lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
     }
 
     // The script as a coroutine of the host's state, text only.
@@ -287,6 +421,12 @@ int Exec(const ExecOptions& options) {
     }
     int exitCode = state.finished ? state.exitCode : 0;
     if (engine.QuitRequested() && exitCode == 0) exitCode = engine.ExitCode();
+    if (*audioOut) {
+        if (base::Status written = (*audioOut)->Finish(std::cout, "storey exec"); !written) {
+            std::fprintf(stderr, "storey exec: %s\n", written.error().c_str());
+            if (exitCode == 0) exitCode = 1;
+        }
+    }
     if (!engine.QuitRequested()) engine::Application::Quit();
     return exitCode;
 }
@@ -299,6 +439,13 @@ void AddExecCommand(CLI::App& app, int& exitCode) {
     exec->add_option("file", options->file, "The Lua file")->required()->check(CLI::ExistingFile);
     exec->add_option("--data", options->data,
                      "Folder for the persistent data and streaming assets (default: a temporary folder)");
+    exec->add_option("--content", options->content,
+                     "A game's source folder to pack and load content from (default: no content package)")
+        ->check(CLI::ExistingDirectory);
+    exec->add_flag("--developer", options->developer,
+                   "Give the script the full standard libraries and native modules (setting lua.developer_mode)");
+    exec->add_option("--audio-out", options->audioOut,
+                     "Write what the script played (mixed on the frame clock) to this WAV file");
     exec->prefix_command();
     exec->callback([options, exec, &exitCode] {
         options->args = exec->remaining();

@@ -4,17 +4,22 @@
 
 #include "boot/BootLua.h"
 #include "data/BinarySerialize.h"
+#include "boot/launcher/CustomDownloaderInstall.h"
 #include "boot/launcher/GameLauncher.h"
 #include "boot/launcher/LauncherLua.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
+#include "engine/tween/TweenComponents.h"
 #include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
 #include "localisation/LocalisationLua.h"
 #include "lua/EngineBindings.h"
+#include "lua/LuaComponents.h"
 #include "lua/LuaManager.h"
+#include "lua/tween/TweenLua.h"
 #include "net/AES.h"
 #include "net/NetLua.h"
+#include "platform/BridgeBindings.h"
 #include "platform/PlatformBindings.h"
 #include "resources/ResManager.h"
 #include "resources/ResourcesLua.h"
@@ -32,6 +37,7 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &Common::Utils::BindDataClasses,    // data: LuaTableText, FileHelper, GZipHelper, TimeHelper
         &::Framework::Lua::BindPlatform,    // platform: DeviceUtil, DeviceBase, DeviceInfo, ClipboardManager
         &::Framework::Lua::BindSDK,         // sdk: SDKManager, Game.SDK.Firebase, Tapjoy, Bugly, journal
+        &::Framework::Lua::BindPlatformBridges,  // platform: AndroidDevice, Game.Plat.AndroidWapper/IOSWapper, NativeMessageBus, recorders
         &::Framework::Lua::BindLocalization,  // localisation: LocalizationManager, Game.TextLocalization(3D), Engine.RtlText(3D)
         &Common::Utils::RegisterSceneLua,   // scene: SceneHelper, CameraFollow, Engine.Canvas/Button/... (UI toolkit)
         &Game::RegisterUILua,               // ui: GridLayoutGroupEx, FloatUIRange, FpsUI, TipsHelper
@@ -39,6 +45,9 @@ std::vector<::Framework::Lua::Binder> ModuleBinders() {
         &::Framework::Lua::BindResources,   // resources: ResManager, AddressedAssetInfo, AssetInfo, ContentLoadEx, Content.*
         &Game::BindBoot,                    // boot: GameDefine, VersionInfo, views, GameScheduler, GameEntry
         &Game::BindLauncher,                // boot/launcher: Game.GameLauncher
+        &::Framework::Lua::BindTweens,      // lua: Common.Utils.TweenUtil, Engine.Tween(s), Engine.Ease, tween components
+        &::Framework::Lua::BindLuaBehaviours,      // lua: Framework.Lua.LuaBehavior, LuaBridge, LuaKeyValue
+        &::Framework::Lua::BindPointerEventRelay,  // lua: Common.Utils.EventTriggerListener, PassEventHander
     };
 }
 
@@ -76,6 +85,8 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
     engine::RegisterUIComponentTypes();
     Common::Utils::RegisterSceneComponentTypes();
     Game::RegisterUIComponentTypes();
+    engine::tween::RegisterTweenComponentTypes();  // TweenAnimation, TweenPathAnimation
+    ::Framework::Lua::RegisterLuaComponentTypes();  // LuaBridge, LuaBehavior, EventTriggerListener, PassEventHander
 
     auto framework = std::make_unique<AppFramework>(Key{});
     framework->engine_ = std::make_unique<engine::Engine>(eo);
@@ -91,6 +102,7 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
 
     InstallServices(LuaManager::Services());
     Game::GameLauncher::InstallHook();  // the entry scene's CheckUpdate and InitGame reach the launcher
+    Game::InstallCustomDownloader();    // the custom bundle downloader, for version records that ask for it
     return framework;
 }
 

@@ -3,21 +3,21 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <istream>
+#include <cstdio>
 #include <ostream>
 
 #include "boot/HintView.h"
 #include "boot/Labels.h"
 #include "boot/UpdateView.h"
-#include "ui/GameCanvas.h"
 #include "boot/launcher/GameLauncher.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "lua/LuaManager.h"
 #include "scene/SceneHelper.h"
+#include "ui/GameCanvas.h"
 
 namespace storey_app {
 
@@ -25,6 +25,8 @@ namespace {
 
 using Common::Utils::SceneHelper;
 using engine::GameObject;
+
+constexpr const char* kStartingTheGame = "Starting the game";
 
 // A live, shown object named `name` below the UI canvas (null when none).
 GameObject* Shown(const char* name) {
@@ -49,28 +51,32 @@ std::string Caption(GameObject* button, const char* fallback) {
     return caption.empty() ? fallback : caption;
 }
 
-std::string Percent(float value) {
-    const float pct = std::clamp(value, 0.0f, 1.0f) * 100.0f;
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%5.1f%%", static_cast<double>(pct));
+// The whole percentage of a value 0..1, rounded down: 100 only when complete.
+int WholePercent(double value) {
+    const double clamped = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+    return static_cast<int>(std::floor(clamped * 100.0 + 1e-6));
+}
+
+std::string Percent(double value) {
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "%3d%%", WholePercent(value));
     return buffer;
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
+std::string Seconds(TerminalView::Clock::duration elapsed) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.1f s", std::chrono::duration<double>(elapsed).count());
+    return buffer;
 }
 
-std::string Trimmed(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return text.substr(b, e - b + 1);
+bool GameStarted() {
+    const LuaManager* host = LuaManager::InstanceIfExists();
+    return host && host->InitCompleted();
 }
 
 }  // namespace
 
-TerminalView::TerminalView(TerminalViewOptions options) : options_(options) {
+TerminalView::TerminalView(TerminalViewOptions options) : options_(std::move(options)) {
     if (!options_.logs) return;
     // The mirror writes the log in the console's place, with the console's own choice
     // of what to show.
@@ -88,7 +94,7 @@ TerminalView::~TerminalView() {
 }
 
 void TerminalView::WriteLog(const engine::LogEntry& entry) {
-    if (!consoleWasEnabled_ || static_cast<int>(entry.level) < static_cast<int>(consoleLevel_)) return;
+    if (!consoleWasEnabled_ || !engine::Log::PassesConsoleLevel(entry, consoleLevel_)) return;
     if (options_.out && lineOpen_) {
         *options_.out << "\r\x1b[K" << std::flush;
         lineOpen_ = false;
@@ -113,8 +119,27 @@ std::string TerminalView::Bar(float value, int width) {
     bar.append(static_cast<size_t>(filled), '#');
     bar.append(static_cast<size_t>(width - filled), '-');
     bar += "] ";
-    bar += Percent(clamped);
+    bar += Percent(value);
     return bar;
+}
+
+std::string TerminalView::Size(double bytes) {
+    if (!std::isfinite(bytes) || bytes < 0) bytes = 0;
+    char buffer[32];
+    if (bytes < 1024) {
+        std::snprintf(buffer, sizeof buffer, "%.0f B", bytes);
+        return buffer;
+    }
+    const char* units[] = {"KB", "MB", "GB", "TB"};
+    double value = bytes / 1024;
+    size_t unit = 0;
+    // 1023.96 KB would print as "1024.0 KB": such a value is shown in the next unit.
+    while (unit + 1 < std::size(units) && value >= 1023.95) {
+        value /= 1024;
+        ++unit;
+    }
+    std::snprintf(buffer, sizeof buffer, "%.1f %s", value, units[unit]);
+    return buffer;
 }
 
 void TerminalView::Watch(const std::shared_ptr<Game::UpdateView>& view) {
@@ -138,35 +163,100 @@ void TerminalView::Update() {
     options_.out->flush();
 }
 
+void TerminalView::MirrorDownload(std::string& line, bool& downloading) {
+    const Game::GameLauncher* launcher = Game::GameLauncher::InstanceIfExists();
+    if (!launcher) return;
+    const Game::GameLauncher::DownloadProgress& progress = launcher->downloadProgress();
+    if (progress.started != downloadsSeen_) {
+        downloadsSeen_ = progress.started;
+        downloadShown_ = true;
+        downloadStart_ = Clock::now();
+        lastDownloadPercent_ = -1;
+    }
+    if (!downloadShown_) return;
+    if (progress.running) {
+        downloading = true;
+        const double fraction = progress.total > 0 ? progress.done / progress.total : 0.0;
+        line = "Downloading " + Size(progress.done) + " of " + Size(progress.total);
+        // A pipe gets a line per whole percent, not one per frame.
+        if (!options_.terminal && WholePercent(fraction) == lastDownloadPercent_) return;
+        lastDownloadPercent_ = WholePercent(fraction);
+        Draw(Bar(static_cast<float>(fraction), options_.barWidth) + "  " + line,
+             "launcher [" + Percent(fraction) + "] " + line);
+        return;
+    }
+    // The download has ended: a summary when it went well (the failure prompt says the rest).
+    downloadShown_ = false;
+    downloading = true;  // the splash's download read-out of this frame is not shown
+    if (!launcher->LastFailure().empty()) return;
+    retries_ = 0;
+    ClearLine();
+    *options_.out << "Downloaded " << Size(progress.total) << " in " << Seconds(Clock::now() - downloadStart_)
+                  << "\n";
+}
+
 void TerminalView::MirrorSplash() {
+    // A prompt waiting for an answer keeps its lines: nothing is drawn over them.
+    if (Game::HintView::OpenObject()) return;
     GameObject* splash = Shown(Game::UpdateView::kName);
-    if (!splash) return;
+    if (!splash || GameStarted()) {
+        ClearLine();
+        return;
+    }
     const std::string status = TextOf(SceneHelper::FindTheChildByGo(splash, "TxtHint", true));
-    const std::string progress = TextOf(SceneHelper::FindTheChildByGo(splash, "TxtProgress", true));
+    std::string progress = TextOf(SceneHelper::FindTheChildByGo(splash, "TxtProgress", true));
     GameObject* barObject = SceneHelper::FindTheChildByGo(splash, "SplashBar", true);
     const auto* slider = barObject ? barObject->GetComponent<engine::Slider>() : nullptr;
     const float bar = slider ? slider->normalizedValue() : 0.0f;
 
+    std::string downloadLine;
+    bool downloading = false;
+    MirrorDownload(downloadLine, downloading);
+    // The splash's own read-out of the download (megabytes and a second percentage) is
+    // left out, during the download and after it.
+    if (downloading) staleProgress_ = progress;
+    if (!staleProgress_.empty() && progress == staleProgress_) progress.clear();
+    if (downloading) return;
+
+    std::string label = status;
+    if (!progress.empty()) label += (label.empty() ? "" : "  ") + progress;
+    const Game::GameLauncher* launcher = Game::GameLauncher::InstanceIfExists();
+    if (label.empty() && launcher && launcher->EnterGameCount() > 0) label = kStartingTheGame;
+    if (label.empty()) {
+        ClearLine();
+        return;
+    }
+    std::string pipe = "launcher [" + Percent(bar) + "]";
+    if (!status.empty()) pipe += " " + status;
+    if (!status.empty() && !progress.empty()) pipe += " |";
+    if (!progress.empty()) pipe += " " + progress;
+    if (status.empty() && progress.empty()) pipe += " " + label;
+    // A pipe gets a line when a text changes, not when the bar alone moves.
+    if (!options_.terminal && status == lastStatus_ && progress == lastProgress_ && !lastPipeLine_.empty()) return;
+    lastStatus_ = status;
+    lastProgress_ = progress;
+    Draw(Bar(bar, options_.barWidth) + "  " + label, pipe);
+}
+
+void TerminalView::Draw(const std::string& tty, const std::string& pipe) {
     std::ostream& out = *options_.out;
     if (options_.terminal) {
-        std::string line = Bar(bar, options_.barWidth);
-        if (!status.empty()) line += "  " + status;
-        if (!progress.empty()) line += "  " + progress;
-        if (line == lastDrawn_) return;
-        lastDrawn_ = line;
-        out << "\r\x1b[K" << line;
+        if (tty == lastDrawn_) return;
+        lastDrawn_ = tty;
+        out << "\r\x1b[K" << tty;
         lineOpen_ = true;
         return;
     }
-    if (status == lastStatus_ && progress == lastProgress_) return;
-    lastStatus_ = status;
-    lastProgress_ = progress;
-    if (status.empty() && progress.empty()) return;
-    out << "launcher [" << Percent(bar) << "]";
-    if (!status.empty()) out << " " << status;
-    if (!status.empty() && !progress.empty()) out << " |";
-    if (!progress.empty()) out << " " << progress;
-    out << "\n";
+    if (pipe == lastPipeLine_) return;
+    lastPipeLine_ = pipe;
+    out << pipe << "\n";
+}
+
+void TerminalView::ClearLine() {
+    if (!options_.out || !lineOpen_) return;
+    *options_.out << "\r\x1b[K";
+    lineOpen_ = false;
+    lastDrawn_.clear();
 }
 
 void TerminalView::EndLine() {
@@ -179,6 +269,8 @@ void TerminalView::EndLine() {
 void TerminalView::Finish() {
     if (!options_.out) return;
     EndLine();
+    if (answerLineOpen_) *options_.out << "\n";  // "> " still waits for an answer
+    answerLineOpen_ = false;
     options_.out->flush();
 }
 
@@ -186,8 +278,10 @@ void TerminalView::MirrorPrompt() {
     GameObject* prompt = Game::HintView::OpenObject();
     if (!prompt) {
         promptId_ = 0;
+        answerAt_.reset();
         return;
     }
+    if (outcome_ != PromptOutcome::None) return;
     const std::string text = TextOf(At(prompt, Game::HintView::kContentPath));
     GameObject* confirmObject = At(prompt, Game::HintView::kConfirmPath);
     GameObject* cancelObject = At(prompt, Game::HintView::kCancelPath);
@@ -195,47 +289,82 @@ void TerminalView::MirrorPrompt() {
     auto* cancel = cancelObject && cancelObject->activeInHierarchy()
                        ? cancelObject->GetComponent<engine::Button>()
                        : nullptr;
-    // The same prompt still open (not answered yet, or its input has ended): nothing new.
-    if (prompt->instance_id() == promptId_ && text == promptText_ && (cancel != nullptr) == promptOffered_)
-        return;
-    promptId_ = prompt->instance_id();
-    promptText_ = text;
-    promptOffered_ = cancel != nullptr;
-
     std::ostream& out = *options_.out;
-    EndLine();
-    const std::string yes = Caption(confirmObject, "OK");
-    const std::string no = Caption(cancelObject, "Cancel");
-    out << "? " << text << "\n  [y] " << yes;
-    if (cancel) out << "   [n] " << no;
-    out << "\n";
-    if (!confirm) {
-        out << "  (the prompt has no confirm button)\n";
-        return;
+    const bool same =
+        prompt->instance_id() == promptId_ && text == promptText_ && (cancel != nullptr) == promptOffered_;
+    if (!same) {
+        promptId_ = prompt->instance_id();
+        promptText_ = text;
+        promptOffered_ = cancel != nullptr;
+        answerAt_.reset();
+        ClearLine();
+        const std::string yes = Caption(confirmObject, "OK");
+        const std::string no = Caption(cancelObject, "Cancel");
+        out << "? " << text << "\n  [y] " << yes;
+        if (cancel) out << "   [n] " << no;
+        out << "\n";
+        if (!confirm) {
+            out << "  (the prompt has no confirm button)\n";
+            return;
+        }
+        if (options_.yes) {
+            if (!options_.isRetryPrompt || !options_.isRetryPrompt(text)) {
+                out << "  --yes: " << yes << "\n";
+                confirm->Press();
+                return;
+            }
+            if (retries_ >= options_.retryWaits.size()) {
+                out << "  --yes: not trying again after " << retries_ << " retries\n";
+                outcome_ = PromptOutcome::RetriesExhausted;
+                return;
+            }
+            const auto wait = options_.retryWaits[retries_++];
+            out << "  --yes: " << yes << " in " << Seconds(wait) << " (retry " << retries_ << " of "
+                << options_.retryWaits.size() << ")\n";
+            answerAt_ = Clock::now() + wait;
+        } else if (options_.in) {
+            options_.in->DiscardTypeAhead();
+            out << "> " << std::flush;
+            answerLineOpen_ = true;
+        }
     }
-    if (options_.yes) {
-        out << "  --yes: " << yes << "\n";
+    if (!confirm) return;
+    if (answerAt_) {
+        if (Clock::now() < *answerAt_) return;
+        answerAt_.reset();
         confirm->Press();
         return;
     }
+    if (!options_.yes) AnswerFromKeys(confirm, cancel);
+}
+
+void TerminalView::AnswerFromKeys(engine::Button* confirm, engine::Button* cancel) {
     if (!options_.in) return;
-    while (true) {
-        out << "> " << std::flush;
-        std::string line;
-        if (!std::getline(*options_.in, line)) {
-            out << "\n  (no answer: the input has ended; the prompt stays open)\n";
-            return;
+    std::ostream& out = *options_.out;
+    while (std::optional<Key> key = options_.in->Next()) {
+        answerLineOpen_ = false;
+        switch (*key) {
+            case Key::Confirm:
+                out << "y\n";
+                confirm->Press();
+                return;
+            case Key::Decline:
+                out << "n\n";
+                if (cancel) {
+                    cancel->Press();
+                } else {
+                    outcome_ = PromptOutcome::Declined;
+                }
+                return;
+            case Key::EndOfInput:
+                out << "\n  (no answer: the input has ended)\n";
+                outcome_ = PromptOutcome::InputEnded;
+                return;
+            case Key::Other:
+                out << (cancel ? "\n  answer y or n\n> " : "\n  answer y, or n to stop\n> ");
+                answerLineOpen_ = true;
+                break;
         }
-        const std::string answer = Lower(Trimmed(line));
-        if (answer.empty() || answer == "y" || answer == "yes") {
-            confirm->Press();
-            return;
-        }
-        if ((answer == "n" || answer == "no") && cancel) {
-            cancel->Press();
-            return;
-        }
-        out << (cancel ? "  answer y or n\n" : "  this prompt can only be confirmed: answer y\n");
     }
 }
 

@@ -3,6 +3,7 @@
 //   storey pack    build content from a source tree
 //   storey serve   serve a content folder on 127.0.0.1
 //   storey exec    run a Lua file inside the initialised framework
+//   storey keygen  make a key pair for signing content
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     storey_app::AddExecCommand(app, exitCode);
     storey_app::AddPackCommand(app, exitCode);
     storey_app::AddServeCommand(app, exitCode);
+    storey_app::AddKeygenCommand(app, exitCode);
 
     try {
         app.parse(argc, argv);

@@ -30,6 +30,13 @@ find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)
 find_library(RECAST_LIB Recast REQUIRED)
 find_library(DETOUR_LIB Detour REQUIRED)
 
+# The font UI snapshots draw texts with (fonts-dejavu-core).
+find_file(STOREY_SNAPSHOT_FONT DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH)
+if(NOT STOREY_SNAPSHOT_FONT)
+  message(FATAL_ERROR "DejaVuSans.ttf not found in /usr/share/fonts/truetype/dejavu: install fonts-dejavu-core "
+                      "(scripts/setup), or give its path with -DSTOREY_SNAPSHOT_FONT=FILE")
+endif()
+
 if(STOREY_BUILD_TESTS)
   find_package(GTest REQUIRED)
 endif()

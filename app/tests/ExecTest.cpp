@@ -11,6 +11,7 @@
 #include "base/Files.h"
 #include "base/testing/TempDir.h"
 #include "tests/StoreyProcess.h"
+#include "tests/WavFile.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ using ::testing::HasSubstr;
 class ExecTest : public ::testing::Test {
   protected:
     // Writes `script` to a file and runs `storey exec <file> <args>`.
-    Outcome Run(const std::string& script, const std::string& args = "") {
+    Outcome Run(const std::string& script, const std::string& args = "", const std::string& flags = "") {
         const fs::path file = dir_ / "script.lua";
         EXPECT_TRUE(base::WriteFileAtomic(file, script).ok());
-        return RunStorey("exec " + file.string() + " " + args, dir_);
+        return RunStorey("exec " + flags + " " + file.string() + " " + args, dir_);
     }
 
     base::testing::TempDir tmp_;
@@ -121,7 +122,7 @@ TEST_F(ExecTest, BytecodeFilesAreRefused) {
     Outcome dump = Run(R"(
         local f = io.open(arg[1], "wb") f:write(string.dump(function() return true end)) f:close()
     )",
-                       (dir_ / "compiled.luac").string());
+                       (dir_ / "compiled.luac").string(), "--developer");
     ASSERT_EQ(dump.code, 0) << dump.err;
     const std::string command = std::string(STOREY_BINARY_DIR) + "/app/storey exec " +
                                 (dir_ / "compiled.luac").string() + " > /dev/null 2> " +
@@ -129,6 +130,27 @@ TEST_F(ExecTest, BytecodeFilesAreRefused) {
     const int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
     EXPECT_THAT(base::ReadFile(dir_ / "err").value_or(""), HasSubstr("binary chunk"));
+}
+
+TEST_F(ExecTest, AudioOutWritesWhatTheScriptPlayedAsLongAsItRan) {
+    const fs::path wav = dir_ / "exec.wav";
+    ASSERT_TRUE(base::WriteFileAtomic(dir_ / "script.lua", "Storey.Step(60)").ok());
+    Outcome o = RunStorey("exec --audio-out " + wav.string() + " " + (dir_ / "script.lua").string(), dir_);
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_THAT(o.out, HasSubstr("sound of the run"));
+    auto shape = storey_test::ReadWav(wav);
+    ASSERT_TRUE(shape) << "not a WAV file";
+    EXPECT_EQ(shape->channels, 2);
+    EXPECT_EQ(shape->rate, 44100);
+    // 60 frames of 1/60 s, and the frame the script started in.
+    EXPECT_NEAR(static_cast<double>(shape->frames), 61 * 44100.0 / 60, 44100.0 / 60);
+    EXPECT_EQ(shape->peak, 0);  // nothing played
+
+    Outcome missing = RunStorey("exec --audio-out " + (dir_ / "no" / "x.wav").string() + " " +
+                                    (dir_ / "script.lua").string(),
+                                dir_);
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_THAT(missing.err, HasSubstr("does not exist"));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "base/Paths.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace base {
 
 fs::path NormalAbsolute(const fs::path& path) {
@@ -38,6 +41,44 @@ bool IsPlainFileName(std::string_view name) {
         if (c == '/' || c == '\\' || c == '\0') return false;
     }
     return true;
+}
+
+Result<fs::path> ResolveAsSystem(const fs::path& path) {
+    constexpr int kMaxLinks = 40;
+    std::error_code ec;
+    const fs::path absolute = path.is_absolute() ? path : fs::absolute(path, ec);
+    if (ec) return Fail("cannot make " + path.string() + " absolute: " + ec.message());
+    // Components still to walk, the next one last.
+    std::vector<fs::path> pending;
+    for (const fs::path& part : absolute.relative_path()) pending.push_back(part);
+    std::reverse(pending.begin(), pending.end());
+    fs::path resolved = absolute.root_path();
+    int links = 0;
+    while (!pending.empty()) {
+        const fs::path part = std::move(pending.back());
+        pending.pop_back();
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            resolved = resolved.parent_path();
+            continue;
+        }
+        fs::path next = resolved / part;
+        const fs::file_status status = fs::symlink_status(next, ec);
+        if (!ec && fs::is_symlink(status)) {
+            if (++links > kMaxLinks) return Fail("too many symbolic links in " + path.string());
+            const fs::path target = fs::read_symlink(next, ec);
+            if (ec) return Fail("cannot read the link " + next.string() + ": " + ec.message());
+            // The target's components are walked next, from the root for an absolute target.
+            const fs::path relative = target.relative_path();
+            std::vector<fs::path> parts(relative.begin(), relative.end());
+            for (auto it = parts.rbegin(); it != parts.rend(); ++it) pending.push_back(*it);
+            if (target.is_absolute()) resolved = target.root_path();
+            continue;
+        }
+        ec.clear();
+        resolved = std::move(next);
+    }
+    return resolved;
 }
 
 std::string Generic(const fs::path& path) { return path.generic_string(); }

@@ -1,9 +1,6 @@
 #include "content/Assets.h"
 
 #include <rapidjson/document.h>
-#include <sndfile.h>
-
-#include <cstring>
 
 #include <stb_image.h>  // implementation from Debian's libstb
 
@@ -26,44 +23,6 @@ base::Result<std::shared_ptr<Texture2D>> Texture2D::Decode(std::string name, std
     std::vector<uint8_t> pixels(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     stbi_image_free(data);
     return std::make_shared<Texture2D>(std::move(name), w, h, 4, std::move(pixels));
-}
-
-namespace {
-struct MemoryFile {
-    std::string_view bytes;
-    sf_count_t pos = 0;
-};
-sf_count_t VioLength(void* user) { return static_cast<sf_count_t>(static_cast<MemoryFile*>(user)->bytes.size()); }
-sf_count_t VioSeek(sf_count_t offset, int whence, void* user) {
-    auto* f = static_cast<MemoryFile*>(user);
-    sf_count_t size = static_cast<sf_count_t>(f->bytes.size());
-    sf_count_t next = whence == SEEK_SET ? offset : whence == SEEK_CUR ? f->pos + offset : size + offset;
-    if (next < 0 || next > size) return -1;
-    f->pos = next;
-    return f->pos;
-}
-sf_count_t VioRead(void* ptr, sf_count_t count, void* user) {
-    auto* f = static_cast<MemoryFile*>(user);
-    sf_count_t size = static_cast<sf_count_t>(f->bytes.size());
-    sf_count_t n = std::min(count, size - f->pos);
-    if (n <= 0) return 0;
-    std::memcpy(ptr, f->bytes.data() + f->pos, static_cast<size_t>(n));
-    f->pos += n;
-    return n;
-}
-sf_count_t VioWrite(const void*, sf_count_t, void*) { return 0; }
-sf_count_t VioTell(void* user) { return static_cast<MemoryFile*>(user)->pos; }
-}  // namespace
-
-base::Result<std::shared_ptr<AudioClip>> AudioClip::Decode(std::string name, std::string_view bytes) {
-    MemoryFile file{bytes, 0};
-    SF_VIRTUAL_IO io{VioLength, VioSeek, VioRead, VioWrite, VioTell};
-    SF_INFO info{};
-    SNDFILE* snd = sf_open_virtual(&io, SFM_READ, &info, &file);
-    if (!snd) return base::Fail("cannot read audio clip " + name + ": " + sf_strerror(nullptr));
-    sf_close(snd);
-    if (info.samplerate <= 0 || info.channels <= 0) return base::Fail("audio clip " + name + " has no samples");
-    return std::make_shared<AudioClip>(std::move(name), info.frames, info.channels, info.samplerate);
 }
 
 std::shared_ptr<Sprite> SpriteAtlas::GetSprite(std::string_view name) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/core/Object.h"
 
 namespace content {
@@ -74,25 +75,9 @@ private:
     std::array<float, 2> pivot_;
 };
 
-// Clip data: playback is simulated, so the samples are kept only as their shape.
-class AudioClip : public Asset {
-public:
-    AudioClip(std::string name, int64_t frames, int channels, int frequency)
-        : Asset(std::move(name)), frames_(frames), channels_(channels), frequency_(frequency) {}
-    int64_t samples() const { return frames_; }  // sample frames per channel
-    int channels() const { return channels_; }
-    int frequency() const { return frequency_; }
-    float length() const { return frequency_ > 0 ? static_cast<float>(frames_) / static_cast<float>(frequency_) : 0.0f; }
-    const char* TypeName() const override { return "AudioClip"; }
-
-    // Reads WAV (or any format libsndfile reads) bytes.
-    static base::Result<std::shared_ptr<AudioClip>> Decode(std::string name, std::string_view bytes);
-
-private:
-    int64_t frames_;
-    int channels_;
-    int frequency_;
-};
+// Audio clips are the engine's own (engine/audio/AudioClip.h): the package decodes
+// them and sources play them.
+using AudioClip = engine::AudioClip;
 
 class SpriteAtlas : public Asset {
 public:

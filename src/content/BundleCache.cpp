@@ -1,6 +1,8 @@
 #include "content/BundleCache.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "base/Files.h"
 #include "base/Paths.h"
@@ -98,7 +100,8 @@ base::Status BundleCache::Commit(std::string_view bundleName, std::string_view h
     // can only lose the rename, and after a power loss a damaged "__data" fails the
     // CRC check that every load from the cache makes, and is dropped then.
     if (std::rename(verifiedFile.c_str(), target.value().c_str()) != 0)
-        return base::Fail("cannot move the bundle into the cache: " + target.value().string());
+        return base::Fail("cannot move the bundle into the cache: " + target.value().string() + ": " +
+                          std::strerror(errno));
     fs::remove(target.value().parent_path() / "__data.info", ec);
     std::lock_guard lock(mutex_);
     index_[std::string(bundleName)].insert(std::string(hash));

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct BundleDownloader::Job {
     std::atomic<bool> unsatisfiable{false};
     std::atomic<bool> tooLong{false};
     std::atomic<bool> writeFailed{false};
+    std::atomic<int> writeError{0};  // errno of the failed write
     std::atomic<int> httpError{0};
     int attemptsLeft = 0;
     int restarts = 0;
@@ -179,6 +182,10 @@ void BundleDownloader::Pump() {
 void BundleDownloader::Begin(const std::shared_ptr<Job>& job) {
     std::error_code ec;
     fs::create_directories(job->part.parent_path(), ec);
+    if (ec) {
+        Finish(job, base::Fail("cannot create the folder " + job->part.parent_path().string() + ": " + ec.message()));
+        return;
+    }
     const BundleFetch& f = job->fetch;
     const std::string expectedInfo = InfoText(f);
     int64_t have = 0;
@@ -218,7 +225,7 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
     if (job->fd >= 0) ::close(job->fd);
     job->fd = OpenPart(job->part, job->offset == 0);
     if (job->fd < 0) {
-        Finish(job, base::Fail("cannot write the download file " + job->part.string()));
+        Finish(job, base::Fail("cannot write the download file " + job->part.string() + ": " + std::strerror(errno)));
         return;
     }
     job->restart = false;
@@ -250,6 +257,7 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
             if (status == 200) {
                 // The server ignored the range: the body is the whole file from byte 0.
                 if (::ftruncate(raw->fd, 0) != 0) {
+                    raw->writeError = errno;
                     raw->writeFailed = true;
                     return false;
                 }
@@ -282,6 +290,7 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
             ssize_t n = ::write(raw->fd, data, size);
             if (n < 0) {
                 if (errno == EINTR) continue;
+                raw->writeError = errno;
                 raw->writeFailed = true;
                 return false;
             }
@@ -314,7 +323,8 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
             Request(job);
         };
         if (job->writeFailed) {
-            Finish(job, base::Fail("cannot write the download of " + f.url));
+            Finish(job, base::Fail("cannot write the download file " + job->part.string() + ": " +
+                                   std::strerror(job->writeError.load())));
             return;
         }
         if (job->restart) return startOver("the reply does not continue the partial file");

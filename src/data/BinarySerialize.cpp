@@ -5,8 +5,10 @@
 #include <system_error>
 
 #include "base/Files.h"
+#include "base/Paths.h"
 #include "base/Strings.h"
 #include "engine/core/Log.h"
+#include "scripting/ScriptPaths.h"
 
 namespace Common::Template {
 
@@ -241,10 +243,22 @@ base::Result<std::string_view> BinarySerialize::Unframe(std::string_view file) {
     return file.substr(kHeaderSize);
 }
 
-base::Result<std::string> BinarySerialize::PrepareFile(const std::string& path, std::string_view logFormat) {
+base::Result<std::string> BinarySerialize::PrepareFile(const std::string& path, std::string_view operation,
+                                                       std::string_view logFormat) {
     std::string folderPart = path, name;
     FormatPath(folderPart, name);
-    std::string folder = PersistentDataPath() + "/" + folderPart;
+    const std::string root = PersistentDataPath();
+    std::string folder = root + "/" + folderPart;
+    // Where the file really is must stay below the folder, so a save name cannot
+    // reach another file of the device.
+    auto realRoot = base::ResolveAsSystem(root);
+    auto realFile = base::ResolveAsSystem(folder + name);
+    if (path.find('\0') != std::string::npos || !realRoot || !realFile || !base::IsInside(*realRoot, *realFile) ||
+        *realFile == *realRoot) {
+        const std::string why = "the file is not inside the persistent-data folder";
+        Framework::Lua::ReportRefusedPath(operation, path, why);
+        return base::Fail(std::string(operation) + ": " + why + ": " + Framework::Lua::PathForLog(path));
+    }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) return base::Fail("cannot create " + folder + ": " + ec.message());

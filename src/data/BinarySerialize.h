@@ -256,10 +256,12 @@ public:
     static std::string PersistentDataPath();
 
     // Writes `data` to the persistent data folder + "/" + `path`. The folder is
-    // created when missing; the file is replaced in one step.
+    // created when missing; the file is replaced in one step. A path that leads out
+    // of the folder (by "..", or by a symbolic link in it) is refused with an error
+    // line, for Deserialize too.
     template <typename T>
     static base::Status Serialize(const std::string& path, const T& data) {
-        auto file = PrepareFile(path, "Binary Serialize file {0}");
+        auto file = PrepareFile(path, "BinarySerialize.Serialize", "Binary Serialize file {0}");
         if (!file) return base::Fail(file.error());
         BinaryWriter writer;
         writer.Write(data);
@@ -269,7 +271,7 @@ public:
 
     template <typename T>
     static base::Result<T> Deserialize(const std::string& path) {
-        auto file = PrepareFile(path, "Binary Deserialize file {0}");
+        auto file = PrepareFile(path, "BinarySerialize.Deserialize", "Binary Deserialize file {0}");
         if (!file) return base::Fail(file.error());
         auto body = ReadFile(*file);
         if (!body) return base::Fail(body.error());
@@ -285,7 +287,8 @@ public:
     static base::Result<std::string_view> Unframe(std::string_view file);
 
 private:
-    static base::Result<std::string> PrepareFile(const std::string& path, std::string_view logFormat);
+    static base::Result<std::string> PrepareFile(const std::string& path, std::string_view operation,
+                                                 std::string_view logFormat);
     static base::Status WriteFile(const std::string& file, std::string_view value);
     static base::Result<std::string> ReadFile(const std::string& file);
     static base::Status Failed(std::string_view prefix, const std::string& message);

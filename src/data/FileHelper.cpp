@@ -380,6 +380,11 @@ bool FileHelper::SafeCopyFile(const std::string& fromFile, const std::string& to
 }
 
 bool FileHelper::SafeCopyDir(const std::string& fromDir, const std::string& toDir, const std::string& reg) {
+    return SafeCopyDir(fromDir, toDir, reg, CopyFilter());
+}
+
+bool FileHelper::SafeCopyDir(const std::string& fromDir, const std::string& toDir, const std::string& reg,
+                             const CopyFilter& allow) {
     if (fromDir.empty() || toDir.empty() || !DirThere(fromDir)) return false;
     std::vector<fs::path> files;
     if (auto ec = ListFiles(fromDir, reg, files)) {
@@ -410,7 +415,12 @@ bool FileHelper::SafeCopyDir(const std::string& fromDir, const std::string& toDi
             if (!fileEc && !rel.empty() && *rel.begin() != "..") continue;
         }
         fs::path relative = file.lexically_normal().lexically_relative(source);
-        all = SafeCopyFile(file.string(), (fs::path(toDir) / relative).string()) && all;
+        const std::string to = (fs::path(toDir) / relative).string();
+        if (allow && !allow(file.string(), to)) {
+            all = false;
+            continue;
+        }
+        all = SafeCopyFile(file.string(), to) && all;
     }
     return all;
 }

@@ -7,6 +7,7 @@
 // "Normal attributes" here means: before a file is written, moved or deleted,
 // a missing owner-write permission is added back (the read-only mark).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,6 +66,11 @@ public:
     // below `toDir`. The file list is taken before copying, and files already
     // below `toDir` (when it lies inside `fromDir`) are not copied again.
     static bool SafeCopyDir(const std::string& fromDir, const std::string& toDir, const std::string& reg = "*.*");
+    // The same, asking `allow(from, to)` before each file is copied: a file it
+    // refuses is left out and makes the result false.
+    using CopyFilter = std::function<bool(const std::string& fromFile, const std::string& toFile)>;
+    static bool SafeCopyDir(const std::string& fromDir, const std::string& toDir, const std::string& reg,
+                            const CopyFilter& allow);
 
     // Files in the folder and all its subfolders (0 for an empty or missing path).
     // A folder whose files cannot be listed counts 0; one whose subfolders cannot

@@ -1,6 +1,7 @@
 // The data classes scripts use (see LuaBindings.h and docs/lua-api.md).
 #include "data/LuaBindings.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "data/LuaTableText.h"
 #include "data/TimeHelper.h"
 #include "scripting/LuaBridge.h"
+#include "scripting/ScriptPaths.h"
 
 namespace Common::Utils {
 
@@ -70,6 +72,70 @@ std::optional<ParseResult> Pending(std::shared_ptr<ParseResult> result) {
     return *result;
 }
 
+// ---- the path rule at the boundary (scripting/ScriptPaths.h) ----
+
+using Framework::Lua::PathAccess;
+using Framework::Lua::ScriptPath;
+constexpr PathAccess kRead = PathAccess::Read;
+constexpr PathAccess kWrite = PathAccess::Write;
+
+// A node-or-error operation on a path, behind the rule: a refusal gives nil and the reason.
+template <typename F>
+NodeOrError ParseConfined(const char* operation, const std::string& path, F parse) {
+    auto full = ScriptPath(operation, path, kRead);
+    if (!full) return {std::nullopt, path + ": refused (" + full.error() + ")"};
+    return ToLua(parse(*full));
+}
+
+std::optional<ParseResult> ParseAsyncConfined(const char* operation, const std::string& path,
+                                              std::shared_ptr<ParseResult> (*parse)(const std::string&)) {
+    auto full = ScriptPath(operation, path, kRead);
+    if (!full) return std::nullopt;
+    return Pending(parse(*full));
+}
+
+OkOrError WriteConfined(const char* operation, const std::string& path,
+                        const std::function<base::Status(const std::string&)>& write) {
+    auto full = ScriptPath(operation, path, kWrite);
+    if (!full) return {false, path + ": refused (" + full.error() + ")"};
+    return ToLua(write(*full));
+}
+
+// An asynchronous write that was refused: already done, failed, with the reason.
+WriteResult RefusedWrite(const std::string& path, const std::string& why) {
+    auto progress = std::make_shared<detail::AsyncProgress>(0.0);
+    progress->Finish(0.0, base::Fail(path + ": refused (" + why + ")"));
+    return WriteResult(progress);
+}
+
+WriteResult WriteAsyncConfined(const char* operation, const std::string& path,
+                               const std::function<std::shared_ptr<WriteResult>(const std::string&)>& write) {
+    auto full = ScriptPath(operation, path, kWrite);
+    if (!full) return RefusedWrite(path, full.error());
+    return *write(*full);
+}
+
+// A FileHelper operation whose first parameter is a path, behind the rule: `refused`
+// when the path is refused.
+template <typename R, typename... Rest>
+std::function<R(const std::string&, Rest...)> OnePath(const char* operation, PathAccess access,
+                                                       R (*op)(const std::string&, Rest...), R refused) {
+    return [operation, access, op, refused](const std::string& path, Rest... rest) -> R {
+        auto full = ScriptPath(operation, path, access);
+        if (!full) return refused;
+        return op(*full, rest...);
+    };
+}
+
+// The same for the two-path operations (from is read, to is written).
+bool TwoPaths(const char* operation, const std::string& from, const std::string& to,
+              bool (*op)(const std::string&, const std::string&)) {
+    auto source = ScriptPath(operation, from, kRead);
+    if (!source) return false;
+    auto target = ScriptPath(operation, to, kWrite);
+    return target && op(*source, *target);
+}
+
 constexpr const char* kNodeIdentity = R"lua(
 local T = Common.Utils.LuaTableText
 getmetatable(T()).__eq = T.Same
@@ -107,19 +173,29 @@ void BindLuaTableText(LuaEnv& env) {
                 })
         .Static("RemoveCommentsAndBlanks", &LuaTableText::RemoveCommentsAndBlanks)
         .Static("ParseFromFile",
-                [](const std::string& path) { return ToLua(LuaTableText::ParseFromFile(path)); })
+                [](const std::string& path) {
+                    return ParseConfined("LuaTableText.ParseFromFile", path, &LuaTableText::ParseFromFile);
+                })
         .Static("ParseFromString",
                 [](std::string_view text) { return ToLua(LuaTableText::ParseFromString(text)); })
         .Static("ParseFromFileEx",
-                [](const std::string& path) { return ToLua(LuaTableText::ParseFromFileEx(path)); })
+                [](const std::string& path) {
+                    return ParseConfined("LuaTableText.ParseFromFileEx", path, &LuaTableText::ParseFromFileEx);
+                })
         .Static("ParseFromStringEx",
                 [](std::string_view text) { return ToLua(LuaTableText::ParseFromStringEx(text)); })
         .Static("ParseFormFileAsync",
-                [](const std::string& path) { return Pending(LuaTableText::ParseFormFileAsync(path)); })
+                [](const std::string& path) {
+                    return ParseAsyncConfined("LuaTableText.ParseFormFileAsync", path,
+                                              &LuaTableText::ParseFormFileAsync);
+                })
         .Static("ParseFromStringAsync",
                 [](std::string_view text) { return Pending(LuaTableText::ParseFromStringAsync(text)); })
         .Static("ParseFormFileExAsync",
-                [](const std::string& path) { return Pending(LuaTableText::ParseFormFileExAsync(path)); })
+                [](const std::string& path) {
+                    return ParseAsyncConfined("LuaTableText.ParseFormFileExAsync", path,
+                                              &LuaTableText::ParseFormFileExAsync);
+                })
         .Static("ParseFromStringExAsync",
                 [](std::string_view text) { return Pending(LuaTableText::ParseFromStringExAsync(text)); })
         .Method("ParseLuaTable",
@@ -146,16 +222,27 @@ void BindLuaTableText(LuaEnv& env) {
                     self.node->UpdateWriteCount(offset);
                 })
         .Method("WriteToFile",
-                [](Ref& self, const std::string& path) { return ToLua(self.node->WriteToFile(path)); })
+                [](Ref& self, const std::string& path) {
+                    return WriteConfined("LuaTableText.WriteToFile", path,
+                                         [&](const std::string& full) { return self.node->WriteToFile(full); });
+                })
         .Method("WriteToFileEx",
                 [](Ref& self, const std::string& path, std::optional<std::string> tabName) {
-                    return ToLua(self.node->WriteToFileEx(path, tabName.value_or("UnknowName")));
+                    return WriteConfined("LuaTableText.WriteToFileEx", path, [&](const std::string& full) {
+                        return self.node->WriteToFileEx(full, tabName.value_or("UnknowName"));
+                    });
                 })
         .Method("WriteToFileAsync",
-                [](Ref& self, const std::string& path) { return *self.node->WriteToFileAsync(path); })
+                [](Ref& self, const std::string& path) {
+                    return WriteAsyncConfined("LuaTableText.WriteToFileAsync", path, [&](const std::string& full) {
+                        return self.node->WriteToFileAsync(full);
+                    });
+                })
         .Method("WriteToFileExAsync",
                 [](Ref& self, const std::string& path, std::optional<std::string> tabName) {
-                    return *self.node->WriteToFileExAsync(path, tabName.value_or("UnknowName"));
+                    return WriteAsyncConfined("LuaTableText.WriteToFileExAsync", path, [&](const std::string& full) {
+                        return self.node->WriteToFileExAsync(full, tabName.value_or("UnknowName"));
+                    });
                 })
         // key -> child table / key -> value (a key holding none is absent); order: TableKeys / ValueKeys.
         .Method("Table",
@@ -191,34 +278,61 @@ void BindLuaTableText(LuaEnv& env) {
     (void)env.DoString(kNodeIdentity, "=LuaTableText");
 }
 
+// Every operation that takes a path follows the path rule (ScriptPaths.h): a refused
+// path gives the operation's failure value and one error line naming it.
 void BindFileHelper(LuaEnv& env) {
     using F = FileHelper;
+    using Lines = std::vector<std::string>;
     env.Class<F>("Common.Utils.FileHelper")
-        .Static("FileExists", &F::FileExists)
-        .Static("DirExists", &F::DirExists)
+        .Static("FileExists", OnePath("FileHelper.FileExists", kRead, &F::FileExists, false))
+        .Static("DirExists", OnePath("FileHelper.DirExists", kRead, &F::DirExists, false))
         .Static("GetFileNameFromUrl", &F::GetFileNameFromUrl)
-        .Static("CheckFileDir", &F::CheckFileDir)
-        .Static("SafeWriteAllBytes", &F::SafeWriteAllBytes)
-        .Static("SafeWriteAllLines", &F::SafeWriteAllLines)
-        .Static("SafeWriteAllText", &F::SafeWriteAllText)
-        .Static("SafeDeleteFile", &F::SafeDeleteFile)
-        .Static("SafeReadAllBytes", &F::SafeReadAllBytes)
-        .Static("SafeReadAllLines", &F::SafeReadAllLines)
-        .Static("SafeReadAllText", &F::SafeReadAllText)
-        .Static("SafeReadAllBase64", &F::SafeReadAllBase64)
-        .Static("SafeClearDir", &F::SafeClearDir)
-        .Static("SafeDeleteDir", &F::SafeDeleteDir)
+        .Static("CheckFileDir", OnePath("FileHelper.CheckFileDir", kWrite, &F::CheckFileDir, false))
+        .Static("SafeWriteAllBytes", OnePath("FileHelper.SafeWriteAllBytes", kWrite, &F::SafeWriteAllBytes, false))
+        .Static("SafeWriteAllLines", OnePath("FileHelper.SafeWriteAllLines", kWrite, &F::SafeWriteAllLines, false))
+        .Static("SafeWriteAllText", OnePath("FileHelper.SafeWriteAllText", kWrite, &F::SafeWriteAllText, false))
+        .Static("SafeDeleteFile", OnePath("FileHelper.SafeDeleteFile", kWrite, &F::SafeDeleteFile, false))
+        .Static("SafeReadAllBytes", OnePath("FileHelper.SafeReadAllBytes", kRead, &F::SafeReadAllBytes,
+                                            std::optional<std::string>()))
+        .Static("SafeReadAllLines",
+                OnePath("FileHelper.SafeReadAllLines", kRead, &F::SafeReadAllLines, std::optional<Lines>()))
+        .Static("SafeReadAllText", OnePath("FileHelper.SafeReadAllText", kRead, &F::SafeReadAllText,
+                                           std::optional<std::string>()))
+        .Static("SafeReadAllBase64", OnePath("FileHelper.SafeReadAllBase64", kRead, &F::SafeReadAllBase64,
+                                             std::optional<std::string>()))
+        .Static("SafeClearDir", OnePath("FileHelper.SafeClearDir", kWrite, &F::SafeClearDir, false))
+        .Static("SafeDeleteDir", OnePath("FileHelper.SafeDeleteDir", kWrite, &F::SafeDeleteDir, false))
         .Static("SafeDeleteFiles",
                 [](const std::string& folder, std::optional<std::string> reg) {
-                    return F::SafeDeleteFiles(folder, reg.value_or("*.*"));
+                    auto full = ScriptPath("FileHelper.SafeDeleteFiles", folder, kWrite);
+                    return full && F::SafeDeleteFiles(*full, reg.value_or("*.*"));
                 })
-        .Static("SafeRenameFile", &F::SafeRenameFile)
-        .Static("SafeCopyFile", &F::SafeCopyFile)
+        .Static("SafeRenameFile",
+                [](const std::string& from, const std::string& to) {
+                    // Both ends change: the source goes away.
+                    auto source = ScriptPath("FileHelper.SafeRenameFile", from, kWrite);
+                    if (!source) return false;
+                    auto target = ScriptPath("FileHelper.SafeRenameFile", to, kWrite);
+                    return target && F::SafeRenameFile(*source, *target);
+                })
+        .Static("SafeCopyFile",
+                [](const std::string& from, const std::string& to) {
+                    return TwoPaths("FileHelper.SafeCopyFile", from, to, &F::SafeCopyFile);
+                })
         .Static("SafeCopyDir",
                 [](const std::string& from, const std::string& to, std::optional<std::string> reg) {
-                    return F::SafeCopyDir(from, to, reg.value_or("*.*"));
+                    constexpr const char* kOp = "FileHelper.SafeCopyDir";
+                    auto source = ScriptPath(kOp, from, kRead);
+                    if (!source) return false;
+                    auto target = ScriptPath(kOp, to, kWrite);
+                    if (!target) return false;
+                    // A link met on the way may lead anywhere: every file is checked too.
+                    return F::SafeCopyDir(*source, *target, reg.value_or("*.*"),
+                                          [](const std::string& file, const std::string& copy) {
+                                              return ScriptPath(kOp, file, kRead) && ScriptPath(kOp, copy, kWrite);
+                                          });
                 })
-        .Static("GetFilesCount", &F::GetFilesCount)
+        .Static("GetFilesCount", OnePath("FileHelper.GetFilesCount", kRead, &F::GetFilesCount, int64_t{0}))
         .Static("MatchesPattern", &F::MatchesPattern);
 }
 

@@ -266,6 +266,7 @@ void AddObjectStatics(ClassBuilder<T>& cls) {
 void BindObjects(LuaEnv& env) {
     auto object = env.Class<engine::Object>("Engine.Object");
     object.Method("GetInstanceID", [](const engine::Object& o) { return o.instance_id(); })
+        .Method("GetHashCode", [](const engine::Object& o) { return o.hash_code(); })
         .Property("typeName", [](const engine::Object& o) { return std::string(o.TypeName()); });
     AddObjectStatics(object);
 

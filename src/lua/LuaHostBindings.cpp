@@ -47,7 +47,7 @@ int DispatchFromLuaImpl(lua_State* L) noexcept {
 // framework's own (and in the on-screen log viewer) instead of on raw stdout.
 void LogPrinted(const char* text, size_t length) noexcept {
     try {
-        engine::Log::Info(std::string_view(text, length));
+        engine::Log::Print(std::string_view(text, length));
     } catch (...) {
         // Logging must never raise into the script.
     }

@@ -60,6 +60,12 @@ struct LuaHostServices {
     // Moves the launcher view's progress bar (percent, 0 to 100).
     std::function<void(float percent)> SetLauncherProgress;
 
+    // Told when a start of the scripts ends before the game runs: the script map
+    // cannot be loaded or read, names no scripts, or the main script fails to load
+    // or in its "Awake". `error` is the first line of the failure. Optional (the
+    // failure is logged either way); LuaManager::StartFailure() keeps it too.
+    std::function<void(const std::string& error)> ScriptsFailedToStart;
+
     // Registers each module's classes in every environment the host creates,
     // after the host's own classes.
     std::vector<Binder> binders;

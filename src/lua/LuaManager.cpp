@@ -127,6 +127,7 @@ void LuaManager::RestartLua() {
     // A start still in progress (map wait or registration) gives way to this one.
     ++m_startRun;
     ++m_registrationRun;
+    m_startFailure.reset();
     Track(kTrackLoadScripts);
     const LuaHostServices& services = Services();
     m_loadHandle.reset();
@@ -138,6 +139,7 @@ void LuaManager::RestartLua() {
     if (!m_loadHandle) {
         Log::Format(LogLevel::Error, "LuaManager.RestartLua failed! path = {0} with err = {1}", kLuaMapFile,
                     "the load could not begin");
+        StartFailed("the script map " + std::string(kLuaMapFile) + " could not be loaded");
         return;
     }
     StartCoroutine(WaitForLuaMap());
@@ -156,6 +158,7 @@ engine::Routine LuaManager::WaitForLuaMap() {
     if (!text) {
         Log::Format(LogLevel::Error, "LuaManager.RestartLua failed! path = {0} with err = {1}", kLuaMapFile,
                     "the script map did not load");
+        StartFailed("the script map " + std::string(kLuaMapFile) + " did not load");
         co_return;
     }
     StartCoroutine(RestartLua(std::move(*text)));
@@ -176,17 +179,27 @@ engine::Routine LuaManager::RestartLua(std::string luaFilesText) {
     // Only the latest registration runs: an earlier one still in progress stops
     // at its next frame instead of counting into this one.
     const uint64_t run = ++m_registrationRun;
+    m_startFailure.reset();
     Reset();
     InitLuaEnv();
     std::vector<std::string> entries;
+    std::optional<std::string> mapError;
     if (auto map = Common::Template::Serialization<std::string>::FromJson(luaFilesText); map) {
         entries = std::move(map->target);
     } else {
         Log::Format(LogLevel::Error, "LuaManager.RestartLua failed! path = {0} with err = {1}", kLuaMapFile,
                     map.error());
+        mapError = "the script map " + std::string(kLuaMapFile) + " cannot be read: " + map.error();
     }
     co_await engine::NextFrame();
     if (run != m_registrationRun) co_return;
+    if (mapError) {
+        StartFailed(*mapError);
+    } else if (entries.empty()) {
+        Log::Format(LogLevel::Warning, "LuaManager: the script map {0} names no scripts; nothing starts",
+                    kLuaMapFile);
+        StartFailed("the script map " + std::string(kLuaMapFile) + " names no scripts");
+    }
 
     const int total = static_cast<int>(entries.size());
     m_total = total;
@@ -213,7 +226,10 @@ engine::Routine LuaManager::RestartLua(std::string luaFilesText) {
             base::Status loaded = ReloadMainStatus();
             UnloadOwner(LuaValue(this));
             released = true;
-            if (!loaded) co_return;
+            if (!loaded) {
+                StartFailed("the main script failed to start: " + loaded.error());
+                co_return;
+            }
         }
         SetLauncherProgress(30.0f + 60.0f * progress);
     }
@@ -357,6 +373,13 @@ void LuaManager::SetLauncherProgress(float percent) {
         return;
     }
     services.SetLauncherProgress(percent);
+}
+
+void LuaManager::StartFailed(const std::string& error) {
+    const std::string firstLine = error.substr(0, error.find('\n'));
+    m_startFailure = firstLine;
+    const LuaHostServices& services = Services();
+    if (services.ScriptsFailedToStart) services.ScriptsFailedToStart(firstLine);
 }
 
 void LuaManager::Track(const std::string& properties) {

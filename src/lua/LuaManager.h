@@ -101,6 +101,9 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
     int Total() const { return m_total; }
     int CurrentCount() const { return m_current; }
     int Failed() const { return m_failed; }
+    // Why the latest start of the scripts ended before the game ran (its first
+    // line), or none: a start in progress or one that succeeded.
+    const std::optional<std::string>& StartFailure() const { return m_startFailure; }
     bool HasDispatcher() const { return static_cast<bool>(m_pDispatcher); }
     const std::shared_ptr<Framework::Lua::TextLoadHandle>& LoadHandle() const { return m_loadHandle; }
 
@@ -125,6 +128,8 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
     engine::Routine CallInitWhenReady();
     void SetLauncherProgress(float percent);
     void Track(const std::string& properties);
+    // Records and reports (ScriptsFailedToStart) that the current start failed.
+    void StartFailed(const std::string& error);
 
     std::unique_ptr<Framework::Lua::LuaEnv> m_pLuaEnv;
     std::unique_ptr<Framework::Lua::LuaEnv> m_retiredEnv;  // disposed, kept until the next frame
@@ -139,6 +144,7 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
     int m_current = 0;
     int m_failed = 0;
     std::shared_ptr<Framework::Lua::TextLoadHandle> m_loadHandle;
+    std::optional<std::string> m_startFailure;
     // Counts starts and registrations, so that a newer one stops an older one still running.
     uint64_t m_startRun = 0;
     uint64_t m_registrationRun = 0;

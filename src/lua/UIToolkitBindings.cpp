@@ -1,6 +1,6 @@
 #include "lua/UIToolkitBindings.h"
 
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
@@ -12,6 +12,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "lua/RenderBindings.h"
 #include "scripting/LuaBridge.h"
 
 namespace Framework::Lua {
@@ -22,15 +23,6 @@ void BindCanvases(LuaEnv& env) {
     env.Class<engine::UIBehaviour>("Engine.UIBehaviour")
         .Base<engine::Behaviour>()
         .Method("IsActive", &engine::UIBehaviour::IsActive);
-    env.Class<engine::Camera>("Engine.Camera")
-        .Base<engine::Behaviour>()
-        .StaticProperty("main", &engine::Camera::main)
-        .Field("orthographic", &engine::Camera::orthographic)
-        .Field("orthographicSize", &engine::Camera::orthographicSize)
-        .Field("fieldOfView", &engine::Camera::fieldOfView)
-        .Field("nearClipPlane", &engine::Camera::nearClipPlane)
-        .Field("farClipPlane", &engine::Camera::farClipPlane)
-        .Field("depth", &engine::Camera::depth);
     env.Class<engine::Canvas>("Engine.Canvas")
         .Base<engine::UIBehaviour>()
         .Field("renderMode", &engine::Canvas::renderMode)
@@ -246,7 +238,14 @@ void BindEvents(LuaEnv& env) {
     env.Class<engine::BaseEventData>("Engine.BaseEventData")
         .Method("Use", &engine::BaseEventData::Use)
         .Property("used", &engine::BaseEventData::used)
-        .Property("selectedObject", &engine::BaseEventData::selectedObject);
+        // Event data handed to scripts keeps no event system of its own (it may outlive
+        // it): the selection is then the current event system's.
+        .Property("selectedObject",
+                  [](const engine::BaseEventData& e) -> engine::GameObject* {
+                      if (e.eventSystem()) return e.selectedObject();
+                      engine::EventSystem* current = engine::EventSystem::current();
+                      return current ? current->currentSelectedGameObject() : nullptr;
+                  });
     env.Class<engine::PointerEventData>("Engine.PointerEventData")
         .Base<engine::BaseEventData>()
         .Field("pointerId", &engine::PointerEventData::pointerId)
@@ -277,6 +276,7 @@ void BindEvents(LuaEnv& env) {
 }  // namespace
 
 void BindUIToolkit(LuaEnv& env) {
+    BindRender(env);  // cameras, textures, materials: the UI toolkit sits on them
     BindCanvases(env);
     BindGraphics(env);
     BindControls(env);

@@ -4,7 +4,10 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <tuple>
+#include <utility>
 
 #include "base/Files.h"
 #include "base/Paths.h"
@@ -214,12 +217,21 @@ engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std:
                 HTTPManager::ForLog(fullName));
     (void)request->Send(*client);
     uint64_t length = 0;
+    // A frame that brought no new bytes and no length is not a new report: the log
+    // and the callback hear of the first state and of each change (the last of which
+    // is the end, reported before the callback).
+    std::optional<std::tuple<uint64_t, uint64_t, float>> reported;
     while (true) {
         // The length is known once the headers are in, which may be in the same frame
         // as the end of the transfer: read it before the final report too.
         const bool done = request->isDone();
         if (length == 0) length = ContentLength(*request);
-        ReportProgress(*request, length, progress);
+        const std::tuple<uint64_t, uint64_t, float> now{request->downloadedBytes(), length,
+                                                        request->downloadProgress()};
+        if (reported != now) {
+            ReportProgress(*request, length, progress);
+            reported = now;
+        }
         if (done) {
             if (cb) cb(request);
             co_return;

@@ -8,6 +8,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Screen.h"
+#include "platform/PlatformDevice.h"
 #include "sdk/Firebase.h"
 
 namespace {
@@ -64,7 +65,7 @@ void DeviceUtil::Init() {
 
 DeviceBase* DeviceUtil::Device() {
     DeviceState& s = State();
-    if (!s.m_Device) s.m_Device = std::make_unique<DeviceBase>();
+    if (!s.m_Device) s.m_Device = Game::Plat::MakeConfiguredDevice();
     return s.m_Device.get();
 }
 

@@ -29,7 +29,10 @@ public:
     // Without the canvas or the child both stay empty.
     static void Init();
 
-    // The device object, made on first use.
+    // The device object, made on first use: the kind the setting "platform.device"
+    // names (PlatformDevice.h; DeviceBase by default). When making it fails (an
+    // AndroidDevice whose bridge fails) the error goes to the caller and the next use
+    // tries again.
     static DeviceBase* Device();
     // Replaces the device object (platform set-up, tests). The replaced object drops its
     // low-memory handler and is kept until the engine goes, so a script that still holds

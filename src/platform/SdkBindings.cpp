@@ -14,17 +14,10 @@
 #include "sdk/FirebaseEvent.h"
 #include "sdk/SdkServices.h"
 #include "sdk/Tapjoy.h"
+#include "platform/PushOnlyStack.h"
 #include "platform/SDKManager.h"
 
 namespace Framework::Lua {
-
-// Records that only travel from native code to scripts, as plain tables.
-template <typename T>
-struct PushOnlyStack {
-    static bool Is(lua_State*, int) { return false; }
-    static T Get(lua_State*, int idx) { ThrowArgError(idx, "nothing (read-only record)"); }
-    static std::string Name(lua_State*) { return "table"; }
-};
 
 template <>
 struct Stack<Game::SDK::JournalEntry> : PushOnlyStack<Game::SDK::JournalEntry> {

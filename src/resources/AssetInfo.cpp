@@ -6,20 +6,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "resources/ResManager.h"
+#include "resources/SafeCall.h"
 
-namespace {
-
-template <typename Fn, typename... Args>
-void CallSafely(const Fn& fn, Args&&... args) {
-    if (!fn) return;
-    try {
-        fn(std::forward<Args>(args)...);
-    } catch (const std::exception& e) {
-        engine::Log::Format(engine::LogLevel::Exception, "Asset callback failed: {0}", e.what());
-    }
-}
-
-}  // namespace
+using resources_detail::CallSafely;
 
 std::shared_ptr<AssetInfo> AssetInfo::Self() {
     if (auto self = weak_from_this().lock()) return self;

@@ -4,8 +4,8 @@
 // The resource manager keeps one record per path (GetAssetInfo) and serves its
 // legacy operations (Load, LoadCoroutine, LoadAsync and their instantiate
 // forms) through it. A record loads its asset from the legacy asset bundles
-// (IAssetBundleSource, filled in by the asset-bundle manager; without one the
-// bundle side finds nothing) and falls back to the engine's built-in resources
+// (IAssetBundleSource: the asset-bundle manager unless ResManager is given
+// another source) and falls back to the engine's built-in resources
 // (engine::Resources::Load). A path that names the built-in resources
 // ("Resources/" inside it) skips the bundle side for the synchronous load.
 //

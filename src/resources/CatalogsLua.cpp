@@ -10,8 +10,11 @@
 
 #include "content/ContentCatalog.h"
 #include "content/ResourceLocator.h"
-#include "scripting/LuaBridge.h"
+#include "base/Strings.h"
+#include "content/Package.h"
 #include "resources/ResManager.h"
+#include "scripting/LuaBridge.h"
+#include "scripting/ScriptPaths.h"
 
 namespace Framework::Lua {
 
@@ -150,6 +153,15 @@ void BindValues(LuaEnv& env) {
         .Method("ToString", [](const D& d) { return d.ToString(); });
 }
 
+// A catalog address a script gives: an http(s) address, or a file (tokens resolved
+// as the package resolves them) that scripts may read.
+bool ReadableCatalog(const std::string& path) {
+    const content::Package* package = content::Package::Current();
+    const std::string resolved = package ? package->ResolveInternalId(path) : path;
+    if (base::StartsWith(resolved, "http://") || base::StartsWith(resolved, "https://")) return true;
+    return Framework::Lua::ScriptPath("ResManager.UpdateCatalogs", resolved, Framework::Lua::PathAccess::Read).ok();
+}
+
 void BindOperations(LuaEnv& env) {
     env.Class<ResManager>("ResManager")
         .Constant("kCdnUrlProperty", std::string(ResManager::kCdnUrlProperty))
@@ -175,8 +187,11 @@ void BindOperations(LuaEnv& env) {
                 [](std::string url, LuaValue refer, OptionalCb cb) {
                     return M()->CheckCatalog(url, std::move(refer), Callback(std::move(cb)));
                 })
+        // A catalog file follows the path rule (scripting/ScriptPaths.h); a refused one
+        // gives an invalid handle, as when there is no package.
         .Static("UpdateCatalogs",
-                [](std::string cachePath, LuaValue refer, OptionalCb cb) {
+                [](std::string cachePath, LuaValue refer, OptionalCb cb) -> content::AsyncOperationHandle {
+                    if (!ReadableCatalog(cachePath)) return {};
                     return M()->UpdateCatalogs(cachePath, std::move(refer), Callback(std::move(cb)));
                 })
         // keys (the carrier) and keyList (the bundles to fetch).

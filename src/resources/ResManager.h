@@ -206,11 +206,12 @@ class ResManager : public Common::Template::Singleton<ResManager> {
         customDownloader_ = std::move(downloader);
     }
     Common::Extend::ICustomBundleCache* CustomDownloader() const { return customDownloader_.get(); }
-    // The legacy asset bundles (the asset-bundle manager); none: bundles give nothing.
+    // The legacy asset bundles: the asset-bundle manager (AssetsBundleManager), or
+    // the source set here (tools, tests); setting none goes back to the manager.
     void SetAssetBundleSource(std::shared_ptr<IAssetBundleSource> source) {
         assetBundleSource_ = std::move(source);
     }
-    IAssetBundleSource* AssetBundleSource() const { return assetBundleSource_.get(); }
+    IAssetBundleSource* AssetBundleSource() const;
 
   protected:
     void Init() override;

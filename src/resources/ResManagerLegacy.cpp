@@ -1,6 +1,12 @@
 // ResManager: the legacy per-path loads (AssetInfo records).
 #include "resources/ResManager.h"
 
+#include "resources/AssetsBundleManager.h"
+
+IAssetBundleSource* ResManager::AssetBundleSource() const {
+    return assetBundleSource_ ? assetBundleSource_.get() : &AssetsBundleManager::Source();
+}
+
 std::shared_ptr<AssetInfo> ResManager::GetAssetInfo(const std::string& _path) {
     return GetAssetInfo(_path, nullptr);
 }

@@ -94,7 +94,8 @@ void BindContentValues(LuaEnv& env) {
         .Property("floats", [](const content::Material& m) { return m.floats; })
         .Property("textures", [](const content::Material& m) { return m.textures; });
     env.Class<content::AudioClip>("Content.AudioClip")
-        .Base<content::Asset>()
+        .Base<engine::Object>()
+        .Property("name", &content::AudioClip::name)
         .Property("length", &content::AudioClip::length)
         .Property("channels", &content::AudioClip::channels)
         .Property("frequency", &content::AudioClip::frequency)
@@ -478,6 +479,7 @@ void BindResources(LuaEnv& env) {
     InstallFastPath(env, "LuaAPI_AInstantiateSync", &FastRequest<AddressedAssetLoadType::LoadInstantiate>);
     BindCatalogs(env);
     BindContentLoadEx(env);
+    BindLegacyBundles(env);
 }
 
 void InstallResourceServicesForLuaHost(LuaHostServices& services) {

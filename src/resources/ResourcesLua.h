@@ -10,7 +10,9 @@
 //   Content.AsyncOperationStatus, Content.LoadSceneMode, and the asset classes
 //   Content.TextAsset, Content.Texture2D, Content.Sprite, Content.SpriteAtlas,
 //   Content.Material, Content.AudioClip,
-//   and the catalog operations with their values (BindCatalogs, CatalogsLua.h).
+//   the catalog operations with their values (BindCatalogs, CatalogsLua.h),
+//   and the legacy bundle manager: AssetsBundleManager, AssetBundleInfo,
+//   AssetBundleInfoLoadResult, Content.AssetBundle (BindLegacyBundles).
 // See docs/lua-api.md.
 //
 // InstallResourceServicesForLuaHost fills the Lua host's content slots: script
@@ -22,6 +24,7 @@ class LuaEnv;
 struct LuaHostServices;
 
 void BindResources(LuaEnv& env);
+void BindLegacyBundles(LuaEnv& env);  // LegacyBundlesLua.cpp; part of BindResources
 
 void InstallResourceServicesForLuaHost(LuaHostServices& services);
 

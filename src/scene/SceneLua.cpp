@@ -2,8 +2,10 @@
 
 #include <tuple>
 
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/Timeline.h"
 #include "engine/core/ComponentTypes.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
@@ -19,11 +21,21 @@
 #include "scripting/LuaBridge.h"
 #include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
+#include "scene/SceneHelperLuaBehavior.h"
+#include "scene/SceneHelperLua.h"
+#include "scene/audio/AudioLua.h"
+#include "scene/PhysicsNavLua.h"
+#include "scene/dialogue/DialogueLua.h"
 
 namespace Common::Utils {
 
 void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<Game::Camera::CameraFollow>();
+    engine::ComponentTypes::Register<engine::AudioSource>();  // scenes and templates name these
+    engine::ComponentTypes::Register<engine::AudioListener>();
+    engine::ComponentTypes::Register<engine::PlayableDirector>();
+    RegisterPhysicsNavComponentTypes();  // colliders, bodies, navmesh surfaces, agents, relays
+    RegisterDialogueTypes();  // dialogue: DialogueTreeController, DialogueActor, phone-chat graph types
 }
 
 namespace {
@@ -91,6 +103,19 @@ void BindSceneHelper(LuaEnv& env) {
 void RegisterSceneLua(LuaEnv& env) {
     Framework::Lua::BindUIToolkit(env);
     BindSceneHelper(env);
+    RegisterAudioLua(env);  // AudioManager and the engine's audio classes
+    BindPhysicsAndNav(env);    // Engine.Collider ..., Engine.Physics, Engine.NavMesh ...
+    BindAgentsAndRelays(env);  // AIPathNav, ColliderResponse, ConstructTrigger
+    BindSceneHelperNav(env);   // SceneHelper: navigation
+    BindDialogue(env);  // dialogue: Engine.Dialogue.*, the phone-chat classes, SceneHelper's dialogue ops
+    BindSceneHelperLuaBehavior(env);  // SceneHelper: GetOrAddLuaBehavior
+    BindSceneHelperCameras(env);    // SceneHelper: cameras, screen and pointer
+    BindSceneHelperGeometry(env);   // SceneHelper: geometry
+    BindSceneHelperRendering(env);  // SceneHelper: rendering, materials and layers
+    BindSceneHelperTextures(env);   // SceneHelper: textures and sprites
+    BindSceneHelperTimelines(env);  // SceneHelper: timelines
+    BindSceneHelperOther(env);      // SceneHelper: text, flags, platform calls
+    BindSceneExtensions(env);       // Common.Extend.ExtentionUtil, SceneObjectExtend; class-table forms
 }
 
 }  // namespace Common::Utils

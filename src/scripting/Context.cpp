@@ -64,8 +64,10 @@ int InstanceToString(lua_State* L) {
     return 1;
 }
 
+// The collector's call, but reachable as a value: only a userdata of one of our
+// classes is taken for an object header.
 int OwnedGc(lua_State* L) {
-    auto* h = static_cast<ObjectHeader*>(lua_touserdata(L, 1));
+    ObjectHeader* h = ViewObject(L, 1).header;
     if (h && h->kind == ObjectKind::Owned && h->alive) {
         h->alive = false;
         if (h->destroy) h->destroy(h->ptr);

@@ -16,6 +16,13 @@
 // precompiled bytecode is refused by DoString, the loaders, require, load,
 // loadfile and dofile (Lua does not verify bytecode; a crafted chunk can
 // corrupt memory).
+//
+// Scripts also get least privilege (ScriptLibraries.h): no process control, no
+// native libraries, file access only inside the application's folders
+// (ScriptPaths.h), and a debug library of traceback and getinfo. A developer
+// environment (LuaEnvOptions::developerMode, setting "lua.developer_mode")
+// keeps the full standard libraries and the native module searchers, for a
+// debugger such as "emmy_core".
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -44,6 +51,9 @@ struct LuaEnvOptions {
     std::vector<Loader> loaders;
     ErrorReporter reporter;  // default: engine::Log error with the traceback
     int gcStepKb = 0;        // Tick(): LUA_GCSTEP size; 0 is one basic step
+    // Full standard libraries and native searchers. Unset: the running engine's
+    // setting "lua.developer_mode" (off without an engine).
+    std::optional<bool> developerMode;
 };
 
 class LuaEnv {
@@ -97,6 +107,7 @@ public:
     void Dispose();
     bool IsDisposed() const { return L_ == nullptr; }
 
+    bool developerMode() const { return developerMode_; }
     lua_State* state() const { return L_; }
     BridgeContext* context() const { return context_.get(); }
 
@@ -108,6 +119,7 @@ private:
     lua_State* L_ = nullptr;
     std::unique_ptr<BridgeContext> context_;
     int gcStepKb_ = 0;
+    bool developerMode_ = false;
 };
 
 template <typename T>

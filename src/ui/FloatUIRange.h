@@ -6,7 +6,7 @@
 // values near 0.8 on the wrong side are what switches it.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "scene/CameraFollow.h"
 

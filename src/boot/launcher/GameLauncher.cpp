@@ -102,6 +102,7 @@ void GameLauncher::SetProgress(double percent) {
 
 void GameLauncher::OfferRetry(const std::string& why) {
     Log::Error("GameLauncher: " + why + "; offering to try again");
+    lastFailure_ = why;
     HintView::Show(GetText(Text::TXT_TIP_DOWNLOAD_FAIL), [self = engine::Handle<GameLauncher>(this)] {
         if (GameLauncher* launcher = self.get()) launcher->CheckUpdate();
     });

@@ -102,6 +102,21 @@ class GameLauncher : public Common::Template::UGlobalSingleton<GameLauncher> {
     // How often EnterGame ran.
     int EnterGameCount() const { return enterGameCount_; }
 
+    // The bundle download as it stands, in bytes, for views beside the launcher's own
+    // (the terminal): `started` counts the downloads begun so far, `running` is true
+    // while one is under way.
+    struct DownloadProgress {
+        uint64_t started = 0;
+        bool running = false;
+        double done = 0;
+        double total = 0;
+    };
+    const DownloadProgress& downloadProgress() const { return downloadProgress_; }
+    // Why the last check or download failed (the text behind the failure prompt, with
+    // the system's reason and the file where there is one); "" when none has failed
+    // since the last download began.
+    const std::string& LastFailure() const { return lastFailure_; }
+
     // The stored setting that keeps the last looked-up content server.
     static constexpr const char* kCdnUrlKey = "CDN_URL";
 
@@ -144,6 +159,9 @@ class GameLauncher : public Common::Template::UGlobalSingleton<GameLauncher> {
     void ClearContentCache();
     void SetProgressText(const std::string& text);
     void SetProgress(double percent);
+    // downloadProgress() and LastFailure() around one bundle download.
+    void BeginDownloadProgress(double total);
+    void EndDownloadProgress(bool succeeded, const std::string& failure);
 
     std::string catalogText;
     content::AsyncOperationHandle updateHandler;
@@ -153,6 +171,8 @@ class GameLauncher : public Common::Template::UGlobalSingleton<GameLauncher> {
     std::vector<engine::RoutineHandle> routines_;
     Timeouts timeouts_;
     int enterGameCount_ = 0;
+    DownloadProgress downloadProgress_;
+    std::string lastFailure_;
 };
 
 }  // namespace Game

@@ -8,6 +8,7 @@
 #include "base/Files.h"
 #include "base/Strings.h"
 #include "boot/launcher/LauncherCache.h"
+#include "boot/launcher/LauncherSignature.h"
 #include "boot/launcher/LauncherSteps.h"
 #include "boot/launcher/LauncherText.h"
 #include "data/FileHelper.h"
@@ -57,11 +58,15 @@ engine::Routine GameLauncher::CheckCatalog(content::RuntimeData runTimeData) {
         cachedHash = FileHelper::SafeReadAllText(hashPath).value_or("");
     } else if (auto builtin = ReadText(BuiltinPath(GameDefine::ASSET_CATALOG_HASH))) {
         cachedHash = std::move(*builtin);
-        // The built-in catalog becomes the cached one.
+        // The built-in catalog becomes the cached one (with its signature, when it has one).
         if (!FileHelper::FileExists(cachePath) && !catalogText.empty()) {
             FileHelper::CheckFileDir(cachePath);
             if (auto written = base::WriteFileAtomic(cachePath, catalogText); !written)
                 Log::Error("checkHandler: cannot copy the built-in catalog: " + written.error());
+            const std::string builtinSignature =
+                BuiltinPath(std::string(GameDefine::ASSET_CATALOG_INFO) + std::string(content::kSignatureSuffix));
+            if (FileHelper::FileExists(builtinSignature))
+                FileHelper::SafeCopyFile(builtinSignature, cachePath + std::string(content::kSignatureSuffix));
         }
     }
     Log::Info("checkHandler remoteHash->" + remoteHash + " cachedHash->" + cachedHash.value_or(""));
@@ -82,7 +87,21 @@ engine::Routine GameLauncher::CheckCatalog(content::RuntimeData runTimeData) {
         const std::string md5 = LauncherCache::FileMd5(cachePath);
         Log::Info("checkHandler fileMd5->" + md5 + " cachedHash->" + *cachedHash + "  cachedJson ->" +
                   cachePath);
-        if (md5 == base::Trim(*cachedHash)) {
+        // With a key set, the cached catalog is loaded only while it verifies; one that
+        // does not is treated as one whose MD5 does not match.
+        const std::shared_ptr<LauncherSignature> signature = LauncherSignature::ForPlayer();
+        base::Status verified = base::Ok();
+        if (md5 == base::Trim(*cachedHash) && signature) {
+            const std::string signatureFile = cachePath + std::string(content::kSignatureSuffix);
+            verified = signature->CheckLocal(cachePath, signatureFile);
+            if (!verified) {
+                Log::Format(LogLevel::Error, "checkHandler cached catalog signature refused! path->{0} err->{1}",
+                            cachePath, verified.error());
+                FileHelper::SafeDeleteFile(cachePath);
+                FileHelper::SafeDeleteFile(signatureFile);
+            }
+        }
+        if (md5 == base::Trim(*cachedHash) && verified) {
             co_await UpdateCatalogs(cachePath);
         } else {
             DownloadCatalogs(url, cachePath, remoteHash);
@@ -124,13 +143,28 @@ void GameLauncher::DownloadCatalogs(const std::string& url, const std::string& c
                 launcher->EnterGame(false);
                 return;
             }
-            if (!FileHelper::SafeRenameFile(download, cachePath)) {
-                launcher->EnterGame(false);
-                return;
-            }
-            (void)base::SyncPath(fs::path(cachePath).parent_path());
-            launcher->SetProgress(100);
-            launcher->Start(launcher->UpdateCatalogs(cachePath));
+            auto install = [self, download, cachePath] {
+                GameLauncher* launcher = self.get();
+                if (!launcher) return;
+                if (!FileHelper::SafeRenameFile(download, cachePath)) {
+                    launcher->EnterGame(false);
+                    return;
+                }
+                (void)base::SyncPath(fs::path(cachePath).parent_path());
+                launcher->SetProgress(100);
+                launcher->Start(launcher->UpdateCatalogs(cachePath));
+            };
+            // Signed content: the catalog is renamed into place (and loaded) only once
+            // its signature verifies; the signature is kept beside it for later starts.
+            LauncherSignature::Gate(
+                url, download, cachePath + std::string(content::kSignatureSuffix), launcher->timeouts().version,
+                install, [self, url](const std::string& why) {
+                    Log::Format(LogLevel::Error,
+                                "downLoadHandler catalog signature refused! url->{0} err->{1}; playing the content "
+                                "at hand",
+                                ForLog(url), why);
+                    if (GameLauncher* launcher = self.get()) launcher->EnterGame(false);
+                });
         },
         [self](float fraction, uint64_t, uint64_t) {
             Log::Format(LogLevel::Log, "downLoadHandler percent->{0}", fraction);

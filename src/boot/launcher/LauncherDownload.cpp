@@ -107,6 +107,7 @@ engine::Routine GameLauncher::GetDownloadSize(content::LocationList keyList, boo
 engine::Routine GameLauncher::DownloadFiles(ResManager::KeyList keys, float totalSize) {
     content::AsyncOperationHandle download = ResManager::Instance()->DownloadDependenciesAsync(keys, this);
     const double total = totalSize;
+    BeginDownloadProgress(total);
     const double start = total * download.PercentComplete();
     const double remaining = total - start;
     const std::string downloading = GetText(Text::TXT_TIP_DOWNLOADING);
@@ -114,6 +115,7 @@ engine::Routine GameLauncher::DownloadFiles(ResManager::KeyList keys, float tota
     for (float fraction = download.PercentComplete();
          download.IsValid() && !download.IsDone() && fraction < 1.0f; fraction = download.PercentComplete()) {
         const double done = total * fraction;
+        downloadProgress_.done = done;
         const double bar = remaining > 0 ? Text::TruncatedPercent((done - start) / remaining) : 0.0;
         SetProgress(bar);
         SetProgressText(Text::Format(downloading, Text::SizeReadout(done, total, Text::Fixed1(bar))));
@@ -123,7 +125,9 @@ engine::Routine GameLauncher::DownloadFiles(ResManager::KeyList keys, float tota
     SetProgress(100);
     SetProgressText(Text::Format(downloading, Text::SizeReadout(total, total, "100")));
     Log::Format(LogLevel::Log, "downloadHadler Status->{0}", StatusText(download));
-    if (Succeeded(download)) {
+    const bool succeeded = Succeeded(download);
+    EndDownloadProgress(succeeded, succeeded ? std::string() : download.OperationException());
+    if (succeeded) {
         co_await CheckUpdateHandler(false);
         co_return;
     }
@@ -146,9 +150,12 @@ engine::Routine GameLauncher::DownloadFiles(content::LocationList keyList, float
     std::shared_ptr<ICustomDownloadResult> run =
         customDownloader_ ? customDownloader_->CreateDownload(std::move(items)) : nullptr;
     const double total = totalSize;
+    BeginDownloadProgress(total);
     const std::string downloading = GetText(Text::TXT_TIP_DOWNLOADING);
     while (true) {
         if (!run || (run->IsDone() && !run->IsSuccess())) {
+            EndDownloadProgress(false, run ? "the custom downloader reported a failed download"
+                                           : "the custom downloader is not available");
             Log::Error("downloadHadler DownloadFiles Error!");
             HintView::Show(GetText(Text::TXT_TIP_DOWNLOAD_FAIL), [self = engine::Handle<GameLauncher>(this)] {
                 if (GameLauncher* launcher = self.get()) launcher->Start(launcher->CheckUpdateHandler(true));
@@ -156,17 +163,37 @@ engine::Routine GameLauncher::DownloadFiles(content::LocationList keyList, float
             co_return;
         }
         if (run->IsDone()) {
+            EndDownloadProgress(true, {});
             SetProgress(100);
             SetProgressText(Text::Format(downloading, Text::SizeReadout(total, total, Text::Fixed1(100))));
             co_await CheckUpdateHandler(true);
             co_return;
         }
         const double current = static_cast<double>(run->CurrentSize());
+        downloadProgress_.done = current;
         const double bar = total > 0 ? Text::TruncatedPercent(current / total) : 0.0;
         SetProgress(bar);
         SetProgressText(Text::Format(downloading, Text::SizeReadout(current, total, Text::Fixed1(bar))));
         co_await engine::NextFrame();
     }
+}
+
+void GameLauncher::BeginDownloadProgress(double total) {
+    ++downloadProgress_.started;
+    downloadProgress_.running = true;
+    downloadProgress_.done = 0;
+    downloadProgress_.total = total;
+    lastFailure_.clear();
+}
+
+void GameLauncher::EndDownloadProgress(bool succeeded, const std::string& failure) {
+    downloadProgress_.running = false;
+    if (succeeded) {
+        downloadProgress_.done = downloadProgress_.total;
+        return;
+    }
+    // Each bundle's own failure has been logged where it happened.
+    lastFailure_ = failure.empty() ? "the download failed" : failure;
 }
 
 }  // namespace Game

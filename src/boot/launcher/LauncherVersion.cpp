@@ -6,6 +6,7 @@
 #include "boot/HintView.h"
 #include "boot/launcher/LauncherCache.h"
 #include "boot/launcher/LauncherSettings.h"
+#include "boot/launcher/LauncherSignature.h"
 #include "boot/launcher/LauncherSteps.h"
 #include "boot/launcher/LauncherText.h"
 #include "data/FileHelper.h"
@@ -60,10 +61,64 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
     SetProgressText(GetText(Text::TXT_TIP_CHECK_LOCAL_RES));
 
     const std::string versionPath = path.value();
+    const engine::Handle<GameLauncher> handle(this);
+    // What follows a record that arrived (and, with a key set, verified).
+    auto useRecord = [self = handle, runTimeData, versionPath] {
+        GameLauncher* launcher = self.get();
+        if (!launcher) return;
+        auto text = FileHelper::SafeReadAllText(versionPath);
+        if (!text) {
+            launcher->EnterGame(false);
+            return;
+        }
+        // A 200 reply is not yet a version record: an empty body or a captive portal's
+        // page would read as version 1.0.0 and send a newer build down the "server is
+        // older" branch, which empties the content cache. Such a reply counts as a
+        // failed download.
+        if (const std::string why = UnusableVersionRecord(*text); !why.empty()) {
+            Log::Warning("checkHandler: the server's version record is unusable (" + why +
+                         "); playing the content at hand");
+            launcher->EnterGame(false);
+            return;
+        }
+        VersionInfo::TarStr() = std::move(*text);
+        const int server = VersionInfo::NewVerInt();
+        const int local = VersionInfo::AppVerInt();
+        const int mode = VersionInfo::ForceUpdate();
+        Log::Info("checkHandler server version->" + VersionInfo::NewVer() + " local version->" +
+                  VersionInfo::AppVer());
+        Log::Format(LogLevel::Log, "checkHandler server->{0} local->{1}  update mode ->{2}", server,
+                    local, mode);
+        if (local == server) {
+            launcher->Start(launcher->CheckCatalog(runTimeData));
+        } else if (local > server) {
+            launcher->ClearContentCache();
+            launcher->EnterGame(false);
+        } else if (mode == 0) {
+            launcher->EnterGame(false);
+        } else {
+            const std::string prompt = Text::Format(GetText(Text::TXT_TIP_GO_STORE),
+                                                    std::to_string(local), std::to_string(server));
+            std::function<void()> cancel;
+            if (mode == 1)
+                cancel = [self] {
+                    if (GameLauncher* l = self.get()) l->EnterGame(false);
+                };
+            HintView::Show(
+                prompt,
+                [] {
+                    engine::Application::OpenURL(StorePageUrl(LauncherSettings::FromEngine(),
+                                                              DeviceInfo::GetAppBundleIdentifier()));
+                    engine::Application::Quit();
+                },
+                std::move(cancel));
+        }
+    };
+    const int timeout = timeouts_.version;
     HTTPManager::Instance()->DownloadFile(
         url, versionPath,
-        [self = engine::Handle<GameLauncher>(this), runTimeData,
-         versionPath](std::shared_ptr<engine::WebRequest> request) {
+        [self = handle, url, versionPath, timeout,
+         useRecord = std::move(useRecord)](std::shared_ptr<engine::WebRequest> request) {
             GameLauncher* launcher = self.get();
             if (!launcher) return;
             if (!request || request->responseCode() != 200) {
@@ -73,53 +128,16 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
                 launcher->EnterGame(false);
                 return;
             }
-            auto text = FileHelper::SafeReadAllText(versionPath);
-            if (!text) {
-                launcher->EnterGame(false);
-                return;
-            }
-            // A 200 reply is not yet a version record: an empty body or a captive portal's
-            // page would read as version 1.0.0 and send a newer build down the "server is
-            // older" branch, which empties the content cache. Such a reply counts as a
-            // failed download.
-            if (const std::string why = UnusableVersionRecord(*text); !why.empty()) {
-                Log::Warning("checkHandler: the server's version record is unusable (" + why +
-                             "); playing the content at hand");
-                launcher->EnterGame(false);
-                return;
-            }
-            VersionInfo::TarStr() = std::move(*text);
-            const int server = VersionInfo::NewVerInt();
-            const int local = VersionInfo::AppVerInt();
-            const int mode = VersionInfo::ForceUpdate();
-            Log::Info("checkHandler server version->" + VersionInfo::NewVer() + " local version->" +
-                      VersionInfo::AppVer());
-            Log::Format(LogLevel::Log, "checkHandler server->{0} local->{1}  update mode ->{2}", server,
-                        local, mode);
-            if (local == server) {
-                launcher->Start(launcher->CheckCatalog(runTimeData));
-            } else if (local > server) {
-                launcher->ClearContentCache();
-                launcher->EnterGame(false);
-            } else if (mode == 0) {
-                launcher->EnterGame(false);
-            } else {
-                const std::string prompt = Text::Format(GetText(Text::TXT_TIP_GO_STORE),
-                                                        std::to_string(local), std::to_string(server));
-                std::function<void()> cancel;
-                if (mode == 1)
-                    cancel = [self] {
-                        if (GameLauncher* l = self.get()) l->EnterGame(false);
-                    };
-                HintView::Show(
-                    prompt,
-                    [] {
-                        engine::Application::OpenURL(StorePageUrl(LauncherSettings::FromEngine(),
-                                                                  DeviceInfo::GetAppBundleIdentifier()));
-                        engine::Application::Quit();
-                    },
-                    std::move(cancel));
-            }
+            // Signed content: a record that does not verify is never read.
+            LauncherSignature::Gate(
+                url, versionPath, versionPath + std::string(content::kSignatureSuffix), timeout, useRecord,
+                [self, url](const std::string& why) {
+                    Log::Format(LogLevel::Error,
+                                "checkHandler version record signature refused! url->{0} err->{1}; playing the "
+                                "content at hand",
+                                ForLog(url), why);
+                    if (GameLauncher* launcher = self.get()) launcher->EnterGame(false);
+                });
         },
         {}, timeouts_.version);
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "boot/tests/BootTestSupport.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
@@ -120,7 +123,13 @@ TEST_F(GameSchedulerTest, ResetSwitchesTheLanguageAndTheSwitchAlwaysCompletes) {
         engine::Application::SetSystemLanguage(SystemLanguage::German);
         if (c.stored) engine::Prefs::SetString(GameScheduler::kLanguageKey, c.stored);
         GameScheduler::Instance()->Reset();
-        for (int i = 0; i < 500 && !LocalizationManager::Initialize(); ++i) Step();
+        // The table loads on the content package's workers: wait by the clock, not
+        // by a frame count, so a loaded machine cannot make the load look stuck.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!LocalizationManager::Initialize() && std::chrono::steady_clock::now() < deadline) {
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         EXPECT_TRUE(LocalizationManager::Initialize()) << (c.stored ? c.stored : "(none)");
         EXPECT_EQ(LocalizationManager::curLanguage(), c.chosen) << (c.stored ? c.stored : "(none)");
         if (std::string(c.chosen) == "English") {

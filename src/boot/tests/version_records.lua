@@ -2,11 +2,9 @@
 -- read. The local one is searched for on access (nothing has read it before this
 -- script writes it); the server one, once parsed, stays even when TarStr changes.
 local VersionInfo = Game.GameDefine.VersionInfo
-local FileHelper = Common.Utils.FileHelper
 
-local folder = Engine.Application.streamingAssetsPath .. "/aa"
-assert(FileHelper.CheckFileDir(folder .. "/version.txt") ~= false)
-assert(FileHelper.SafeWriteAllText(folder .. "/version.txt", [[
+-- The build's record, as the application package ships it.
+assert(Storey.WriteStreamingAsset("aa/version.txt", [[
 Version = {
     app_ver = "1.2.3", channel = "Default", enable_update = "true", platform = "android_release",
     platform_list = { android_release = { locale = "en_us", platform = "android", isDebug = "false", }, },

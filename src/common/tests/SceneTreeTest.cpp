@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "common/CoolDownBtnItem.h"
 #include "common/SceneTree.h"
@@ -58,6 +61,28 @@ TEST_F(SceneTree, FindTheChildSearchesDepthFirstOnlyWhenAskedTo) {
     EXPECT_EQ(FindTheChildByGo(root, "Hidden", true), hidden);
     EXPECT_EQ(FindTheChild(static_cast<GameObject*>(nullptr), "Target", true), nullptr);
     EXPECT_EQ(FindTheChildByGo(root, "Nowhere", true), nullptr);
+}
+
+// A plain name takes a faster walk than a path; both must answer alike, objects being
+// destroyed (and everything below them) included.
+TEST_F(SceneTree, APlainNameFindsWhatTheSamePathFinds) {
+    GameObject* root = GameObject::Create("Root");
+    std::vector<GameObject*> all{root};
+    std::mt19937 rng(11);
+    for (int i = 0; i < 400; ++i) {
+        GameObject* parent = all[rng() % all.size()];
+        all.push_back(Child(parent, ("N" + std::to_string(rng() % 40)).c_str()));
+    }
+    for (int i = 0; i < 12; ++i) engine::Destroy(all[1 + rng() % (all.size() - 1)]);
+    for (int n = 0; n < 40; ++n) {
+        const std::string name = "N" + std::to_string(n);
+        SCOPED_TRACE(name);
+        engine::Transform* plain = FindTheChild(root, name, true);
+        EXPECT_EQ(plain, FindTheChild(root, "./" + name, true));
+        if (plain) {
+            EXPECT_FALSE(plain->gameObject()->IsDestroyPending());
+        }
+    }
 }
 
 TEST_F(SceneTree, AddChildToParentWithAndWithoutKeepingWorldPlacement) {

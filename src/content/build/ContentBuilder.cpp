@@ -15,6 +15,8 @@
 #include "content/AssetBundle.h"
 #include "content/Assets.h"
 #include "content/ContentCatalog.h"
+#include "content/ContentSignature.h"
+#include "content/LegacyLayout.h"
 #include "content/Providers.h"
 #include "engine/core/Log.h"
 
@@ -30,6 +32,9 @@ bool ValidBundleName(std::string_view name) {
         if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-')) return false;
     return true;
 }
+
+// The legacy layout's folder below OUT.
+constexpr const char* kLegacyFolder = "legacy";
 
 // Fixed entry time: 2000-01-01 00:00 UTC, so rebuilding gives the same bytes.
 constexpr time_t kEntryTime = 946684800;
@@ -180,6 +185,11 @@ base::Status WriteIfChanged(const fs::path& path, std::string_view bytes) {
 
 base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& output,
                                        const std::vector<fs::path>& overlays) {
+    return BuildContent(source, output, BuildOptions{overlays, nullptr});
+}
+
+base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& output, const BuildOptions& options) {
+    const std::vector<fs::path>& overlays = options.overlays;
     // Later overlays win; the source is the base.
     std::vector<fs::path> roots(overlays.rbegin(), overlays.rend());
     roots.push_back(source);
@@ -227,6 +237,7 @@ base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& o
     std::map<std::string, int> bundleIndex;
     std::vector<AssetInfo> assets;
     std::map<std::string, std::string> assetBundle;
+    std::vector<std::pair<std::string, std::string>> legacyAssets;  // address -> bytes, for the legacy layout
     for (const auto& b : layout->bundles) {
         auto& list = files[b.name];
         std::sort(list.begin(), list.end());
@@ -239,6 +250,7 @@ base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& o
             if (!info) return base::Fail(info.error());
             assets.push_back(info.value());
             assetBundle[address] = b.name;
+            if (options.legacyLayout) legacyAssets.emplace_back(address, bytes.value());
             entries.emplace_back(address, std::move(bytes.value()));
         }
         auto zip = MakeBundleBytes(entries);
@@ -285,6 +297,38 @@ base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& o
         writes.emplace_back("server/version.txt", version.value());
     }
 
+    if (options.legacyLayout) {
+        auto legacy = MakeLegacyLayout(legacyAssets, options.signingKey);
+        if (!legacy) return base::Fail("legacy layout: " + legacy.error());
+        for (auto& [name, bytes] : legacy->files) writes.emplace_back(std::string(kLegacyFolder) + "/" + name, std::move(bytes));
+        if (legacy->signedRoot) report.signedFiles.push_back(std::string(kLegacyFolder) + "/" + std::string(kLegacyRootBundle));
+        else {
+            std::error_code ec;
+            fs::remove(output / kLegacyFolder / (std::string(kLegacyRootBundle) + std::string(kSignatureSuffix)), ec);
+        }
+        report.legacyBundles = std::move(legacy->bundles);
+    }
+
+    // The catalogs and version records, signed over their exact bytes.
+    std::vector<std::string> stale;
+    for (size_t i = 0, n = writes.size(); i < n; ++i) {
+        const std::string name = fs::path(writes[i].first).filename().string();
+        if (name != "catalog.json" && name != "version.txt") continue;
+        const std::string signature = writes[i].first + std::string(kSignatureSuffix);
+        if (!options.signingKey) {
+            stale.push_back(signature);
+            continue;
+        }
+        std::string text = options.signingKey->Sign(writes[i].second);
+        if (text.empty()) return base::Fail("cannot sign " + writes[i].first);
+        writes.emplace_back(signature, text + "\n");
+        report.signedFiles.push_back(writes[i].first);
+    }
+    for (const std::string& rel : stale) {
+        std::error_code ec;
+        fs::remove(output / rel, ec);
+    }
+
     // Bundles of an earlier build that this one no longer makes are removed.
     std::set<std::string> keep;
     for (const auto& [rel, bytes] : writes) keep.insert(rel);
@@ -293,6 +337,14 @@ base::Result<BuildReport> BuildContent(const fs::path& source, const fs::path& o
         for (fs::directory_iterator it(output / side, ec), end; !ec && it != end; it.increment(ec)) {
             std::string name = it->path().filename().string();
             if (base::EndsWith(name, ".bundle") && !keep.count(std::string(side) + "/" + name)) fs::remove(it->path(), ec);
+        }
+    }
+    if (options.legacyLayout) {
+        std::error_code ec;
+        for (fs::directory_iterator it(output / kLegacyFolder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string name = it->path().filename().string();
+            const bool bundleFile = base::EndsWith(name, ".pkg") || base::EndsWith(name, ".u3d");
+            if (bundleFile && !keep.count(std::string(kLegacyFolder) + "/" + name)) fs::remove(it->path(), ec);
         }
     }
     for (const auto& [rel, bytes] : writes) {

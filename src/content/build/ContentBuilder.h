@@ -6,6 +6,12 @@
 // application ("builtin") or only on the content server ("remote"). OUT gets:
 //   OUT/aa/      settings.json, catalog.json, catalog.hash, built-in bundles, version.txt
 //   OUT/server/  catalog.json, catalog.hash, every bundle, version.txt
+// with the legacy layout option also
+//   OUT/legacy/  AssetBundles (root bundle with the manifest), one bundle per asset folder
+//                (content/build/LegacyLayoutWriter.h)
+// and, when a signing key is given, "catalog.json.sig" and "version.txt.sig" beside
+// each catalog and version record (content/ContentSignature.h); an unsigned build
+// removes the signatures an earlier build left there.
 // The same input always gives the same bytes: files are taken in sorted order,
 // zip entries carry a fixed time, and JSON is written in a fixed order.
 #include <cstdint>
@@ -14,6 +20,11 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "content/build/LegacyLayoutWriter.h"
+
+namespace content {
+class SigningKey;
+}
 
 namespace content::build {
 
@@ -46,6 +57,18 @@ struct BuildReport {
     std::vector<BuiltBundle> bundles;
     std::string catalogHash;
     size_t assetCount = 0;
+    std::vector<std::string> signedFiles;  // below OUT ("server/catalog.json", ...)
+    std::vector<LegacyBundle> legacyBundles;  // with BuildOptions::legacyLayout
+};
+
+struct BuildOptions {
+    // Laid over SRC, later ones winning (see BuildContent).
+    std::vector<std::filesystem::path> overlays;
+    // Signs every catalog and version record; none: an unsigned build.
+    const SigningKey* signingKey = nullptr;
+    // Also writes the legacy bundle layout into OUT/legacy (its root bundle signed
+    // with `signingKey` when given).
+    bool legacyLayout = false;
 };
 
 // Packs a zip archive of (entry name -> bytes), deterministically.
@@ -56,5 +79,7 @@ base::Result<std::string> MakeBundleBytes(const std::vector<std::pair<std::strin
 // replace or add to the source's, so a content update is kept as just its changes.
 base::Result<BuildReport> BuildContent(const std::filesystem::path& source, const std::filesystem::path& output,
                                        const std::vector<std::filesystem::path>& overlays = {});
+base::Result<BuildReport> BuildContent(const std::filesystem::path& source, const std::filesystem::path& output,
+                                       const BuildOptions& options);
 
 }  // namespace content::build

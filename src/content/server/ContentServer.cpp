@@ -14,7 +14,7 @@ namespace {
 const char* ContentType(const fs::path& path) {
     std::string ext = base::ToLower(path.extension().string());
     if (ext == ".json") return "application/json";
-    if (ext == ".txt" || ext == ".hash") return "text/plain";
+    if (ext == ".txt" || ext == ".hash" || ext == ".sig") return "text/plain";
     return "application/octet-stream";
 }
 }  // namespace
@@ -24,15 +24,12 @@ ContentServer::ContentServer(fs::path root) : root_(base::NormalAbsolute(root)) 
     // connection carry them instead of closing it every 5 requests (each reconnect
     // risks a dropped handshake on a short listen queue and a stall of the transfer).
     server_.set_keep_alive_max_count(10000);
-    // An idle kept-alive connection is closed after a second: Stop() waits for every
-    // connection's idle wait to end, so a longer one would hold the shutdown up.
-    server_.set_keep_alive_timeout(1);
+    // An idle kept-alive connection waits in the gate, not in a worker, and Stop()
+    // closes it at once: it may stay open as long as a player needs between requests.
+    server_.set_keep_alive_timeout(5);
     // Small replies (hash files, version records) go out at once: with Nagle's rule on a
     // kept-alive connection each one waits for the client's delayed ACK (about 40 ms).
     server_.set_tcp_nodelay(true);
-    // Enough workers for the players' kept-alive connections plus new ones; httplib
-    // takes ownership of the queue it is handed.
-    server_.new_task_queue = [] { return new httplib::ThreadPool(64); };
     std::error_code ec;
     canonicalRoot_ = fs::weakly_canonical(root_, ec);
     if (ec) canonicalRoot_ = root_;
@@ -132,13 +129,9 @@ base::Result<int> ContentServer::Bind(const std::string& host, int port) {
         server_.Get("/(.*)", [this](const httplib::Request& req, httplib::Response& res) { ServeFile(req, res); });
     }
     host_ = host;
-    if (port == 0) {
-        port_ = server_.bind_to_any_port(host);
-        if (port_ <= 0) return base::Fail("cannot bind to " + host);
-    } else {
-        if (!server_.bind_to_port(host.c_str(), port)) return base::Fail("cannot bind to " + host + ":" + std::to_string(port));
-        port_ = port;
-    }
+    auto bound = server_.Bind(host, port);
+    if (!bound) return bound;
+    port_ = bound.value();
     return port_;
 }
 
@@ -149,17 +142,17 @@ std::string ContentServer::BaseUrl() const {
 
 void ContentServer::Start() {
     if (thread_.joinable()) return;
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // listen_after_bind sets the running flag right away; wait for it so Stop() works at once.
+    thread_ = std::thread([this] { server_.Serve(); });
+    // Serve() marks itself serving first thing; wait for it so Stop() works at once.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline)
+    while (!server_.Serving() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void ContentServer::Run() { server_.listen_after_bind(); }
+void ContentServer::Run() { server_.Serve(); }
 
 void ContentServer::Stop() {
-    server_.stop();
+    server_.Stop();
     if (thread_.joinable()) thread_.join();
 }
 

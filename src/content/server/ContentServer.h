@@ -3,6 +3,11 @@
 // range requests, logs every request, and refuses any path that leads outside
 // the folder. Other modules add routes through http() (e.g. the game's
 // server-lookup endpoint) before Start().
+//
+// Connections are handled by GatedHttpServer: a request's headers must arrive
+// within a fixed total time (10 s by default), slow or idle clients wait in one
+// poll loop instead of holding a worker each, and Stop() returns at once, closing
+// kept-alive connections.
 #include <httplib.h>
 
 #include <atomic>
@@ -12,6 +17,7 @@
 #include <thread>
 
 #include "base/Result.h"
+#include "content/server/GatedHttpServer.h"
 
 namespace content::server {
 
@@ -35,7 +41,11 @@ public:
     // Serves on a background thread (Start) or on the calling thread until Stop (Run).
     void Start();
     void Run();
+    // Ends serving: waiting and idle connections are closed, requests in progress cut.
     void Stop();
+
+    // The header time limit and the other bounds of the connection gate (before Start).
+    void SetGateLimits(const GateLimits& limits) { server_.SetLimits(limits); }
 
     // Quiet servers (benchmarks) log nothing per request.
     void SetRequestLogging(bool enabled) { logRequests_ = enabled; }
@@ -53,7 +63,7 @@ private:
 
     std::filesystem::path root_;
     std::filesystem::path canonicalRoot_;
-    httplib::Server server_;
+    GatedHttpServer server_;
     std::string host_;
     int port_ = 0;
     std::thread thread_;

@@ -1,10 +1,14 @@
 #include "engine/core/Log.h"
 
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
+#include <memory>
+#include <system_error>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +27,7 @@ struct LogState {
     std::thread::id mainThread;
     bool mainThreadSet = false;
     std::shared_ptr<spdlog::logger> console;
+    std::shared_ptr<spdlog::logger> file;  // guarded by mutex; written outside it (the sink locks itself)
 
     LogState() {
         console = std::make_shared<spdlog::logger>("storey", std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
@@ -83,28 +88,91 @@ const char* LogLevelName(LogLevel level) {
     return "log";
 }
 
-void Log::Write(LogLevel level, std::string_view text, std::string_view stackTrace) {
+namespace {
+
+void WriteTo(spdlog::logger& logger, LogLevel level, std::string_view text, std::string_view stackTrace) {
+    if (stackTrace.empty())
+        logger.log(SpdLevel(level), "{}", text);
+    else
+        logger.log(SpdLevel(level), "{}\n{}", text, stackTrace);
+}
+
+void WriteEntry(const LogEntry& entry) {
     LogState& s = State();
     if (!s.enabled.load(std::memory_order_relaxed)) return;
     if (s.consoleEnabled.load(std::memory_order_relaxed) &&
-        static_cast<int>(level) >= s.consoleLevel.load(std::memory_order_relaxed)) {
-        if (stackTrace.empty())
-            s.console->log(SpdLevel(level), "{}", text);
-        else
-            s.console->log(SpdLevel(level), "{}\n{}", text, stackTrace);
-    }
-    LogEntry entry{level, std::string(text), std::string(stackTrace)};
-    std::vector<Listener> listeners;
+        Log::PassesConsoleLevel(entry, static_cast<LogLevel>(s.consoleLevel.load(std::memory_order_relaxed))))
+        WriteTo(*s.console, entry.level, entry.text, entry.stackTrace);
+    std::shared_ptr<spdlog::logger> file;
+    std::vector<Log::Listener> listeners;
+    bool deliver = false;
     {
         std::lock_guard lock(s.mutex);
-        if (s.listeners.empty()) return;
-        if (!OnMainThread(s)) {
-            s.queued.push_back(std::move(entry));
-            return;
+        file = s.file;
+        if (!s.listeners.empty()) {
+            if (OnMainThread(s)) {
+                listeners = Snapshot(s);
+                deliver = true;
+            } else {
+                s.queued.push_back(entry);
+            }
         }
-        listeners = Snapshot(s);
     }
+    if (file) WriteTo(*file, entry.level, entry.printed ? "[print] " + entry.text : entry.text, entry.stackTrace);
+    if (!deliver) return;
     Deliver(listeners, entry);
+}
+
+}  // namespace
+
+void Log::Write(LogLevel level, std::string_view text, std::string_view stackTrace) {
+    if (!Enabled()) return;
+    WriteEntry(LogEntry{level, std::string(text), std::string(stackTrace)});
+}
+
+void Log::Print(std::string_view text) {
+    if (!Enabled()) return;
+    LogEntry entry{LogLevel::Log, std::string(text), {}};
+    entry.printed = true;
+    WriteEntry(std::move(entry));
+}
+
+bool Log::PassesConsoleLevel(const LogEntry& entry, LogLevel minimum) {
+    return entry.printed || static_cast<int>(entry.level) >= static_cast<int>(minimum);
+}
+
+base::Status Log::OpenFile(const std::filesystem::path& path, size_t maxBytes, size_t keepFiles) {
+    std::error_code ec;
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path(), ec);
+        if (ec) return base::Fail("cannot create the log folder " + path.parent_path().string() + ": " + ec.message());
+    }
+    std::shared_ptr<spdlog::logger> file;
+    try {
+        auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.string(), std::max<size_t>(maxBytes, 1),
+                                                                           keepFiles);
+        file = std::make_shared<spdlog::logger>("storey-file", std::move(sink));
+        file->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+        file->set_level(spdlog::level::trace);
+        // Every line reaches the disk at once: the file is what is read after a crash.
+        file->flush_on(spdlog::level::trace);
+    } catch (const spdlog::spdlog_ex& e) {
+        return base::Fail("cannot open the log file " + path.string() + ": " + e.what());
+    }
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.file = std::move(file);
+    return base::Ok();
+}
+
+void Log::CloseFile() {
+    LogState& s = State();
+    std::shared_ptr<spdlog::logger> file;
+    {
+        std::lock_guard lock(s.mutex);
+        file.swap(s.file);
+    }
+    if (file) file->flush();
 }
 
 void Log::SetEnabled(bool enabled) { State().enabled = enabled; }

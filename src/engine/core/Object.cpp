@@ -7,10 +7,7 @@
 namespace engine {
 
 namespace {
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 0;
-};
+using Slot = ObjectRegistry::Slot;
 
 struct Registry {
     std::vector<Slot> slots{Slot{}};  // slot 0 is never used
@@ -36,6 +33,8 @@ void ObjectRegistry::Enter(Object* object, uint32_t& slot, uint32_t& generation)
     } else {
         slot = static_cast<uint32_t>(r.slots.size());
         r.slots.emplace_back();
+        slots_ = r.slots.data();
+        slotCount_ = r.slots.size();
     }
     Slot& s = r.slots[slot];
     s.object = object;
@@ -50,13 +49,6 @@ void ObjectRegistry::Leave(uint32_t slot) {
     r.slots[slot].object = nullptr;
     r.free.push_back(slot);
     --r.live;
-}
-
-Object* ObjectRegistry::Lookup(uint32_t slot, uint32_t generation) {
-    Registry& r = TheRegistry();
-    if (slot == 0 || slot >= r.slots.size()) return nullptr;
-    const Slot& s = r.slots[slot];
-    return s.generation == generation ? s.object : nullptr;
 }
 
 size_t ObjectRegistry::LiveCount() { return TheRegistry().live; }

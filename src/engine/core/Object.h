@@ -28,6 +28,11 @@ public:
     // A stable id for the life of the object (slot and generation combined);
     // never reused while the process runs for a different object with the same slot.
     uint64_t instance_id() const { return (static_cast<uint64_t>(generation_) << 32) | slot_; }
+    // A 32-bit hash of the instance id (its two halves combined), for scripts that key by it.
+    int32_t hash_code() const {
+        const uint64_t id = instance_id();
+        return static_cast<int32_t>(static_cast<uint32_t>(id ^ (id >> 32)));
+    }
 
     // Name of the most derived type, for messages ("GameObject", "Button" ...).
     virtual const char* TypeName() const { return "Object"; }
@@ -95,13 +100,27 @@ const T* ObjectCast(const Object* object) {
 // The registry of live objects. Main-thread only, like the rest of the engine.
 class ObjectRegistry {
 public:
-    static Object* Lookup(uint32_t slot, uint32_t generation);
+    // Inline: every Handle::get() asks it, many times a frame.
+    static Object* Lookup(uint32_t slot, uint32_t generation) {
+        if (slot == 0 || slot >= slotCount_) return nullptr;
+        const Slot& s = slots_[slot];
+        return s.generation == generation ? s.object : nullptr;
+    }
     static size_t LiveCount();
+
+    // One entry of the table.
+    struct Slot {
+        Object* object = nullptr;
+        uint32_t generation = 0;
+    };
 
 private:
     friend class Object;
     static void Enter(Object* object, uint32_t& slot, uint32_t& generation);
     static void Leave(uint32_t slot);
+    // The table's storage, as Lookup reads it (kept by Enter when the table grows).
+    static inline const Slot* slots_ = nullptr;
+    static inline size_t slotCount_ = 0;
 };
 
 template <typename T>

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/core/Screen.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/ComponentScan.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UISystem.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/core/Transform.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransformUtility.h"

@@ -6,7 +6,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 
 namespace engine {
 

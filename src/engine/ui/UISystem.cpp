@@ -4,7 +4,8 @@
 #include <memory>
 #include <tuple>
 
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/EventSystem.h"
@@ -19,7 +20,7 @@
 namespace engine {
 
 void RegisterUIComponentTypes() {
-    ComponentTypes::Register<Camera>();
+    RegisterRenderComponentTypes();  // cameras and renderers
     ComponentTypes::Register<Canvas>();
     ComponentTypes::Register<CanvasScaler>();
     ComponentTypes::Register<CanvasGroup>();

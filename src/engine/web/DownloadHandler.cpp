@@ -85,7 +85,11 @@ uint64_t DownloadHandlerFile::ResumeOffset() const {
 
 base::Status DownloadHandlerFile::Open(const fs::path& target, bool append) {
     std::error_code ec;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path()) {
+        fs::create_directories(target.parent_path(), ec);
+        // The folder's own failure is the reason, not the open's "no such file" after it.
+        if (ec) return base::Fail("cannot create the folder " + target.parent_path().string() + ": " + ec.message());
+    }
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     fd_ = ::open(target.c_str(), flags, 0644);
     if (fd_ < 0) return base::Fail("cannot open " + target.string() + " for writing: " + ErrnoText(errno));

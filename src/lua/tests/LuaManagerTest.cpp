@@ -291,6 +291,55 @@ TEST_F(RegistrationTest, AMapThatDoesNotLoadEndsTheStartWithAnError) {
     EXPECT_TRUE(log.Contains("the script map did not load"));
 }
 
+TEST_F(RegistrationTest, AStartThatCannotReachTheGameIsReportedOnceWithItsFirstLine) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> map;  // none: no script map in the content
+        const char* main;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"no script map", std::nullopt, "", "did not load"},
+        {"an unreadable map", std::string("{not json"), "", "cannot be read"},
+        {"an empty map", std::string(R"({"target": []})"), "", "names no scripts"},
+        {"a main script that does not compile", std::string(R"({"target": ["Assets/Scripts/Main.txt"]})"),
+         "function Awake(", "the main script failed to start"},
+        {"an error in Awake", std::string(R"({"target": ["Assets/Scripts/Main.txt"]})"),
+         "function Awake() error('awake failed') end", "awake failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        host_ = {};
+        std::vector<std::string> reported;
+        LuaManager::Services().ScriptsFailedToStart = [&reported](const std::string& error) {
+            reported.push_back(error);
+        };
+        if (c.map) content_->Set(std::string(LuaManager::kLuaMapFile), *c.map);
+        content_->Set("Assets/Scripts/Main.txt", c.main);
+        host()->RestartLua();
+        Step(5);
+        EXPECT_FALSE(host()->InitCompleted());
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_THAT(reported[0], HasSubstr(c.failure));
+        EXPECT_EQ(reported[0].find('\n'), std::string::npos) << reported[0];
+        ASSERT_TRUE(host()->StartFailure());
+        EXPECT_EQ(*host()->StartFailure(), reported[0]);
+    }
+}
+
+TEST_F(RegistrationTest, AStartThatReachesAwakeReportsNoFailure) {
+    bool reported = false;
+    LuaManager::Services().ScriptsFailedToStart = [&reported](const std::string&) { reported = true; };
+    SetScripts({{"Assets/Scripts/Main.txt", kMain}});
+    host()->RestartLua();
+    Step(4);
+    EXPECT_TRUE(host()->InitCompleted());
+    EXPECT_FALSE(reported);
+    EXPECT_FALSE(host()->StartFailure());
+}
+
 TEST_F(RegistrationTest, MissingServicesAreReportedNeverACrash) {
     LuaManager::Services() = Framework::Lua::LuaHostServices{};
     engine::LogCapture log;

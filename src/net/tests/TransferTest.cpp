@@ -192,6 +192,29 @@ TEST_F(TransferTest, DownloadTargetMustResolveInsideThePersistentDataFolder) {
     EXPECT_GE(log.Count("DownloadFile refused"), refused.size());
 }
 
+TEST_F(TransferTest, FramesThatBringNoNewBytesAreNotReportedAgain) {
+    auto& server = Server();
+    HalfServedRoute half(server, "/stall", 256 * 1024, 64 * 1024);  // 64 KiB, then nothing
+    ResultSink sink;
+    std::vector<ProgressReport> reports;
+    engine::LogCapture log;
+    http_->DownloadFile(server.Url("/stall"), (persistent() / "s.bin").string(), sink.Callback(),
+                        [&](float f, uint64_t bytes, uint64_t total) {
+                            reports.push_back({f, bytes, total, sink.calls});
+                        });
+    // Many frames pass while the server holds the rest back.
+    ASSERT_TRUE(RunUntil([&] { return !reports.empty() && reports.back().bytes == 64 * 1024; }));
+    for (int i = 0; i < 60; ++i) engine_->Step(1.0f / 60.0f);
+    half.Release();  // the server gives up: the transfer ends cut short
+    ASSERT_TRUE(RunUntil([&] { return sink.done(); }));
+    ASSERT_GE(reports.size(), 2u);
+    for (size_t i = 1; i + 1 < reports.size(); ++i)
+        EXPECT_FALSE(reports[i].bytes == reports[i - 1].bytes && reports[i].total == reports[i - 1].total)
+            << "report " << i << " repeats " << reports[i].bytes;
+    EXPECT_EQ(reports.back().callsBefore, 0);  // the end is still reported, before the callback
+    EXPECT_EQ(log.Count("Download progress->"), reports.size());
+}
+
 TEST_F(TransferTest, DownloadWithoutContentLengthReportsZeroLength) {
     auto& server = Server();
     server.server().Get("/chunked", [](const httplib::Request&, httplib::Response& res) {

@@ -7,17 +7,10 @@ local Journal = Game.SDK.ServiceJournal
 local Analytics = Game.SDK.RecordingAnalytics
 local Wall = Game.SDK.RecordingOfferWall
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require "checks"
+local eq = checks.eq
 
-local function texts(service)
-    local out = {}
-    for i, e in ipairs(Journal.Entries(service)) do out[i] = e.text end
-    return table.concat(out, "\n")
-end
+local function texts(service) return checks.texts(Journal.Entries(service)) end
 
 local events = {}
 LuaManager.Instance:SetDispathcLuaEventFunc(function(...)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/Files.h"
+#include "engine/core/Engine.h"
 #include "scripting/tests/Fixtures.h"
 
 namespace {
@@ -90,6 +91,7 @@ TEST(LuaEnvCalls, EventArgumentsKeepOrderAndIntegers) {
 // Precompiled chunks are refused on every path a script or the host can load from.
 TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
     engine::LogCapture log;
+    engine::Engine engine;  // the folders scripts may load files from
     std::string bytecode;
     std::map<std::string, std::string> modules;
     LuaEnvOptions options;
@@ -104,7 +106,7 @@ TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
     bytecode = dumped.value()[0].AsString();
     ASSERT_EQ(bytecode[0], '\x1b');
     modules["evil"] = bytecode;
-    auto path = std::filesystem::temp_directory_path() / ("storey_bytecode_" + std::to_string(::getpid()) + ".luac");
+    auto path = std::filesystem::path(engine::Application::persistentDataPath()) / "bytecode.luac";
     ASSERT_TRUE(base::WriteFileAtomic(path, bytecode).ok());
     ASSERT_TRUE(env.SetGlobal("code", bytecode).ok());
     ASSERT_TRUE(env.SetGlobal("file", path.string()).ok());
@@ -126,9 +128,6 @@ TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
         {"loadfile with mode", "return loadfile(file, 'b')"},
         {"dofile", "return pcall(dofile, file)"},
         {"require via a loader", "return pcall(require, 'evil')"},
-        // Nothing reachable from a script holds the library's own loaders.
-        {"an upvalue of load", "local _, f = debug.getupvalue(load, 1) if not f then return nil, 'binary chunk: no upvalue' end return f(code, 'x', 'b')"},
-        {"an upvalue of loadfile", "local _, f = debug.getupvalue(loadfile, 1) if not f then return nil, 'binary chunk: no upvalue' end return f(file, 'b')"},
     };
     for (const Case& c : cases) {
         auto r = env.DoString(c.code);
@@ -153,7 +152,27 @@ TEST(LuaEnvSafety, BytecodeIsRefusedEverywhere) {
                   .Truthy(),
               false);
     EXPECT_EQ(env.DoString("local t = {} return setmetatable(t, {__index = {k = 3}}) == t and t.k").value()[0], 3);
-    std::filesystem::remove(path);
+
+    // Even with the full debug library, nothing reachable from a script holds the
+    // library's own loaders.
+    LuaEnvOptions developer;
+    developer.developerMode = true;
+    LuaEnv full(std::move(developer));
+    ASSERT_TRUE(full.SetGlobal("code", bytecode).ok());
+    ASSERT_TRUE(full.SetGlobal("file", path.string()).ok());
+    for (const char* code : {
+             "local _, f = debug.getupvalue(load, 1) if not f then return nil, 'binary chunk: no upvalue' end "
+             "return f(code, 'x', 'b')",
+             "local _, f = debug.getupvalue(loadfile, 1) if type(f) ~= 'function' then return nil, 'binary chunk: "
+             "no loader upvalue' end return f(file, 'b')",
+             "return loadfile(file)",
+         }) {
+        auto r = full.DoString(code);
+        ASSERT_TRUE(r.ok()) << code << ": " << r.error();
+        ASSERT_GE(r.value().size(), 2u) << code;
+        EXPECT_FALSE(r.value()[0].Truthy()) << code;
+        EXPECT_NE(r.value()[1].AsString().find("binary chunk"), std::string::npos) << code;
+    }
 }
 
 TEST(LuaEnvLoaders, RequireAsksTheNativeLoaderWhichNamesTheChunk) {
@@ -257,7 +276,10 @@ TEST(LuaEnvLifetime, DestroyingTheEnvironmentFromInsideACall) {
 TEST(LuaEnvLifetime, TickStepsTheCollector) {
     LuaEnv env;
     env.SetGcStep(64);
-    ASSERT_TRUE(env.DoString("collectgarbage('stop') for i = 1, 20000 do local t = {i} end collectgarbage('restart')").ok());
+    // A cycle already under way when the garbage is made would end without it: start from a finished one.
+    ASSERT_TRUE(env.DoString("collectgarbage() collectgarbage('stop') for i = 1, 20000 do local t = {i} end "
+                             "collectgarbage('restart')")
+                    .ok());
     size_t before = env.MemoryBytes();
     bool finished = false;
     for (int i = 0; i < 1000 && !finished; ++i) finished = env.Tick();
@@ -343,6 +365,54 @@ TEST(LuaEnvSafety, FailingScriptFinalizersAreContained) {
     EXPECT_TRUE(log.Contains("error in __gc metamethod"));
     EXPECT_TRUE(log.Contains("gc boom"));
     EXPECT_TRUE(env.DoString("return 1").ok());
+}
+
+// No script can install a finalizer that Lua would call unprotected: debug.setmetatable
+// is gone (the script sees a Lua error), a finalizer swapped in after setmetatable is
+// still run through the guard, and the finalizer of a native object cannot be changed.
+// Collections then happen inside native calls; under AddressSanitizer nothing leaks.
+TEST(LuaEnvSafety, NoScriptFinalizerUnwindsPastNativeCode) {
+    engine::LogCapture log;
+    int finalized = 0;
+    {
+        LuaEnv env({&fixtures::BindFixtures});
+        env.Namespace("Native")
+            .Function("Make", [](int n) { return std::vector<std::string>(static_cast<size_t>(n), "xxxxxxxxxxxxxxxxxxxxxxxx"); })
+            .Function("Finalized", [&finalized] { ++finalized; });
+        auto r = env.DoString(R"(
+            local ok, err = pcall(function() debug.setmetatable({}, {__gc = error}) end)
+            assert(not ok and err:find("setmetatable"), "debug.setmetatable is absent: " .. tostring(err))
+
+            local mt = {__gc = function() Native.Finalized() end}
+            for i = 1, 300 do setmetatable({}, mt) end
+            assert(getmetatable(setmetatable({}, mt)).__gc == mt.__gc, "the script's metatable as it set it")
+            mt.__gc = error                                    -- swapped after the objects were marked
+
+            local v = Common.Math.Vec2(1, 2)
+            local vmt = getmetatable(v)
+            assert(vmt == getmetatable(Common.Math.Vec2(3, 4)), "one metatable per class")
+            assert(vmt.__gc == nil and vmt.__index ~= nil)
+            for _, target in ipairs({vmt, getmetatable(io.stdout)}) do
+                local changed = pcall(function() target.__gc = error end)
+                assert(not changed, "a native finalizer cannot be changed")
+            end
+            local total = 0
+            for i = 1, 50 do total = total + #Native.Make(200) end
+            return total
+        )");
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r.value()[0], 10000);
+        for (int i = 0; i < 2000; ++i) env.Tick();
+        env.FullGc();
+        EXPECT_TRUE(log.Contains("error in __gc metamethod"));
+        EXPECT_TRUE(env.DoString("return 1").ok());
+        // Finalizers still pending when the environment closes run then, protected too.
+        ASSERT_TRUE(env.DoString("keep = setmetatable({}, {__gc = function() Native.Finalized() end})").ok());
+        const int before = finalized;
+        env.Dispose();
+        EXPECT_EQ(finalized, before + 1);
+    }
+    EXPECT_GE(finalized, 1);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "scripting/LuaBridge.h"
 #include "scripting/sproto/Wire.h"
+#include "scripting/testing/DocExamples.h"
 #include "scripting/testing/SprotoFuzz.h"
 #include "scripting/tests/SprotoHex.h"
 
@@ -319,29 +319,9 @@ TEST_F(SprotoLua, ArraysMayBeUserdataWithMetamethods) {
 
 // Runs every ```lua block of the sproto section of docs/lua-api.md.
 TEST(SprotoDocs, ExamplesRun) {
-    std::ifstream in(std::string(STOREY_SOURCE_DIR) + "/docs/lua-api.md");
-    ASSERT_TRUE(in.good());
-    std::vector<std::string> blocks;
-    std::string line;
-    bool inSection = false;
-    bool inBlock = false;
-    std::string block;
-    while (std::getline(in, line)) {
-        if (!inBlock && (line.rfind("## ", 0) == 0 || line.rfind("### ", 0) == 0)) {
-            inSection = line.rfind("### sproto", 0) == 0;
-            continue;
-        }
-        if (!inSection) continue;
-        if (!inBlock && line == "```lua") {
-            inBlock = true;
-            block.clear();
-        } else if (inBlock && line == "```") {
-            inBlock = false;
-            blocks.push_back(block);
-        } else if (inBlock) {
-            block += line + "\n";
-        }
-    }
+    const auto blocks = Framework::Lua::testing::LuaBlocks(
+        std::string(STOREY_SOURCE_DIR) + "/docs/lua-api.md",
+        [](const std::string& h) { return h.rfind("### sproto", 0) == 0; });
     ASSERT_GE(blocks.size(), 3u);
     for (const std::string& code : blocks) {
         LuaEnv env;

@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "LauncherHarness.h"
+#include "boot/launcher/LauncherText.h"
 #include "base/Hash.h"
 #include "define/GameDefine.h"
 #include "engine/core/Prefs.h"
@@ -41,7 +42,10 @@ TEST_F(LauncherChain, FirstRunUsesTheBuiltinCatalogAndASecondStartDownloadsNothi
                   ReadText(Sample().v1 / "aa" / "catalog.hash"));
         // The one bundle the application does not ship is offered, nothing else.
         ASSERT_TRUE(device->PromptOpen()) << device->LogText();
-        EXPECT_EQ(device->PromptText(), "Version 10000.1 needs a download of 0.00MB. Continue?");
+        const auto audioBytes = std::filesystem::file_size(Sample().v1 / "server" / "audio.bundle");
+        EXPECT_EQ(device->PromptText(), "Version 10000.1 needs a download of " +
+                                            Game::LauncherText::Fixed2(Game::LauncherText::Megabytes(static_cast<double>(audioBytes))) +
+                                            "MB. Continue?");
         device->Confirm();
         ASSERT_TRUE(device->StepUntil([&] { return device->Entered(); })) << device->LogText();
         EXPECT_EQ(server.Requests(".bundle"), 1u);

@@ -2,6 +2,7 @@
 // start from the entry scene.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
 #include <set>
 
@@ -193,6 +194,95 @@ TEST_F(LauncherView, TheEntrySceneStartsTheWholeChain) {
     })) << device_->LogText();
     EXPECT_EQ(device_->Launcher()->EnterGameCount(), 1);
     EXPECT_EQ(server_->Requests("getUrl4codeAndType"), 1u);
+}
+
+}  // namespace
+
+// ---- the framework's own custom downloader, end to end ----
+
+namespace {
+
+using namespace launcher_test;
+
+class BuiltInCustomPath : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        server_ = std::make_unique<Server>(Sample().v2 / "server");
+        WriteText(server_->folder() / "version.txt", VersionRecord("1.0.0", "0", "true"));
+    }
+    void Boot() {
+        server_->Start();
+        StartDevice();
+    }
+    void StartDevice() {
+        device_.reset();
+        DeviceOptions options{.data = data_.path(),
+                              .builtin = Sample().v1 / "aa",
+                              .lookupUrls = {server_->LookupUrl()},
+                              .customDownloader = true};
+        device_ = std::make_unique<Device>(options);
+    }
+    // The custom cache's files of a bundle ("<name>/<hash>.bundle").
+    std::vector<fs::path> CustomFiles(const std::string& name) const {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(device_->Cache() / name, ec))
+            if (entry.is_regular_file() && entry.path().extension() == ".bundle") out.push_back(entry.path());
+        return out;
+    }
+    Folder data_;
+    std::unique_ptr<Server> server_;
+    std::unique_ptr<Device> device_;
+};
+
+TEST_F(BuiltInCustomPath, DownloadsIntoTheCustomCacheAndTheGameReadsItFromThere) {
+    Boot();
+    ASSERT_TRUE(device_->RunToGame()) << device_->LogText();
+    ASSERT_TRUE(device_->StepUntil([&] { return device_->ScriptPrinted("Main: Init, content version 2"); }))
+        << device_->LogText();
+    EXPECT_TRUE(device_->log().Contains("Download Completed!!"));
+    EXPECT_TRUE(device_->LastProgressLine().ends_with("[100.0%]")) << device_->LastProgressLine();
+    for (const char* name : {"scripts", "texts", "audio"}) {
+        EXPECT_EQ(server_->Requests(std::string("/dev/") + name + ".bundle"), 1u) << name;
+        EXPECT_EQ(CustomFiles(name).size(), 1u) << name;
+    }
+    EXPECT_TRUE(fs::exists(device_->Cache() / "CustomCached.txt"));
+    EXPECT_TRUE(device_->log().Contains("Redirect Path->" + device_->Cache().generic_string() + "/scripts/"))
+        << device_->LogText();
+
+    // A restart with the cache intact downloads nothing and plays the same content.
+    server_->ClearRequests();
+    StartDevice();
+    ASSERT_TRUE(device_->RunToGame()) << device_->LogText();
+    ASSERT_TRUE(device_->StepUntil([&] { return device_->ScriptPrinted("Main: Init, content version 2"); }))
+        << device_->LogText();
+    EXPECT_EQ(server_->Requests(".bundle"), 0u);
+}
+
+TEST_F(BuiltInCustomPath, AFileThatKeepsFailingOffersTheRetryAndTheRetryFinishes) {
+    // The first five requests for the scripts bundle fail: its first attempt and all retries.
+    auto failures = std::make_shared<std::atomic<int>>(5);
+    const fs::path scripts = server_->folder() / "scripts.bundle";
+    server_->http().Get("/dev/scripts.bundle", [failures, scripts](const httplib::Request&, httplib::Response& res) {
+        if (failures->fetch_sub(1) > 0) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(ReadText(scripts), "application/octet-stream");
+    });
+    Boot();
+    ASSERT_TRUE(device_->RunToRest()) << device_->LogText();
+    ASSERT_TRUE(device_->PromptOpen());
+    device_->Confirm();
+    ASSERT_TRUE(device_->StepUntil([&] { return device_->PromptOpen(); })) << device_->LogText();
+    EXPECT_EQ(device_->PromptText(), "The download failed. Try again?");
+    EXPECT_TRUE(device_->log().Contains("Download Failed Count->"));
+    EXPECT_EQ(server_->Requests("/dev/scripts.bundle"), 5u);
+    EXPECT_TRUE(CustomFiles("scripts").empty());
+    device_->Confirm();
+    ASSERT_TRUE(device_->StepUntil([&] { return device_->ScriptPrinted("Main: Init, content version 2"); }))
+        << device_->LogText();
+    EXPECT_EQ(CustomFiles("scripts").size(), 1u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "boot/GameScheduler.h"
 #include "boot/HintView.h"
 #include "boot/LauncherHook.h"
+#include "boot/launcher/CustomDownloaderInstall.h"
 #include "define/GameDefine.h"
 #include "content/ContentCatalog.h"
 #include "content/build/ContentBuilder.h"
@@ -111,21 +112,60 @@ void CopyTree(const fs::path& from, const fs::path& to) {
     fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
-const SampleBuild& Sample() {
-    static const SampleBuild build = [] {
-        SampleBuild b;
-        b.root = NewTempPath("sample");
-        b.v1 = b.root / "v1";
-        b.v2 = b.root / "v2";
-        const fs::path sample = fs::path(STOREY_SOURCE_DIR) / "sample";
-        engine::Log::SetConsoleEnabled(false);
-        auto v1 = content::build::BuildContent(sample, b.v1);
-        auto v2 = content::build::BuildContent(sample, b.v2, {sample / "v2"});
-        if (!v1 || !v2) throw std::runtime_error("cannot pack the sample content");
+namespace {
+
+// The sample packed as v1 and v2 below a new temporary folder (removed at exit),
+// signed by `key` when one is given.
+SampleBuild PackSample(std::string_view what, const content::SigningKey* key) {
+    SampleBuild b;
+    b.root = NewTempPath(what);
+    b.v1 = b.root / "v1";
+    b.v2 = b.root / "v2";
+    const fs::path sample = fs::path(STOREY_SOURCE_DIR) / "sample";
+    engine::Log::SetConsoleEnabled(false);
+    content::build::BuildOptions options;
+    options.signingKey = key;
+    auto v1 = content::build::BuildContent(sample, b.v1, options);
+    options.overlays = {sample / "v2"};
+    auto v2 = content::build::BuildContent(sample, b.v2, options);
+    if (!v1 || !v2) throw std::runtime_error("cannot pack the sample content");
+    return b;
+}
+
+void RemoveAtExit(const SampleBuild& build) {
+    static std::vector<fs::path> roots;
+    if (roots.empty())
         std::atexit([] {
             std::error_code ec;
-            fs::remove_all(Sample().root, ec);
+            for (const fs::path& root : roots) fs::remove_all(root, ec);
         });
+    roots.push_back(build.root);
+}
+
+}  // namespace
+
+const SampleBuild& Sample() {
+    static const SampleBuild build = [] {
+        SampleBuild b = PackSample("sample", nullptr);
+        RemoveAtExit(b);
+        return b;
+    }();
+    return build;
+}
+
+const content::SigningKey& SampleKey() {
+    static const content::SigningKey key = [] {
+        auto made = content::SigningKey::Generate();
+        if (!made) throw std::runtime_error("cannot make a signing key");
+        return std::move(made).value();
+    }();
+    return key;
+}
+
+const SampleBuild& SignedSample() {
+    static const SampleBuild build = [] {
+        SampleBuild b = PackSample("signed_sample", &SampleKey());
+        RemoveAtExit(b);
         return b;
     }();
     return build;
@@ -226,6 +266,7 @@ Device::Device(DeviceOptions options) : options_(std::move(options)) {
         if (!engine::Prefs::HasKey(key)) engine::Prefs::SetString(key, text);
     Game::RegisterBootTypes();
     Game::GameLauncher::InstallHook();
+    if (options_.customDownloader) Game::InstallCustomDownloader();
     auto& services = LuaManager::Services();
     Framework::Lua::InstallResourceServicesForLuaHost(services);
     Game::SDK::InstallHostServices(services);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "boot/launcher/GameLauncher.h"
+#include "content/ContentSignature.h"
 #include "content/server/ContentServer.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -29,6 +30,9 @@ struct SampleBuild {
     fs::path v2;
 };
 const SampleBuild& Sample();
+// The same, with every catalog and version record signed by SampleKey().
+const SampleBuild& SignedSample();
+const content::SigningKey& SampleKey();
 
 // A fresh temporary folder, removed with the object.
 class Folder {
@@ -92,6 +96,8 @@ struct DeviceOptions {
     fs::path builtin;  // a packed "aa" folder to install as built-in content (empty: keep what is there)
     std::vector<std::string> lookupUrls;
     std::vector<std::pair<std::string, std::string>> settings;
+    // Installs the framework's custom bundle downloader, as the app does.
+    bool customDownloader = false;
 };
 
 // One run of the application on a data folder.

@@ -4,12 +4,16 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
 
 #include "base/Files.h"
+#include "base/Utf8.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Gui.h"
 #include "engine/core/Screen.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Masks.h"
@@ -159,9 +163,96 @@ Color LabelColor(std::string_view text) {
     return c;
 }
 
-}  // namespace
+// One glyph of a text line as the snapshot draws it: the character, its size in the
+// text's own units, its colour.
+struct LineChar {
+    char32_t c;
+    float size;
+    Color color;
+};
 
-UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
+// The text's laid-out lines, each with its characters in order, blanks put back where
+// the layout left gaps for them (the layout keeps no box for a blank).
+std::vector<std::pair<const TextLayout::Line*, std::vector<LineChar>>> LinesOf(const TextLayout& layout) {
+    std::vector<std::pair<const TextLayout::Line*, std::vector<LineChar>>> lines;
+    size_t g = 0;
+    for (const TextLayout::Line& line : layout.lines) {
+        std::vector<LineChar> chars;
+        const float bottom = line.y - line.height;
+        const TextLayout::Glyph* previous = nullptr;
+        for (; g < layout.glyphs.size() && std::fabs(layout.glyphs[g].box.y - bottom) < 1e-3f; ++g) {
+            const TextLayout::Glyph& glyph = layout.glyphs[g];
+            if (previous) {
+                const float gap = glyph.box.xMin() - previous->box.xMax();
+                const float blank = FontMetrics::Advance(U' ', previous->box.height);
+                const int blanks = blank > 0 ? static_cast<int>(std::lround(gap / blank)) : 0;
+                for (int i = 0; i < blanks; ++i) chars.push_back({U' ', previous->box.height, previous->color});
+            }
+            chars.push_back({glyph.codePoint, glyph.box.height, glyph.color});
+            previous = &glyph;
+        }
+        lines.emplace_back(&line, std::move(chars));
+    }
+    return lines;
+}
+
+// Draws a text's glyphs. `project` maps the text's local points to picture pixels.
+void DrawGlyphs(Raster& raster, FontRaster& font, const Text& text, const std::function<Vector2(Vector3)>& project,
+                const Color& factor, const Rect& clip) {
+    const TextLayout layout = text.Layout();
+    if (layout.glyphs.empty()) return;
+    const Rect r = text.rectTransform() ? text.rectTransform()->rect() : Rect{};
+    const Vector2 origin = project({0, 0, 0});
+    const float pixelsPerUnit = std::fabs(project({0, 1, 0}).y - origin.y);
+    if (!(pixelsPerUnit > 0)) return;
+    const float left = std::min(project({r.xMin(), 0, 0}).x, project({r.xMax(), 0, 0}).x);
+    const float right = std::max(project({r.xMin(), 0, 0}).x, project({r.xMax(), 0, 0}).x);
+    const int column = static_cast<int>(text.alignment()) % 3;
+    // Sizes in whole 1/64 pixels: a scale a rounding step away from 1 must not move a
+    // glyph by a pixel against the same text drawn at the plain size.
+    auto pixels = [pixelsPerUnit](float size) { return std::round(size * pixelsPerUnit * 64.0f) / 64.0f; };
+    for (const auto& [line, chars] : LinesOf(layout)) {
+        if (chars.empty()) continue;
+        float width = 0, largest = 0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const float px = pixels(chars[i].size);
+            largest = std::max(largest, px);
+            width += font.Advance(chars[i].c, i + 1 < chars.size() ? chars[i + 1].c : 0, px);
+        }
+        const float start = column == 0 ? left : column == 1 ? (left + right - width) * 0.5f : right - width;
+        // The line's band, with the font's ascent and descent centred in it.
+        const float top = project({0, line->y, 0}).y;
+        const float bottom = project({0, line->y - line->height, 0}).y;
+        const auto [ascent, descent] = font.VerticalMetrics(largest);
+        const int baseline = static_cast<int>(std::lround((top + bottom) * 0.5f - (ascent + descent) * 0.5f));
+        // The coverage of the whole line first (glyphs that overlap share a pixel, they do
+        // not darken it twice), then one blend per pixel.
+        std::map<std::pair<int, int>, std::pair<uint8_t, Color>> coverage;
+        const int x0 = static_cast<int>(std::lround(start));
+        float pen = 0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const float px = pixels(chars[i].size);
+            const FontRaster::Glyph& glyph = font.GlyphAt(chars[i].c, px);
+            const int gx = x0 + static_cast<int>(std::lround(pen)) + glyph.left;
+            for (int y = 0; y < glyph.coverage.height; ++y)
+                for (int x = 0; x < glyph.coverage.width; ++x) {
+                    const uint8_t a = glyph.coverage.At(x, y);
+                    if (a == 0) continue;
+                    auto& cell = coverage[{gx + x, baseline - 1 - (glyph.top + y)}];
+                    if (a > cell.first) cell = {a, chars[i].color};
+                }
+            pen += font.Advance(chars[i].c, i + 1 < chars.size() ? chars[i + 1].c : 0, px);
+        }
+        for (const auto& [at, cell] : coverage) {
+            const float cx = static_cast<float>(at.first) + 0.5f, cy = static_cast<float>(at.second) + 0.5f;
+            if (!(cx >= clip.xMin() && cx < clip.xMax() && cy >= clip.yMin() && cy < clip.yMax())) continue;
+            const Color c = cell.second * factor;
+            raster.Blend(at.first, at.second, {c.r, c.g, c.b, c.a * static_cast<float>(cell.first) / 255.0f});
+        }
+    }
+}
+
+UISnapshotImage RenderWithFont(const UISnapshotOptions& options, FontRaster* font) {
     const int screenW = std::max(Screen::width(), 1), screenH = std::max(Screen::height(), 1);
     const int w = options.width > 0 ? options.width : screenW;
     const int h = options.height > 0 ? options.height : screenH;
@@ -196,7 +287,7 @@ UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
                     return toPixels(cam ? cam->WorldToScreenPoint(world).xy() : world.xy());
                 };
                 auto* text = ObjectCast<Text>(g);
-                if (text) {
+                if (text && options.outlineTexts) {
                     // The text's box, as the screen rectangle around its projected corners.
                     const Rect r = g->rectTransform() ? g->rectTransform()->rect() : Rect{};
                     const Vector2 c0 = project({r.xMin(), r.yMin(), 0}),
@@ -206,7 +297,10 @@ UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
                     const Vector2 mn = Vector2::Min(Vector2::Min(c0, c1), Vector2::Min(c2, c3));
                     const Vector2 mx = Vector2::Max(Vector2::Max(c0, c1), Vector2::Max(c2, c3));
                     raster.Outline(Rect::MinMax(mn.x, mn.y, mx.x, mx.y), ToVec(g->color() * factor), clip);
-                    if (!options.glyphBoxes) continue;
+                }
+                if (text && font && !options.glyphBoxes) {
+                    DrawGlyphs(raster, *font, *text, project, factor, clip);
+                    continue;
                 }
                 const UIMesh& mesh = g->mesh();
                 for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
@@ -240,6 +334,13 @@ UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
     return raster.ToImage();
 }
 
+}  // namespace
+
+UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options) {
+    auto font = FontRaster::Load(options.fontFile);
+    return RenderWithFont(options, font ? font.value().get() : nullptr);
+}
+
 base::Result<std::string> EncodePng(const UISnapshotImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
@@ -256,7 +357,9 @@ base::Result<std::string> EncodePng(const UISnapshotImage& image) {
 }
 
 base::Status SaveUISnapshot(const std::filesystem::path& path, const UISnapshotOptions& options) {
-    auto png = EncodePng(RenderUISnapshot(options));
+    auto font = FontRaster::Load(options.fontFile);
+    if (!font) return base::Fail(font.error());
+    auto png = EncodePng(RenderWithFont(options, font.value().get()));
     if (!png) return base::Fail(png.error());
     return base::WriteFileAtomic(path, *png);
 }

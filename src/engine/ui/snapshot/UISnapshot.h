@@ -5,10 +5,13 @@
 // Every root canvas is drawn in drawing order onto a background: each graphic's mesh
 // is filled with its vertex colours (times the graphic's tint and the alpha of the
 // canvas groups above it), alpha-blended, and clipped to the masks above it. Texts
-// are drawn as the outline of their rectangle in the text colour, with a solid box
-// per character when glyph boxes are on. The labels of the last immediate-mode GUI
-// pass are outlined over the UI in their colour tag's colour (white without one). The
-// screen's safe area is outlined last.
+// are drawn as text: glyphs rasterised from a TrueType font (DejaVu Sans by default,
+// FontRaster.h) at the text's size (rich-text <size> included), in its colours, with
+// its alignment in its rectangle, line by line as the text component breaks them (a
+// right-to-left label draws its display order). Glyphs sit at whole-pixel positions;
+// texts are drawn upright (a rotation of the text is not followed). The labels of the
+// last immediate-mode GUI pass are outlined over the UI in their colour tag's colour
+// (white without one). The screen's safe area is outlined last.
 // Textures are not sampled: an image shows as its colour over its shape.
 //
 // Pixels are sampled at their centres (a shape covers the pixels whose centres lie
@@ -22,6 +25,7 @@
 
 #include "base/Result.h"
 #include "engine/core/Math.h"
+#include "engine/ui/snapshot/FontRaster.h"
 
 namespace engine {
 
@@ -32,7 +36,12 @@ struct UISnapshotOptions {
     Color background{0, 0, 0, 1};
     bool outlineSafeArea = true;
     Color safeAreaColor{1, 0, 1, 1};
-    bool glyphBoxes = true;
+    // The font texts are drawn with.
+    std::filesystem::path fontFile = SnapshotFontFile();
+    // Debug looks: each text's rectangle outlined in its colour; texts as one solid box
+    // per character (the layout's boxes) instead of glyphs.
+    bool outlineTexts = false;
+    bool glyphBoxes = false;
 };
 
 struct UISnapshotImage {
@@ -42,11 +51,13 @@ struct UISnapshotImage {
     Color32 At(int x, int y) const;  // x from the left, y from the top
 };
 
-// Draws the UI as it is now (canvases are fitted and laid out first).
+// Draws the UI as it is now (canvases are fitted and laid out first). When the font
+// cannot be loaded, texts are drawn as boxes (SaveUISnapshot fails instead).
 UISnapshotImage RenderUISnapshot(const UISnapshotOptions& options = {});
 // The picture as PNG bytes (8-bit RGBA).
 base::Result<std::string> EncodePng(const UISnapshotImage& image);
 // Renders and writes a PNG file (atomically: the old file or the new one, never half).
+// Fails, naming the file and the reason, when the font cannot be loaded.
 base::Status SaveUISnapshot(const std::filesystem::path& path, const UISnapshotOptions& options = {});
 
 }  // namespace engine

@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "UITestSupport.h"
-#include "engine/ui/Camera.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"

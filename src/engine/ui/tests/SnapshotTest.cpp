@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,7 @@
 #include "base/Files.h"
 #include "engine/core/Gui.h"
 #include "engine/ui/Masks.h"
+#include "engine/ui/RtlText.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/snapshot/UISnapshot.h"
 
@@ -96,7 +98,9 @@ TEST_F(Snapshots, AKnownLayoutPixelForPixel) {
     ref.Outline(30, 20, 37, 25, {1, 1, 0, 1});
     ref.Outline(1, 1, 38, 28, {1, 0, 1, 1});
 
-    const engine::UISnapshotImage img = engine::RenderUISnapshot();
+    engine::UISnapshotOptions withOutlines;
+    withOutlines.outlineTexts = true;  // the empty label shows as its rectangle
+    const engine::UISnapshotImage img = engine::RenderUISnapshot(withOutlines);
     ASSERT_EQ(img.width, 40);
     ASSERT_EQ(img.height, 30);
     int wrong = 0;
@@ -115,7 +119,7 @@ TEST_F(Snapshots, AKnownLayoutPixelForPixel) {
         std::filesystem::temp_directory_path() / ("storey_snapshot_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto file = dir / "ui.png";
-    ASSERT_TRUE(engine::SaveUISnapshot(file));
+    ASSERT_TRUE(engine::SaveUISnapshot(file, withOutlines));
     auto bytes = base::ReadFile(file);
     ASSERT_TRUE(bytes);
     int w = 0, h = 0, n = 0;
@@ -172,6 +176,175 @@ TEST_F(Snapshots, SharedTriangleEdgesAreFilledOnceAndOutputScales) {
     EXPECT_EQ(img.width, 10);
     EXPECT_EQ(img.At(9, 4), expected);
     EXPECT_FALSE(engine::EncodePng(engine::UISnapshotImage{}));
+}
+
+// ---- texts drawn as text ----
+
+class TextSnapshots : public UITest {
+  protected:
+    engine::Text* MakeText(engine::Canvas* canvas, const std::string& text, engine::Rect r, int size,
+                           engine::TextAnchor alignment = engine::TextAnchor::UpperLeft,
+                           Color color = Color::White()) {
+        auto* label = MakeRect("Label", canvas->transform(), r)->AddComponent<engine::Text>();
+        label->SetText(text);
+        label->SetFontSize(size);
+        label->SetAlignment(alignment);
+        label->SetColor(color);
+        return label;
+    }
+    // A new engine (one lives at a time).
+    void StartEngine() {
+        engine_.reset();
+        engine_ = std::make_unique<engine::Engine>();
+        engine::Time::SetFixedDeltaTime(1000.0f);
+    }
+};
+
+engine::UISnapshotImage Plain() {
+    engine::UISnapshotOptions options;
+    options.outlineSafeArea = false;
+    return engine::RenderUISnapshot(options);
+}
+
+// The box around every pixel that is not the black background: {x0, y0, x1, y1}, rows from the top.
+std::array<int, 4> Ink(const engine::UISnapshotImage& img) {
+    std::array<int, 4> box{img.width, img.height, -1, -1};
+    const Color32 black{0, 0, 0, 255};
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (!(img.At(x, y) == black)) box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+                                                 std::max(box[3], y)};
+    return box;
+}
+
+TEST_F(TextSnapshots, AWordInTheUIIsTheSameWordRenderedAlone) {
+    engine::Screen::SetResolution(240, 60);
+    MakeText(MakeCanvas(), "Storey Tower", {10, 10, 220, 40}, 24);
+    Step();
+    const engine::UISnapshotImage img = Plain();
+
+    auto font = engine::FontRaster::Load(engine::SnapshotFontFile());
+    ASSERT_TRUE(font) << font.error();
+    const engine::FontRaster::Line alone = (*font)->RasterizeLine(U"Storey Tower", 24);
+    // Find the offset where every pixel of the word alone is the picture's pixel.
+    int matches = 0, inked = 0;
+    for (int dy = -alone.coverage.height; dy < img.height; ++dy)
+        for (int dx = -alone.coverage.width; dx < img.width; ++dx) {
+            bool same = true;
+            int ink = 0;
+            for (int y = 0; y < alone.coverage.height && same; ++y)
+                for (int x = 0; x < alone.coverage.width && same; ++x) {
+                    const uint8_t a = alone.coverage.At(x, y);
+                    const Color32 p = img.At(dx + x, dy + y);
+                    const uint8_t got = (dx + x < 0 || dy + y < 0 || dx + x >= img.width || dy + y >= img.height) ? 0 : p.r;
+                    same = got == a && (a == 0 || (p.g == a && p.b == a));
+                    ink += a > 0;
+                }
+            if (same) {
+                ++matches;
+                inked = ink;
+            }
+        }
+    EXPECT_EQ(matches, 1);
+    EXPECT_GT(inked, 200);  // a word, not a few dots
+    // Letters, not boxes: "o" and "e" have holes, a solid block would cover its box.
+    const auto box = Ink(img);
+    int lit = 0;
+    for (int y = box[1]; y <= box[3]; ++y)
+        for (int x = box[0]; x <= box[2]; ++x) lit += img.At(x, y).r > 127;
+    EXPECT_LT(lit, (box[2] - box[0] + 1) * (box[3] - box[1] + 1) / 2);
+}
+
+TEST_F(TextSnapshots, TextsFollowTheirAlignmentSizeAndColour) {
+    struct Case {
+        const char* name;
+        engine::TextAnchor alignment;
+        int size;
+        Color color;
+    };
+    const Case cases[] = {
+        {"upper left", engine::TextAnchor::UpperLeft, 20, {1, 1, 1, 1}},
+        {"middle center", engine::TextAnchor::MiddleCenter, 20, {1, 0, 0, 1}},
+        {"lower right", engine::TextAnchor::LowerRight, 40, {0, 1, 0, 1}},
+    };
+    const engine::Rect r{20, 20, 200, 80};  // rows 20..100 from the top of a 120-row screen
+    int height20 = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartEngine();
+        engine::Screen::SetResolution(240, 120);
+        MakeText(MakeCanvas(), "Hall", r, c.size, c.alignment, c.color);
+        Step();
+        const engine::UISnapshotImage img = Plain();
+        const auto box = Ink(img);
+        ASSERT_GE(box[2], 0);
+        const int column = static_cast<int>(c.alignment) % 3, row = static_cast<int>(c.alignment) / 3;
+        const float centreX = (static_cast<float>(box[0] + box[2]) + 1) * 0.5f;
+        if (column == 0) {
+            EXPECT_NEAR(box[0], 20, 4);
+        }
+        if (column == 1) {
+            EXPECT_NEAR(centreX, 120, 3);
+        }
+        if (column == 2) {
+            EXPECT_NEAR(box[2] + 1, 220, 4);
+        }
+        if (row == 0) {
+            EXPECT_NEAR(box[1], 20, c.size * 0.5);        // from the top of the rectangle
+        }
+        if (row == 2) {
+            EXPECT_NEAR(box[3] + 1, 100, c.size * 0.5);   // down to its bottom
+        }
+        if (c.size == 20) height20 = box[3] - box[1] + 1;
+        if (c.size == 40) {
+            EXPECT_NEAR(static_cast<double>(box[3] - box[1] + 1) / height20, 2.0, 0.2);
+        }
+        // Every fully covered pixel is the text's colour.
+        int full = 0;
+        for (int y = box[1]; y <= box[3]; ++y)
+            for (int x = box[0]; x <= box[2]; ++x) {
+                const Color32 p = img.At(x, y);
+                const Color32 want = Color32::FromColor(c.color);
+                if (std::max({p.r, p.g, p.b}) == 255) {
+                    ++full;
+                    EXPECT_TRUE(p == want) << x << "," << y;
+                }
+            }
+        EXPECT_GT(full, 20);
+    }
+}
+
+TEST_F(TextSnapshots, ARightToLeftLabelDrawsItsDisplayOrder) {
+    engine::Screen::SetResolution(200, 50);
+    auto* rtl = MakeRect("Rtl", MakeCanvas()->transform(), {10, 10, 180, 30})->AddComponent<engine::RtlText>();
+    rtl->SetFontSize(20);
+    rtl->SetText("\u05e9\u05dc\u05d5\u05dd");  // Hebrew, as written
+    Step();
+    const engine::UISnapshotImage drawn = Plain();
+    ASSERT_GE(Ink(drawn)[2], 0);
+
+    StartEngine();
+    engine::Screen::SetResolution(200, 50);
+    MakeText(MakeCanvas(), "\u05dd\u05d5\u05dc\u05e9", {10, 10, 180, 30}, 20);  // the same letters reversed
+    Step();
+    const engine::UISnapshotImage reversed = Plain();
+    EXPECT_EQ(drawn.pixels.size(), reversed.pixels.size());
+    EXPECT_TRUE(drawn.pixels == reversed.pixels);
+}
+
+TEST_F(TextSnapshots, AFontThatCannotBeReadFailsTheFileNotTheRun) {
+    engine::Screen::SetResolution(20, 20);
+    MakeText(MakeCanvas(), "x", {0, 0, 20, 20}, 10);
+    Step();
+    engine::UISnapshotOptions options;
+    options.fontFile = "/nonexistent/storey-font.ttf";
+    EXPECT_EQ(engine::RenderUISnapshot(options).width, 20);  // boxes instead of glyphs
+    const auto dir = std::filesystem::temp_directory_path() / ("storey_font_" + std::to_string(::getpid()));
+    auto saved = engine::SaveUISnapshot(dir / "x.png", options);
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().find("/nonexistent/storey-font.ttf"), std::string::npos) << saved.error();
+    EXPECT_NE(saved.error().find("fonts-dejavu-core"), std::string::npos) << saved.error();
+    EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ TestHttpServer::TestHttpServer(Options options) : options_(std::move(options)) {
 
 TestHttpServer::~TestHttpServer() {
     ReleaseStalled();
+    ReleaseAllHeld();
     if (server_) server_->stop();
     if (thread_.joinable()) thread_.join();
 }

@@ -23,12 +23,21 @@
 // leaving 127.0.0.1): give the client ResolveEntry("other.test") in
 // WebClientOptions::resolve and use UrlFor("other.test", path).
 //
+// Faulty files (ServeFaulty, TestHttpServerFaults.cpp): a file whose replies go wrong
+// on chosen requests, for downloaders' failure paths:
+//
+//   server.ServeFaulty("/dev/a.bundle", bytes, {HttpFault::Status(500), HttpFault::Corrupt()});
+//   // 1st request: 500; 2nd: the bytes with one flipped; from the 3rd on: the bytes
+//   server.ServeFaulty("/dev/b.bundle", bytes, {HttpFault::Hold()});
+//   ... server.heldCount("/dev/b.bundle") == 1 ... server.ReleaseHeld("/dev/b.bundle");
+//
 // RawHttpServer reads the raw bytes of each request head (for checks that
 // httplib's parsed form cannot show, such as header order) and answers with a
 // fixed reply, or not at all (a stalled server).
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -89,6 +98,29 @@ struct RecordedRequest {
     bool hasHeader(const std::string& name) const;
 };
 
+// What one request to a faulty file gets (TestHttpServer::ServeFaulty).
+struct HttpFault {
+    enum class Kind {
+        Serve,     // the file, whole
+        Status,    // `status` with an empty body
+        Truncate,  // Content-Length of the whole file, `bytes` of it, then the connection drops
+        Corrupt,   // the whole file with one byte changed (same length)
+        Delay,     // the file, whole, after `delay`
+        Hold,      // waits until ReleaseHeld(path) (or the server stops), then the file, whole
+    };
+    Kind kind = Kind::Serve;
+    int status = 500;
+    uint64_t bytes = 0;
+    std::chrono::milliseconds delay{0};
+
+    static HttpFault Serve() { return {}; }
+    static HttpFault Status(int code) { return {Kind::Status, code}; }
+    static HttpFault Truncate(uint64_t sent) { return {Kind::Truncate, 500, sent}; }
+    static HttpFault Corrupt() { return {Kind::Corrupt}; }
+    static HttpFault Delay(std::chrono::milliseconds wait) { return {Kind::Delay, 500, 0, wait}; }
+    static HttpFault Hold() { return {Kind::Hold}; }
+};
+
 class TestHttpServer {
 public:
     struct Options {
@@ -136,8 +168,23 @@ public:
     std::vector<RecordedRequest> requestsTo(const std::string& path) const;
     size_t requestCount(const std::string& path) const;
 
+    // ---- faulty files (TestHttpServerFaults.cpp) ----
+    // GET of `path` serves `bytes`; the n-th request gets the n-th fault of `faults`
+    // (requests past the list get the file whole).
+    void ServeFaulty(const std::string& path, std::string bytes, std::vector<HttpFault> faults = {});
+    // Replaces the faults the next requests to `path` get.
+    void SetFaults(const std::string& path, std::vector<HttpFault> faults);
+    // Lets the requests held at `path` go on (and the ones that come later, until SetFaults).
+    void ReleaseHeld(const std::string& path);
+    size_t heldCount(const std::string& path) const;
+    // The most requests to faulty files that were being answered at one time.
+    size_t maxConcurrentFaulty() const;
+
 private:
     void Record(const httplib::Request& req);
+    struct FaultyFiles;
+    void ReleaseAllHeld();
+    std::shared_ptr<FaultyFiles> faulty_;
 
     Options options_;
     std::unique_ptr<TempFolder> certFolder_;

@@ -44,6 +44,9 @@ local none, why = ResManager.AGetCachedCatalogUrl(Test.Cdn() .. "/..")
 eq(none, nil, "a climbing name")
 assert(why:find("no usable file name", 1, true), why)
 
+-- A catalog file outside the application's folders is refused: no operation.
+eq(ResManager.UpdateCatalogs("../../../elsewhere/catalog.json", owner):IsValid(), false, "a refused catalog path")
+
 -- The server's catalog becomes the one catalog.
 local map = settle(ResManager.UpdateCatalogs(url, owner), "catalog load")
 assert(map:Find("Assets/Res/Audio/Click.wav"), "the loaded catalog knows the clip")

@@ -1,0 +1,210 @@
+#include "engine/render/Camera.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+Camera* Camera::main() {
+    for (Camera* c : GameObject::FindObjectsOfType<Camera>())
+        if (c->enabled() && c->gameObject()->CompareTag("MainCamera")) return c;
+    return nullptr;
+}
+
+std::vector<Camera*> Camera::allCameras() {
+    std::vector<Camera*> out;
+    for (Camera* c : GameObject::FindObjectsOfType<Camera>())
+        if (c->enabled()) out.push_back(c);
+    return out;
+}
+
+Rect Camera::pixelRect() const {
+    const float w = static_cast<float>(targetTexture ? targetTexture->width() : Screen::width());
+    const float h = static_cast<float>(targetTexture ? targetTexture->height() : Screen::height());
+    return {rect.x * w, rect.y * h, rect.width * w, rect.height * h};
+}
+
+int Camera::pixelWidth() const {
+    return static_cast<int>(std::lround(pixelRect().width));
+}
+int Camera::pixelHeight() const {
+    return static_cast<int>(std::lround(pixelRect().height));
+}
+
+float Camera::aspect() const {
+    const Rect r = pixelRect();
+    return r.height > 0 ? r.width / r.height : 1.0f;
+}
+
+float Camera::WorldUnitsPerPixel(float distance) const {
+    const float h = pixelRect().height;
+    if (h <= 0) return 0.0f;
+    const float viewHeight = orthographic ? 2.0f * orthographicSize
+                                          : 2.0f * distance * std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
+    return viewHeight / h;
+}
+
+Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
+    const Vector3 local = transform()->InverseTransformPoint(world);
+    const float halfH = orthographic ? orthographicSize : std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
+    const float halfW = halfH * aspect();
+    float nx, ny;
+    if (orthographic) {
+        nx = halfW != 0 ? local.x / halfW : 0;
+        ny = halfH != 0 ? local.y / halfH : 0;
+    } else {
+        const float z = std::fabs(local.z) > 1e-12f ? local.z : 1e-12f;
+        nx = halfW != 0 ? local.x / (z * halfW) : 0;
+        ny = halfH != 0 ? local.y / (z * halfH) : 0;
+    }
+    return {(nx + 1.0f) * 0.5f, (ny + 1.0f) * 0.5f, local.z};
+}
+
+Vector3 Camera::ViewportToScreenPoint(Vector3 v) const {
+    const Rect r = pixelRect();
+    return {r.x + v.x * r.width, r.y + v.y * r.height, v.z};
+}
+
+Vector3 Camera::ScreenToViewportPoint(Vector3 s) const {
+    const Rect r = pixelRect();
+    return {r.width != 0 ? (s.x - r.x) / r.width : 0, r.height != 0 ? (s.y - r.y) / r.height : 0, s.z};
+}
+
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
+
+Vector3 Camera::ViewportToWorldPoint(Vector3 v) const {
+    const float halfH = orthographic ? orthographicSize : std::tan(fieldOfView * 0.5f * math::kDeg2Rad);
+    const float halfW = halfH * aspect();
+    const float nx = v.x * 2.0f - 1.0f, ny = v.y * 2.0f - 1.0f;
+    Vector3 local = orthographic ? Vector3{nx * halfW, ny * halfH, v.z}
+                                 : Vector3{nx * halfW * v.z, ny * halfH * v.z, v.z};
+    return transform()->TransformPoint(local);
+}
+
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
+
+Ray Camera::ViewportPointToRay(Vector2 viewport) const {
+    const Vector3 nearPoint = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane});
+    if (orthographic) return Ray(nearPoint, transform()->forward());
+    return Ray(transform()->position(), nearPoint - transform()->position());
+}
+
+Ray Camera::ScreenPointToRay(Vector2 screen) const {
+    const Vector3 v = ScreenToViewportPoint({screen.x, screen.y, 0});
+    return ViewportPointToRay({v.x, v.y});
+}
+
+CameraRenderData* Camera::GetRenderData() {
+    if (auto* data = GetComponent<CameraRenderData>()) return data;
+    return gameObject()->AddComponent<CameraRenderData>();
+}
+
+CameraRenderType Camera::renderType() const {
+    const auto* data = GetComponent<CameraRenderData>();
+    return data ? data->renderType : CameraRenderType::Base;
+}
+
+namespace {
+Camera::DrawFunction& DrawSlot() {
+    static Camera::DrawFunction draw;
+    return draw;
+}
+}  // namespace
+
+void Camera::SetDrawFunction(DrawFunction draw) {
+    DrawSlot() = std::move(draw);
+}
+
+void Camera::DrawInto(RenderTexture& target, bool clear) {
+    ++renderCount_;
+    if (clear && (clearFlags == CameraClearFlags::Skybox || clearFlags == CameraClearFlags::SolidColor)) {
+        // Only the viewport is cleared, as a camera drawing into part of a target does.
+        const Rect r = Rect::Intersection(pixelRect(), {0, 0, static_cast<float>(target.width()),
+                                                        static_cast<float>(target.height())});
+        const Color32 c = Color32::FromColor(backgroundColor);
+        for (int y = static_cast<int>(r.yMin()); y < static_cast<int>(r.yMax()); ++y)
+            for (int x = static_cast<int>(r.xMin()); x < static_cast<int>(r.xMax()); ++x) target.SetPixel(x, y, c);
+    }
+    if (const DrawFunction& draw = DrawSlot()) draw(*this, target);
+}
+
+void Camera::Render() {
+    const std::shared_ptr<RenderTexture> target = targetTexture;  // kept for the whole render
+    if (!target) return;
+    if (renderType() == CameraRenderType::Overlay) {
+        DrawInto(*target, false);
+        return;
+    }
+    DrawInto(*target, true);
+    auto* data = GetComponent<CameraRenderData>();
+    if (!data) return;
+    const std::vector<Handle<Camera>> stack = data->cameraStack;  // an overlay may change the stack
+    for (const Handle<Camera>& h : stack) {
+        Camera* overlay = h.get();
+        if (!overlay || overlay == this || !overlay->isActiveAndEnabled()) continue;
+        if (overlay->renderType() != CameraRenderType::Overlay) continue;
+        // The overlay draws into the base camera's target, over its viewport.
+        std::shared_ptr<RenderTexture> own = std::exchange(overlay->targetTexture, target);
+        overlay->DrawInto(*target, false);
+        overlay->targetTexture = std::move(own);
+    }
+}
+
+bool CameraRenderData::AddToStack(Camera* overlay, int index) {
+    if (!overlay || overlay->gameObject() == gameObject()) return false;
+    const Handle<Camera> entry(overlay);
+    const bool present = std::find(cameraStack.begin(), cameraStack.end(), entry) != cameraStack.end();
+    const int sizeWithout = static_cast<int>(cameraStack.size()) - (present ? 1 : 0);
+    if (index > sizeWithout) return false;  // checked before the stack changes
+    RemoveFromStack(overlay);
+    if (index < 0) {
+        cameraStack.push_back(entry);
+        return true;
+    }
+    cameraStack.insert(cameraStack.begin() + index, Handle<Camera>(overlay));
+    return true;
+}
+
+bool CameraRenderData::RemoveFromStack(Camera* overlay) {
+    if (!overlay) return false;
+    auto it = std::find(cameraStack.begin(), cameraStack.end(), Handle<Camera>(overlay));
+    if (it == cameraStack.end()) return false;
+    cameraStack.erase(it);
+    return true;
+}
+
+int CameraRenderData::stackSize() {
+    std::erase_if(cameraStack, [](const Handle<Camera>& h) { return h.get() == nullptr; });
+    return static_cast<int>(cameraStack.size());
+}
+
+void CameraRenderData::DeclareFields(FieldList& f) {
+    Component::DeclareFields(f);
+    f.Add("renderType", &CameraRenderData::renderType);
+    f.Add("cameraStack", &CameraRenderData::cameraStack);
+}
+
+void Camera::DeclareFields(FieldList& f) {
+    Behaviour::DeclareFields(f);
+    f.Add("orthographic", &Camera::orthographic);
+    f.Add("orthographicSize", &Camera::orthographicSize);
+    f.Add("fieldOfView", &Camera::fieldOfView);
+    f.Add("nearClipPlane", &Camera::nearClipPlane);
+    f.Add("farClipPlane", &Camera::farClipPlane);
+    f.Add("depth", &Camera::depth);
+    f.Add("rect", &Camera::rect);
+    f.Add("cullingMask", &Camera::cullingMask);
+    f.Add("backgroundColor", &Camera::backgroundColor);
+    f.Add("clearFlags", &Camera::clearFlags);
+}
+
+}  // namespace engine
