@@ -143,12 +143,12 @@ bool ResManager::PushAddressedAssetInfo(const std::string&, const AddressedAsset
 void ResManager::Request(const std::string& path, const AssetOwner& owner, AddressedAssetLoadType type,
                          AddressedAssetInfo::CallBack callback) {
     AddressedAssetInfoPtr record;
-    if (auto it = m_dictAddressedAssetInfo.find(path); it != m_dictAddressedAssetInfo.end()) {
-        record = it->second;
+    if (const AddressedAssetInfoPtr* found = m_dictAddressedAssetInfo.Find(path)) {
+        record = *found;
         record->CallBacks.push_back(std::move(callback));
     } else {
         record = std::make_shared<AddressedAssetInfo>(path, std::move(callback));
-        m_dictAddressedAssetInfo.emplace(path, record);
+        m_dictAddressedAssetInfo.Insert(record);
         ++pathGeneration_;
     }
     record->LoadType = type;
@@ -266,9 +266,8 @@ const AddressedAssetInfoPtr* ResManager::ServableRecord(std::string_view path) {
         (*slot.record)->Path() == path) {
         record = slot.record;
     } else {
-        auto it = m_dictAddressedAssetInfo.find(path);
-        if (it == m_dictAddressedAssetInfo.end()) return nullptr;
-        record = &it->second;
+        record = m_dictAddressedAssetInfo.Find(path);
+        if (!record) return nullptr;
         slot = PathSlot{path.data(), path.size(), pathGeneration_, record};
     }
     return (*record)->IsDone() && (*record)->CallBacks.empty() ? record : nullptr;
@@ -443,22 +442,24 @@ void ResManager::AUnload(const AssetOwner& refer) {
     }
     std::vector<RecordEntry> none;
     std::vector<RecordEntry>& entries = node ? node.mapped().records.entries : none;
-    constexpr size_t kAhead = 8;  // records are scattered: ask for the next ones while this one is done
+    // Records and their index slots are scattered: the next ones are asked for while this
+    // one is done, the records first, then the slots of those about to leave the index.
+    constexpr size_t kAhead = 8, kSlotAhead = 4;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i + kAhead < entries.size()) {
             const char* next = reinterpret_cast<const char*>(entries[i + kAhead].record.get());
-            __builtin_prefetch(next - 8, 1);  // the shared count just before the record
-            __builtin_prefetch(next + 16, 1);  // its owner count
+            __builtin_prefetch(next - 8, 1);   // the shared count just before the record
+            __builtin_prefetch(next + 16, 1);  // its owner count and index place
+        }
+        if (i + kSlotAhead < entries.size()) {
+            const RecordEntry& soon = entries[i + kSlotAhead];
+            if (soon.record->RefCount() <= static_cast<int64_t>(soon.times)) m_dictAddressedAssetInfo.Prefetch(*soon.record);
         }
         AddressedAssetInfoPtr record = std::move(entries[i].record);
         for (uint32_t n = entries[i].times; n > 0; --n) record->DecrRefCount();
         if (record->RefCount() > 0) continue;
-        auto entry = m_dictAddressedAssetInfo.find(record->Path());
-        // Only this record leaves the table, never a newer one at the same address.
-        if (entry != m_dictAddressedAssetInfo.end() && entry->second == record) {
-            m_dictAddressedAssetInfo.erase(entry);
-            ++pathGeneration_;
-        }
+        // Only this record leaves the index, never a newer one at the same address.
+        if (m_dictAddressedAssetInfo.Erase(*record)) ++pathGeneration_;
     }
     if (recordOwner) ReleaseRecordHandles(*recordOwner);
     if (!node) return;
@@ -533,8 +534,8 @@ void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source)
 }
 
 AddressedAssetInfoPtr ResManager::GetAddressedAssetInfo(const std::string& path) const {
-    auto it = m_dictAddressedAssetInfo.find(path);
-    return it == m_dictAddressedAssetInfo.end() ? nullptr : it->second;
+    const AddressedAssetInfoPtr* found = m_dictAddressedAssetInfo.Find(path);
+    return found ? *found : nullptr;
 }
 
 size_t ResManager::ReferAssetInfoCount(const AssetOwner& refer) const {

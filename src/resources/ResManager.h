@@ -49,6 +49,7 @@
 #include "resources/AssetClone.h"
 #include "resources/AssetInfo.h"
 #include "resources/AssetOwner.h"
+#include "resources/RecordIndex.h"
 #include "resources/ContentLoadEx.h"
 #include "resources/CustomBundleCache.h"
 
@@ -218,10 +219,6 @@ class ResManager : public Common::Template::Singleton<ResManager> {
 
   private:
     friend class AddressedAssetInfo;
-    struct PathHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     template <typename V>
     using OwnerMap = std::unordered_map<AssetOwner, V, AssetOwnerHash, AssetOwnerEqual>;
 
@@ -275,8 +272,7 @@ class ResManager : public Common::Template::Singleton<ResManager> {
     std::vector<content::AsyncOperationHandle> m_listGlobalAssets;
     std::optional<AssetBundleMapType> m_assetBundleMap;
     std::map<std::string, uint32_t> m_assetBundleCrcMap;
-    std::unordered_map<std::string, AddressedAssetInfoPtr, PathHash, std::equal_to<>>
-        m_dictAddressedAssetInfo;
+    RecordIndex m_dictAddressedAssetInfo;
     std::deque<AddressedAssetInfoPtr> WaitPool;
 
     std::shared_ptr<Common::Extend::ICustomBundleCache> customDownloader_;
