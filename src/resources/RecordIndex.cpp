@@ -5,7 +5,9 @@
 
 #include "resources/AddressedAssetInfo.h"
 
-size_t RecordIndex::HashOf(std::string_view path) { return std::hash<std::string_view>{}(path); }
+size_t RecordIndex::HashOf(std::string_view path) {
+    return std::hash<std::string_view>{}(path);
+}
 
 const RecordIndex::RecordPtr* RecordIndex::Find(std::string_view path) const {
     if (size_ == 0) return nullptr;
