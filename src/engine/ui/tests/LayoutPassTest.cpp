@@ -65,33 +65,15 @@ TEST_F(LayoutPass, EveryChangeThatMovesOrResizesLaysItsRootOutOnce) {
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"a child's size",
-         [&] {
-             Item(2)->SetSizeDelta({20, 20});
-         }},
-        {"a child's anchors",
-         [&] {
-             Item(2)->SetAnchorMax({0.5f, 0.5f});
-         }},
-        {"a child's pivot",
-         [&] {
-             Item(2)->SetPivot({0, 0});
-         }},
-        {"a child's scale",
-         [&] {
-             Item(2)->SetLocalScale({2, 2, 1});
-         }},
-        {"the group's own size",
-         [&] {
-             box_->rectTransform()->SetSizeDelta({410, 300});
-         }},
+        {"a child's size", [&] { Item(2)->SetSizeDelta({20, 20}); }},
+        {"a child's anchors", [&] { Item(2)->SetAnchorMax({0.5f, 0.5f}); }},
+        {"a child's pivot", [&] { Item(2)->SetPivot({0, 0}); }},
+        {"a child's scale", [&] { Item(2)->SetLocalScale({2, 2, 1}); }},
+        {"the group's own size", [&] { box_->rectTransform()->SetSizeDelta({410, 300}); }},
         {"a text", [&] { label_->SetText("longer"); }},
         {"a font size", [&] { label_->SetFontSize(30); }},
         {"an element's field written directly", [&] { element_->preferredWidthValue = 77; }},
-        {"a child added",
-         [&] {
-             MakeRect("Added", box_->transform(), {0, 0, 5, 5});
-         }},
+        {"a child added", [&] { MakeRect("Added", box_->transform(), {0, 0, 5, 5}); }},
         {"a child moved away", [&] { Item(2)->SetParent(other_->transform(), false); }},
         {"the sibling order", [&] { Item(0)->SetAsLastSibling(); }},
         {"a child deactivated", [&] { Item(0)->gameObject()->SetActive(false); }},
@@ -124,13 +106,9 @@ TEST_F(LayoutPass, FramesWithoutLayoutChangesLayNothingOut) {
         {"nothing", [] {}},
         {"the same size again", [&] { Item(2)->SetSizeDelta(Item(2)->sizeDelta()); }},
         {"the same text again", [&] { label_->SetText(label_->text()); }},
-        {"a position",
-         [&] {
-             Item(2)->SetAnchoredPosition({33, 44});
-         }},
+        {"a position", [&] { Item(2)->SetAnchoredPosition({33, 44}); }},
         {"a colour", [&] { label_->SetColor(engine::Color::Red()); }},
-        {"a change below another root",
-         [&] { other_->transform()->GetChild(0)->gameObject()->SetActive(false); }},
+        {"a change below another root", [&] { other_->transform()->GetChild(0)->gameObject()->SetActive(false); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
