@@ -151,9 +151,19 @@ void ControlAxis(const std::vector<LayoutNode>& nodes, const std::vector<LayoutI
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
     if (!rect) return;
+    // Sized like the last rebuild's lists: the same subtree is often rebuilt again.
+    UISystem* ui = UISystem::Get();
     std::vector<LayoutNode> nodes;
     std::vector<LayoutItem> items;
+    if (ui) {
+        nodes.reserve(ui->lastLayoutNodes);
+        items.reserve(ui->lastLayoutItems);
+    }
     CollectLayout(rect, nodes, items);
+    if (ui) {
+        ui->lastLayoutNodes = nodes.size();
+        ui->lastLayoutItems = items.size();
+    }
     // The sizes and positions the rebuild writes are its results, not changes to lay out again.
     Engine* engine = Engine::Current();
     if (engine) engine->MuteLayoutChanges(true);

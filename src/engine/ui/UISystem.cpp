@@ -232,10 +232,7 @@ void UISystem::RunLayout() {
         }
         if (!nested && inCanvas) rebuild.push_back(root);
     }
-    for (RectTransform* root : rebuild) {
-        LayoutRebuilder::ForceRebuildLayoutImmediate(root);
-        ++layoutRebuilds_;
-    }
+    for (RectTransform* root : rebuild) LayoutRebuilder::ForceRebuildLayoutImmediate(root);
 }
 
 void UISystem::RunFrame() {

@@ -69,8 +69,8 @@ class UISystem {
     void RunLayout();
     void RunFrame();
 
-    // Layout subtrees rebuilt by layout passes so far (for tests and tools).
-    uint64_t layoutRebuilds() const { return layoutRebuilds_; }
+    // How long the last layout rebuild's lists were: the next one reserves as much.
+    size_t lastLayoutNodes = 0, lastLayoutItems = 0;
 
   private:
     explicit UISystem(Engine& engine);
@@ -101,7 +101,6 @@ class UISystem {
     std::vector<WatchedFields> layoutFields_;
     std::vector<WatchedGroup> canvasGroups_;
     bool groupsComeOrGone_ = false;
-    uint64_t layoutRebuilds_ = 0;
 };
 
 }  // namespace engine
