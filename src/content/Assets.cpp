@@ -39,7 +39,7 @@ std::vector<std::shared_ptr<Sprite>> SpriteAtlas::GetSprites() const {
 
 base::Result<std::shared_ptr<Material>> Material::Parse(std::string name, std::string_view json) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());  // content data: no recursion per level
     if (doc.HasParseError() || !doc.IsObject()) return base::Fail("material " + name + " is not a JSON object");
     auto mat = std::make_shared<Material>(std::move(name));
     if (auto it = doc.FindMember("shader"); it != doc.MemberEnd() && it->value.IsString()) mat->shader = it->value.GetString();

@@ -5,7 +5,9 @@
 #include "ui/FloatUIRange.h"
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"
+#include "ui/SwitchViewsLua.h"
 #include "ui/TipsHelper.h"
+#include "ui/scroll/ScrollListLua.h"
 
 namespace Game {
 
@@ -14,6 +16,8 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<FloatUIRange>();
     engine::ComponentTypes::Register<FpsUI>();
     engine::ComponentTypes::Register<TipsHelper>();
+    RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
+    RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
 }
 
 void RegisterUILua(Framework::Lua::LuaEnv& env) {
@@ -44,6 +48,8 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Field("tip", &TipsHelper::tip)
         .Method("OnPointerEnter", &TipsHelper::OnPointerEnter)
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
+    RegisterSwitchViewsLua(env);  // FrameGroup, TabView, PageView
+    RegisterScrollListLua(env);   // ScrollRectEx, ScrollRectDotsEx
 }
 
 }  // namespace Game
