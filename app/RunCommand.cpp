@@ -178,39 +178,79 @@ std::string LauncherText(const char* key) {
 }
 
 // --snapshot: a PNG file gets a picture of the last frame; any other path is a folder
-// that gets a picture of each moment the scripts mark (Engine.RunReport.Moment),
-// named after the moment ("lobby.png").
-bool IsPictureFile(const fs::path& path) {
-    std::string ext = path.extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext == ".png";
-}
-
-base::Status SavePicture(const fs::path& file) { return engine::SaveUISnapshot(file); }
-
-// Writes the pictures of the moments marked in the last frame into `dir`.
-class MomentPictures {
+// that gets a picture of each moment the scripts mark (Engine.RunReport.Moment), named
+// after the moment ("lobby.png"). Pictures are taken at the end of a frame, after its
+// UI pass and before a quit asked for in the frame tears the views down.
+class RunPictures {
   public:
-    explicit MomentPictures(fs::path dir) : dir_(std::move(dir)) {}
-
-    void TakeMarked() {
-        for (const std::string& moment : engine::RunReport::TakeMoments()) {
-            const fs::path file = dir_ / (moment + ".png");
-            if (base::Status saved = SavePicture(file); !saved) {
-                failures_.push_back(file.string() + ": " + saved.error());
-                continue;
-            }
-            engine::Log::Info("storey run: the moment '" + moment + "' in " + file.string());
-            if (std::find(written_.begin(), written_.end(), moment) == written_.end()) written_.push_back(moment);
-        }
+    static bool IsPictureFile(const fs::path& path) {
+        std::string ext = path.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return ext == ".png";
     }
-    const std::vector<std::string>& written() const { return written_; }
-    const std::vector<std::string>& failures() const { return failures_; }
+
+    // Null for no --snapshot; fails when the folder cannot be made.
+    static base::Result<std::unique_ptr<RunPictures>> Start(const std::string& option, engine::Engine& engine) {
+        if (option.empty()) return std::unique_ptr<RunPictures>();
+        auto pictures = std::unique_ptr<RunPictures>(new RunPictures(option, IsPictureFile(option)));
+        if (!pictures->file_) {
+            std::error_code ec;
+            fs::create_directories(pictures->path_, ec);
+            if (!fs::is_directory(pictures->path_, ec))
+                return base::Fail("cannot make the snapshot folder " + option);
+            engine::RunReport::CollectMoments(true);
+        }
+        RunPictures* self = pictures.get();
+        pictures->hook_ = engine.AddFrameHook(engine::FramePhase::EndOfFrame, [self, &engine] { self->EndOfFrame(engine); });
+        return pictures;
+    }
+
+    // After the frames: the last frame's picture (unless a quit took it already), and
+    // what was written. False when a picture could not be written.
+    bool Finish(std::ostream& out, std::ostream& err) {
+        hook_.Reset();
+        if (file_ && !lastTaken_) Save(path_, "");
+        for (const std::string& failure : failures_) err << "storey run: snapshot not written to " << failure << "\n";
+        if (file_) {
+            if (failures_.empty()) out << "storey run: snapshot written to " << path_.string() << "\n";
+        } else {
+            out << "storey run: " << written_.size() << " snapshot" << (written_.size() == 1 ? "" : "s")
+                << " written to " << path_.string();
+            for (size_t i = 0; i < written_.size(); ++i) out << (i ? ", " : " (") << written_[i] << ".png";
+            out << (written_.empty() ? "" : ")") << "\n";
+        }
+        return failures_.empty();
+    }
 
   private:
-    fs::path dir_;
+    RunPictures(fs::path path, bool file) : path_(std::move(path)), file_(file) {}
+
+    void EndOfFrame(engine::Engine& engine) {
+        for (const std::string& moment : engine::RunReport::TakeMoments()) {
+            if (!Save(path_ / (moment + ".png"), moment)) continue;
+            if (std::find(written_.begin(), written_.end(), moment) == written_.end()) written_.push_back(moment);
+        }
+        if (file_ && !lastTaken_ && engine.QuitRequested()) {
+            Save(path_, "");
+            lastTaken_ = true;
+        }
+    }
+
+    bool Save(const fs::path& file, const std::string& moment) {
+        if (base::Status saved = engine::SaveUISnapshot(file); !saved) {
+            failures_.push_back(file.string() + ": " + saved.error());
+            return false;
+        }
+        if (!moment.empty()) engine::Log::Info("storey run: the moment '" + moment + "' in " + file.string());
+        return true;
+    }
+
+    fs::path path_;
+    bool file_ = false;
+    bool lastTaken_ = false;
     std::vector<std::string> written_;
     std::vector<std::string> failures_;
+    engine::FrameHook hook_;
 };
 
 // How the frames ended, for the verdict.
@@ -259,7 +299,7 @@ ContentChoice ChooseContentServer(const RunOptions& options, DemoContent& demo, 
 
 // Runs frames until the game started and the time is up, or something ends the run.
 RunState RunFrames(engine::Engine& engine, TerminalView& mirror, const RunOptions& options, bool terminal,
-                   const std::optional<std::string>& scriptsFailure, MomentPictures* pictures) {
+                   const std::optional<std::string>& scriptsFailure) {
     // Real-time pacing: --fps, else 60 frames a second on a terminal (a player's frame
     // rate, for a person watching), else frames back to back.
     const int fps = options.fast ? 0 : options.fps.value_or(terminal ? 60 : 0);
@@ -276,7 +316,6 @@ RunState RunFrames(engine::Engine& engine, TerminalView& mirror, const RunOption
         if (options.frames ? state.frames >= *options.frames : Clock::now() >= deadline) break;
         engine.Step(kFrameSeconds);
         ++state.frames;
-        if (pictures) pictures->TakeMarked();
         mirror.Update();
         if (const LuaManager* host = LuaManager::InstanceIfExists(); host && host->InitCompleted())
             state.gameStarted = true;
@@ -442,20 +481,13 @@ int Run(const RunOptions& options) {
                              return text == LauncherText(Game::LauncherText::TXT_TIP_DOWNLOAD_FAIL);
                          }});
 
-    // --snapshot DIR: a picture of each moment the scripts mark.
-    std::optional<MomentPictures> pictures;
-    const bool snapshotFile = !options.snapshot.empty() && IsPictureFile(options.snapshot);
-    if (!options.snapshot.empty() && !snapshotFile) {
-        fs::create_directories(options.snapshot, ec);
-        if (ec || !fs::is_directory(options.snapshot, ec)) {
-            std::cerr << "storey run: cannot make the snapshot folder " << options.snapshot << "\n";
-            return RunExit::kBadSetup;
-        }
-        pictures.emplace(options.snapshot);
-        engine::RunReport::CollectMoments(true);
+    auto pictures = RunPictures::Start(options.snapshot, engine);
+    if (!pictures) {
+        std::cerr << "storey run: " << pictures.error() << "\n";
+        return RunExit::kBadSetup;
     }
 
-    const RunState state = RunFrames(engine, mirror, options, terminal, scriptsFailure, pictures ? &*pictures : nullptr);
+    const RunState state = RunFrames(engine, mirror, options, terminal, scriptsFailure);
     mirror.Finish();
     if (g_interrupted) engine::Log::Info("storey run: interrupted, quitting");
     RunState final = state;
@@ -473,28 +505,7 @@ int Run(const RunOptions& options) {
         std::cout << "storey run: what ran:\n";
         for (const std::string& line : lines) std::cout << "  " << line << "\n";
     }
-    if (pictures) {
-        for (const std::string& failure : pictures->failures()) {
-            std::cerr << "storey run: snapshot not written to " << failure << "\n";
-            if (exitCode == RunExit::kGameStarted) exitCode = 1;
-        }
-        std::cout << "storey run: " << pictures->written().size() << " snapshot"
-                  << (pictures->written().size() == 1 ? "" : "s") << " written to " << options.snapshot;
-        if (!pictures->written().empty()) {
-            std::cout << " (";
-            for (size_t i = 0; i < pictures->written().size(); ++i)
-                std::cout << (i ? ", " : "") << pictures->written()[i] << ".png";
-            std::cout << ")";
-        }
-        std::cout << "\n";
-    } else if (snapshotFile) {
-        if (base::Status saved = SavePicture(options.snapshot); !saved) {
-            std::cerr << "storey run: snapshot not written to " << options.snapshot << ": " << saved.error() << "\n";
-            if (exitCode == RunExit::kGameStarted) exitCode = 1;
-        } else {
-            std::cout << "storey run: snapshot written to " << options.snapshot << "\n";
-        }
-    }
+    if (*pictures && !(*pictures)->Finish(std::cout, std::cerr) && exitCode == RunExit::kGameStarted) exitCode = 1;
     // Quitting runs the scripts' "Quit"; the framework's teardown disposes the Lua environment.
     if (!engine.QuitRequested()) engine::Application::Quit();
 
