@@ -500,8 +500,9 @@ int Run(const RunOptions& options) {
             if (exitCode == RunExit::kGameStarted) exitCode = 1;
         }
     }
-    // One line per service that ran, as the services reported them.
-    if (const std::vector<std::string> lines = engine::RunReport::Lines(); !lines.empty()) {
+    // One line per service that ran, as the services reported them, once the game ran
+    // (a run that did not get there ends on the line that says why).
+    if (const std::vector<std::string> lines = engine::RunReport::Lines(); final.gameStarted && !lines.empty()) {
         std::cout << "storey run: what ran:\n";
         for (const std::string& line : lines) std::cout << "  " << line << "\n";
     }
