@@ -172,7 +172,7 @@ WordSearch FindWord(const std::string& png, std::u32string_view word, float pixe
 // ---- the main job: the sample game boots through a live hot update ----
 
 TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothing) {
-    const fs::path png = dir_ / "last.png";
+    const fs::path png = dir_ / "lobby.png";
     Outcome first = Run("--yes --seconds 8 --fresh --snapshot " + png.string());
     ASSERT_EQ(first.code, 0) << first.out << first.err;
     // The prompt, answered by --yes, one download line and its summary.
@@ -204,13 +204,13 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     };
     EXPECT_LE(count("Download progress->0 downloadedBytes->0 length->0"), count("Start download file"));
     EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 400);
-    // --snapshot FILE.png is a picture of the last frame: the tour ends on the phone chat
-    // over the building scene, its lines readable (the same pixels as the words drawn alone).
+    // The lobby's title can be read in the picture of the last frame (the tour is over and
+    // the lobby back): the same pixels as the words drawn alone.
     auto picture = base::ReadFile(png);
     ASSERT_TRUE(picture);
-    const WordSearch said = FindWord(*picture, U"2) Back to work", 36, 1920);
-    EXPECT_EQ(said.places, 1) << "fewest mismatches " << said.fewestMismatches << " of " << said.inked;
-    EXPECT_GT(said.inked, 1000);
+    const WordSearch title = FindWord(*picture, U"Welcome to Storey Tower!", 64, 400);
+    EXPECT_EQ(title.places, 1) << "fewest mismatches " << title.fewestMismatches << " of " << title.inked;
+    EXPECT_GT(title.inked, 2000);
 
     Outcome second = Run("--yes --seconds 8");
     ASSERT_EQ(second.code, 0) << second.out << second.err;
@@ -259,8 +259,9 @@ int FramesRun(const std::string& log) {
 
 TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
     // The content as the application ships it (no newer version to download), then with
-    // the update. The run's clock is the frame's fixed 1/60 s and the tour ends the run,
-    // so --frames is only an upper bound.
+    // the update. The run's clock is the frame's fixed 1/60 s and the tour takes a fixed
+    // part of it (about 300 frames, after a start-up of a few hundred); 2,000 frames
+    // leave room for a slow start-up on a busy machine.
     struct Played {
         Outcome o;
         int frames = 0;
@@ -269,7 +270,7 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
     auto play = [&](const std::string& name, const std::string& extra) {
         Played p;
         p.pictures = dir_ / (name + "-pictures");
-        p.o = Run("--yes --fresh --frames 3000 --snapshot " + p.pictures.string() + " --audio-out " +
+        p.o = Run("--yes --fresh --frames 2000 --snapshot " + p.pictures.string() + " --audio-out " +
                   (dir_ / (name + ".wav")).string() + " " + extra);
         p.frames = FramesRun(LogFile());
         return p;
@@ -279,11 +280,11 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
     for (const Played* p : {&v1, &v2}) {
         ASSERT_EQ(p->o.code, 0) << p->o.out << p->o.err;
         EXPECT_THAT(p->o.err, HasSubstr("Demo: the tour is over"));
-        EXPECT_LT(p->frames, 3000) << "the tour ends the run";
-        // The sound of the run is as long as the frames it ran.
+        EXPECT_EQ(p->frames, 2000);
+        // The sound of the run is as long as the frames it ran: 2,000 of 1/60 s.
         auto shape = storey_test::ReadWav(p->pictures.parent_path() / (p == &v1 ? "v1.wav" : "v2.wav"));
         ASSERT_TRUE(shape);
-        EXPECT_EQ(shape->frames, static_cast<int64_t>(p->frames) * 44100 / 60);
+        EXPECT_EQ(shape->frames, 2000 * 44100 / 60);
         EXPECT_GT(shape->peak, 0) << "the music and the effects are in it";
         EXPECT_THAT(p->o.out, HasSubstr("3 snapshots written to " + p->pictures.string() +
                                         " (lobby.png, building.png, dialogue.png)"));
