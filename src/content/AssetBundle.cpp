@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "base/Hash.h"
 #include "base/Strings.h"
+#include "content/LegacyLayout.h"
 #include "engine/core/Log.h"
 
 namespace content {
@@ -180,12 +181,10 @@ base::Result<std::shared_ptr<engine::Object>> AssetBundle::Decode(std::string_vi
         return std::shared_ptr<engine::Object>(std::make_shared<TextAsset>(std::move(name), std::move(bytes.value())));
     }
     if (typeName == "Texture2D" || typeName == "Sprite") {
-        auto tex = Texture2D::Decode(name, bytes.value());
+        auto tex = DecodeTexture(name, bytes.value());
         if (!tex) return base::Fail(tex.error());
         if (typeName == "Texture2D") return std::shared_ptr<engine::Object>(tex.value());
-        const auto& t = tex.value();
-        Rect r{0, 0, static_cast<float>(t->width()), static_cast<float>(t->height())};
-        return std::shared_ptr<engine::Object>(std::make_shared<Sprite>(name, t, r));
+        return std::shared_ptr<engine::Object>(WholeTextureSprite(std::move(name), std::move(tex).value()));
     }
     if (typeName == "AudioClip") {
         auto clip = AudioClip::Decode(name, bytes.value());
@@ -193,9 +192,29 @@ base::Result<std::shared_ptr<engine::Object>> AssetBundle::Decode(std::string_vi
         return std::shared_ptr<engine::Object>(clip.value());
     }
     if (typeName == "Material") {
-        auto mat = Material::Parse(name, bytes.value());
-        if (!mat) return base::Fail(mat.error());
-        return std::shared_ptr<engine::Object>(mat.value());
+        auto record = MaterialRecord::Parse(assetName, bytes.value());
+        if (!record) return base::Fail(record.error());
+        // A texture lies in this bundle or in one of its dependencies, which load first:
+        // under its address in a catalog bundle, or under its file name in the legacy
+        // bundle its folder names.
+        auto lookup = [this](const std::string& address) -> std::shared_ptr<Texture2D> {
+            const std::string legacyBundle = LegacyBundleName(address), legacyEntry = LegacyAssetName(address);
+            auto from = [&](AssetBundle& bundle) -> std::shared_ptr<Texture2D> {
+                std::string entry = address;
+                if (!bundle.Contains(entry)) {
+                    if (bundle.name() != legacyBundle || !bundle.Contains(legacyEntry)) return nullptr;
+                    entry = legacyEntry;
+                }
+                auto found = bundle.LoadAsset(entry, types::Texture2D);
+                return found ? std::static_pointer_cast<Texture2D>(found.value()) : nullptr;
+            };
+            if (auto own = from(*this)) return own;
+            for (const auto& other : GetAllLoadedAssetBundles())
+                if (other.get() != this)
+                    if (auto found = from(*other)) return found;
+            return nullptr;
+        };
+        return std::shared_ptr<engine::Object>(MakeMaterial(std::move(name), record.value(), lookup));
     }
     if (typeName == "SpriteAtlas") {
         // {"sprites": ["Assets/Res/Icons/Coin.png", ...]}: images in the same bundle.
