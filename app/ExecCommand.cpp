@@ -149,6 +149,18 @@ void BindStorey(LuaEnv& env, ExecState& state) {
         .Function("Touch", [](int fingerId, engine::TouchPhase phase, engine::Vector2 position) {
             engine::InputInjector::Touch(fingerId, phase, position);
         })
+        // Keys, mouse buttons (0 left, 1 right, 2 middle), the mouse pointer and axis
+        // values ("Mouse X", "Mouse ScrollWheel", ...) for the next frame, as a player gives them.
+        .Function("Key",
+                  [](engine::KeyCode key, bool down) {
+                      down ? engine::InputInjector::PressKey(key) : engine::InputInjector::ReleaseKey(key);
+                  })
+        .Function("MouseButton",
+                  [](int button, bool down) {
+                      down ? engine::InputInjector::PressMouse(button) : engine::InputInjector::ReleaseMouse(button);
+                  })
+        .Function("MoveMouse", [](engine::Vector2 position) { engine::InputInjector::MoveMouse(position); })
+        .Function("Axis", [](std::string_view name, float value) { engine::InputInjector::SetAxis(name, value); })
         // Lays a file into the streaming assets, as the application package would ship
         // it (scripts themselves may only read there).
         .Function("WriteStreamingAsset",
