@@ -170,6 +170,13 @@ Storey.Step(2)
 assert(floatCam.fieldOfView == 42)
 assert(near(dist(floatGo.transform.position, camGo.transform.position), 0))
 
+-- Pictures of the frame go inside the persistent data folder.
+local shot = assert(Storey.Snapshot("pictures/cameras.png"))
+assert(shot:sub(-#"pictures/cameras.png") == "pictures/cameras.png")
+assert(Storey.Map("pictures/map.png"))
+local refused, why = Storey.Snapshot("../outside.png")
+assert(refused == nil and why, "a path out of the folder is refused")
+
 local focus = entity:AddComponent("CameraFocus")
 assert(focus.m_cameraSize == 80 and near(focus.m_cameraMoveSpeed, 0.2))
 return true
