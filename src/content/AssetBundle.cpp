@@ -169,6 +169,7 @@ std::string AssetBundle::TypeForExtension(std::string_view assetName) {
     if (ends(".wav") || ends(".ogg") || ends(".flac") || ends(".aiff")) return "AudioClip";
     if (ends(".spriteatlas")) return "SpriteAtlas";
     if (ends(".mat")) return "Material";
+    if (ends(".mesh")) return "Mesh";
     if (ends(".prefab")) return "GameObject";
     return "TextAsset";
 }
@@ -194,27 +195,16 @@ base::Result<std::shared_ptr<engine::Object>> AssetBundle::Decode(std::string_vi
     if (typeName == "Material") {
         auto record = MaterialRecord::Parse(assetName, bytes.value());
         if (!record) return base::Fail(record.error());
-        // A texture lies in this bundle or in one of its dependencies, which load first:
-        // under its address in a catalog bundle, or under its file name in the legacy
-        // bundle its folder names.
-        auto lookup = [this](const std::string& address) -> std::shared_ptr<Texture2D> {
-            const std::string legacyBundle = LegacyBundleName(address), legacyEntry = LegacyAssetName(address);
-            auto from = [&](AssetBundle& bundle) -> std::shared_ptr<Texture2D> {
-                std::string entry = address;
-                if (!bundle.Contains(entry)) {
-                    if (bundle.name() != legacyBundle || !bundle.Contains(legacyEntry)) return nullptr;
-                    entry = legacyEntry;
-                }
-                auto found = bundle.LoadAsset(entry, types::Texture2D);
-                return found ? std::static_pointer_cast<Texture2D>(found.value()) : nullptr;
-            };
-            if (auto own = from(*this)) return own;
-            for (const auto& other : GetAllLoadedAssetBundles())
-                if (other.get() != this)
-                    if (auto found = from(*other)) return found;
-            return nullptr;
+        // A texture lies in this bundle or in one of its dependencies, which load first.
+        auto lookup = [this](const std::string& address) {
+            return std::dynamic_pointer_cast<Texture2D>(FindLoadedAsset(address, types::Texture2D, this));
         };
         return std::shared_ptr<engine::Object>(MakeMaterial(std::move(name), record.value(), lookup));
+    }
+    if (typeName == "Mesh") {
+        auto mesh = ParseMesh(std::string(assetName), bytes.value());
+        if (!mesh) return base::Fail(mesh.error());
+        return std::shared_ptr<engine::Object>(mesh.value());
     }
     if (typeName == "SpriteAtlas") {
         // {"sprites": ["Assets/Res/Icons/Coin.png", ...]}: images in the same bundle.
@@ -251,6 +241,26 @@ base::Result<std::shared_ptr<engine::Object>> AssetBundle::LoadAsset(std::string
     if (!asset) return asset;
     loadedAssets_.emplace(std::move(cacheKey), asset.value());
     return asset;
+}
+
+std::shared_ptr<engine::Object> AssetBundle::FindLoadedAsset(const std::string& address, const ResourceType& type,
+                                                             AssetBundle* first) {
+    const std::string legacyBundle = LegacyBundleName(address), legacyEntry = LegacyAssetName(address);
+    auto from = [&](AssetBundle& bundle) -> std::shared_ptr<engine::Object> {
+        std::string_view entry = address;
+        if (!bundle.Contains(entry)) {
+            if (bundle.name() != legacyBundle || !bundle.Contains(legacyEntry)) return nullptr;
+            entry = legacyEntry;
+        }
+        auto found = bundle.LoadAsset(entry, type);
+        return found ? found.value() : nullptr;
+    };
+    if (first)
+        if (auto own = from(*first)) return own;
+    for (const auto& other : GetAllLoadedAssetBundles())
+        if (other.get() != first)
+            if (auto found = from(*other)) return found;
+    return nullptr;
 }
 
 base::Result<std::vector<std::shared_ptr<engine::Object>>> AssetBundle::LoadAssetWithSubAssets(std::string_view assetName,

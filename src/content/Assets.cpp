@@ -95,6 +95,87 @@ base::Result<MaterialRecord> MaterialRecord::Parse(std::string_view name, std::s
     return record;
 }
 
+namespace {
+
+// [[a, b(, c)], ...] with `arity` numbers each, at most `limit` entries.
+template <typename V, size_t Arity>
+base::Result<std::vector<V>> ReadVectors(const rapidjson::Value& list, std::string_view what, size_t limit) {
+    if (!list.IsArray()) return base::Fail(std::string(what) + " is not a list");
+    if (list.Size() > limit) return base::Fail(std::string(what) + " holds more than " + std::to_string(limit) + " entries");
+    std::vector<V> out;
+    out.reserve(list.Size());
+    for (const auto& item : list.GetArray()) {
+        if (!item.IsArray() || item.Size() != Arity) return base::Fail(std::string(what) + " entries are not " + std::to_string(Arity) + " numbers");
+        float c[Arity] = {};
+        for (rapidjson::SizeType i = 0; i < Arity; ++i) {
+            if (!item[i].IsNumber()) return base::Fail(std::string(what) + " entries are not numbers");
+            c[i] = item[i].GetFloat();
+        }
+        if constexpr (Arity == 2) out.push_back(V{c[0], c[1]});
+        else out.push_back(V{c[0], c[1], c[2]});
+    }
+    return out;
+}
+
+base::Result<std::vector<int>> ReadIndices(const rapidjson::Value& list, size_t& budget) {
+    if (!list.IsArray()) return base::Fail("triangles are not a list");
+    if (list.Size() > budget) return base::Fail("more than " + std::to_string(kMaxMeshIndices) + " triangle indices");
+    budget -= list.Size();
+    std::vector<int> out;
+    out.reserve(list.Size());
+    for (const auto& i : list.GetArray()) {
+        if (!i.IsInt()) return base::Fail("triangle indices are not whole numbers");
+        out.push_back(i.GetInt());
+    }
+    return out;
+}
+
+}  // namespace
+
+base::Result<std::shared_ptr<engine::Mesh>> ParseMesh(std::string name, std::string_view json) {
+    rapidjson::Document doc;
+    doc.Parse(json.data(), json.size());
+    const std::string where = "mesh " + name + ": ";
+    if (doc.HasParseError() || !doc.IsObject()) return base::Fail(where + "not a JSON object");
+    auto mesh = engine::Mesh::Create(AssetBaseName(name));
+    auto vertices = doc.HasMember("vertices")
+                        ? ReadVectors<engine::Vector3, 3>(doc["vertices"], "vertices", kMaxMeshVertices)
+                        : base::Result<std::vector<engine::Vector3>>(base::Fail("no vertices"));
+    if (!vertices) return base::Fail(where + vertices.error());
+    mesh->vertices = std::move(vertices).value();
+    const size_t count = mesh->vertices.size();
+    if (doc.HasMember("uv")) {
+        auto uv = ReadVectors<engine::Vector2, 2>(doc["uv"], "uv", kMaxMeshVertices);
+        if (!uv) return base::Fail(where + uv.error());
+        if (uv->size() != count) return base::Fail(where + "uv has not one entry per vertex");
+        mesh->uv = std::move(uv).value();
+    }
+    if (doc.HasMember("normals")) {
+        auto normals = ReadVectors<engine::Vector3, 3>(doc["normals"], "normals", kMaxMeshVertices);
+        if (!normals) return base::Fail(where + normals.error());
+        if (normals->size() != count) return base::Fail(where + "normals have not one entry per vertex");
+        mesh->normals = std::move(normals).value();
+    }
+    std::vector<const rapidjson::Value*> subMeshes;
+    if (auto it = doc.FindMember("subMeshes"); it != doc.MemberEnd()) {
+        if (!it->value.IsArray()) return base::Fail(where + "subMeshes is not a list");
+        for (const auto& sub : it->value.GetArray()) subMeshes.push_back(&sub);
+    } else if (auto tris = doc.FindMember("triangles"); tris != doc.MemberEnd()) {
+        subMeshes.push_back(&tris->value);
+    } else {
+        return base::Fail(where + "no triangles");
+    }
+    size_t budget = kMaxMeshIndices;
+    for (size_t i = 0; i < subMeshes.size(); ++i) {
+        auto indices = ReadIndices(*subMeshes[i], budget);
+        if (!indices) return base::Fail(where + indices.error());
+        if (!mesh->SetTriangles(std::move(indices).value(), static_cast<int>(i)))
+            return base::Fail(where + "triangles are not whole triangles of its vertices");
+    }
+    mesh->RecalculateBounds();
+    return mesh;
+}
+
 std::shared_ptr<Material> MakeMaterial(std::string name, const MaterialRecord& record, const TextureLookup& lookup) {
     auto material = Material::Create(record.shader);
     material->SetName(name);

@@ -14,6 +14,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Object.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 
@@ -73,6 +74,15 @@ using TextureLookup = std::function<std::shared_ptr<Texture2D>(const std::string
 // The engine material of a record, named `name`. Each texture address is looked up with
 // `lookup`; one it does not find is left unset (and logged).
 std::shared_ptr<Material> MakeMaterial(std::string name, const MaterialRecord& record, const TextureLookup& lookup);
+
+// Meshes are the engine's own too. The mesh file (".mesh", docs/content-format.md):
+// {"vertices": [[x, y, z], ...], "triangles": [i, j, k, ...]} or "subMeshes": [[...],
+// ...] instead of "triangles", with optional "uv" [[u, v], ...] and "normals" lists of
+// one entry per vertex. Refused when it is not that shape, an index names no vertex, or
+// it holds more than kMaxMeshVertices vertices or kMaxMeshIndices indices.
+inline constexpr size_t kMaxMeshVertices = size_t{1} << 20;
+inline constexpr size_t kMaxMeshIndices = size_t{3} << 20;
+base::Result<std::shared_ptr<engine::Mesh>> ParseMesh(std::string name, std::string_view json);
 
 // Audio clips are the engine's own (engine/audio/AudioClip.h): the package decodes
 // them and sources play them.

@@ -156,6 +156,9 @@ base::Result<AssetInfo> DescribeAsset(const std::string& address, const std::str
     } else if (info.type == "Material") {
         auto mat = MaterialRecord::Parse(address, bytes);
         if (!mat) return base::Fail(mat.error());
+    } else if (info.type == "Mesh") {
+        auto mesh = ParseMesh(address, bytes);
+        if (!mesh) return base::Fail(mesh.error());
     } else if (info.type == "SpriteAtlas") {
         rapidjson::Document doc;
         doc.Parse(bytes.data(), bytes.size());

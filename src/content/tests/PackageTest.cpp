@@ -127,6 +127,37 @@ TEST(AssetDecoding, PicturesKeepTheEngineRowOrderAndRefuseHugeSizes) {
     EXPECT_NE(refused.error().find("more than 8192"), std::string::npos) << refused.error();
 }
 
+TEST(AssetDecoding, AMeshFileBecomesAnEngineMesh) {
+    auto mesh = ParseMesh("Assets/Res/Meshes/Roof.mesh",
+                          R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0]], "uv": [[0, 0], [1, 0], [0, 1], [1, 1]],
+                              "subMeshes": [[0, 2, 1], [1, 2, 3]]})");
+    ASSERT_TRUE(mesh) << mesh.error();
+    EXPECT_EQ(mesh.value()->name(), "Roof");
+    EXPECT_EQ(mesh.value()->vertexCount(), 4);
+    EXPECT_EQ(mesh.value()->subMeshCount(), 2);
+    EXPECT_EQ(mesh.value()->GetTriangles(1), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(mesh.value()->bounds().size(), (engine::Vector3{1, 1, 0}));
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    for (const Case c : {
+             Case{R"({"triangles": [0, 1, 2]})", "no vertices"},
+             Case{R"({"vertices": [[0, 0, 0]]})", "no triangles"},
+             Case{R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 3]})", "not whole triangles"},
+             Case{R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1]})", "not whole triangles"},
+             Case{R"({"vertices": [[0, 0]], "triangles": []})", "not 3 numbers"},
+             Case{R"({"vertices": [[0, 0, 0]], "uv": [], "triangles": []})", "one entry per vertex"},
+             Case{R"({"vertices": [[0, 0, 0]], "triangles": [0.5]})", "whole numbers"},
+             Case{"[]", "not a JSON object"},
+         }) {
+        SCOPED_TRACE(c.json);
+        auto refused = ParseMesh("Bad.mesh", c.json);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().find(c.error), std::string::npos) << refused.error();
+    }
+}
+
 TEST(AssetDecoding, AMaterialRecordBecomesAnEngineMaterial) {
     auto record = MaterialRecord::Parse(
         "Red.mat", R"({"shader": "Lit", "floats": {"_Glossiness": 0.25}, "colors": {"_Color": [1, 0, 0, 1],

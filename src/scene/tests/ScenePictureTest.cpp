@@ -39,6 +39,8 @@ using engine::Vector3;
 
 constexpr const char* kRed = "Assets/Res/Look/Red.mat";
 constexpr const char* kBlue = "Assets/Res/Look/Blue.png";
+constexpr const char* kTriangle = "Assets/Res/Look/Triangle.mesh";
+constexpr const char* kStatue = "Assets/Res/Look/Statue.prefab";
 
 class ScenePicture : public ::testing::Test {
   protected:
@@ -48,6 +50,12 @@ class ScenePicture : public ::testing::Test {
         const fs::path src = dir.path() / "src";
         fs::create_directories(src / "Assets/Res/Look");
         ASSERT_TRUE(base::WriteFileAtomic(src / kRed, R"({"shader": "Lit", "colors": {"_BaseColor": [1, 0, 0, 1]}})"));
+        // A prefab of one triangle from a mesh file, drawn with the red material.
+        ASSERT_TRUE(base::WriteFileAtomic(src / kTriangle,
+                                          R"({"vertices": [[-1, -1, 0], [0, 1, 0], [1, -1, 0]], "triangles": [0, 1, 2]})"));
+        ASSERT_TRUE(base::WriteFileAtomic(src / kStatue, R"({"name": "Statue", "components": [
+            {"type": "MeshFilter", "fields": {"mesh": "Assets/Res/Look/Triangle.mesh"}},
+            {"type": "MeshRenderer", "fields": {"materials": ["Assets/Res/Look/Red.mat"]}}]})"));
         auto blue = engine::Texture2D::Create(2, 2, Color32{0, 0, 255, 255});
         ASSERT_TRUE(base::WriteFileAtomic(src / kBlue, *blue->EncodeToPNG()));
         ASSERT_TRUE(base::WriteFileAtomic(
@@ -126,6 +134,30 @@ TEST_F(ScenePicture, AMaterialAndAPictureLoadedByAddressAreDrawn) {
     EXPECT_EQ(rc.r, 0);
     EXPECT_EQ(picture->GetPixel(0, 0), (Color32{0, 0, 0, 255}));
     res->AUnload("scene");
+}
+
+TEST_F(ScenePicture, APrefabNamesItsMeshAndMaterialByAddress) {
+    engine::Screen::SetResolution(100, 100);
+    auto* res = ResManager::Instance();
+    GameObject* statue = res->AInstantiateSyncEx(kStatue);
+    ASSERT_NE(statue, nullptr);
+    const auto* renderer = statue->GetComponent<engine::MeshRenderer>();
+    ASSERT_NE(renderer->sharedMaterial(), nullptr);
+    EXPECT_EQ(renderer->sharedMaterial()->name(), "Red");
+    EXPECT_EQ(renderer->sharedMaterial()->shaderName(), "Lit");
+    ASSERT_NE(renderer->drawnMesh(), nullptr);
+    EXPECT_EQ(renderer->drawnMesh()->vertexCount(), 3);
+    auto again = res->LuaAPI_LoadMaterialSync(kRed, "scene");
+    EXPECT_EQ(again.ResultObjectAs<engine::Material>(), renderer->sharedMaterial().get()) << "one material per address";
+
+    const auto picture = Game::Camera::RenderMainCameraPicture(100, 100);
+    // The triangle's middle is red; beside its base (below a slanted edge) the background.
+    const Vector3 middle = camera->WorldToScreenPoint({0, -0.3f, 0});
+    const Vector3 outside = camera->WorldToScreenPoint({-0.9f, 0.8f, 0});
+    EXPECT_GT(picture->GetPixel(static_cast<int>(middle.x), static_cast<int>(middle.y)).r, 60);
+    EXPECT_EQ(picture->GetPixel(static_cast<int>(outside.x), static_cast<int>(outside.y)), (Color32{0, 0, 0, 255}));
+    res->AUnload("scene");
+    res->AUnload(kStatue);
 }
 
 TEST_F(ScenePicture, TheScreenSnapshotShowsTheSceneAndMarksTheFollowedEntity) {
