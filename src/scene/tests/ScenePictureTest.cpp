@@ -4,17 +4,13 @@
 // entity; the map options carry the agents' paths and the followed entities.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <thread>
 
 #include "base/Files.h"
 #include "base/testing/TempDir.h"
-#include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "content/build/ContentBuilder.h"
+#include "content/testing/EngineWithContent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -60,24 +56,10 @@ class ScenePicture : public ::testing::Test {
         ASSERT_TRUE(base::WriteFileAtomic(src / kBlue, *blue->EncodeToPNG()));
         ASSERT_TRUE(base::WriteFileAtomic(
             src / "layout.json", R"({"bundles": [{"name": "look", "folders": ["Assets/Res/Look"], "builtin": true}]})"));
-        auto built = content::build::BuildContent(src, dir.path() / "out");
-        ASSERT_TRUE(built) << built.error();
-        fs::create_directories(dir.path() / "streaming");
-        fs::rename(dir.path() / "out" / "aa", dir.path() / "streaming" / "aa");
-
-        engine::EngineOptions options;
-        options.persistentDataPath = dir.path() / "persistent";
-        options.streamingAssetsPath = dir.path() / "streaming";
-        options.loadSettingsFiles = false;
-        engineInstance = std::make_unique<engine::Engine>(options);
-        package = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
-        auto init = package->InitializeAsync();
-        for (int i = 0; i < 5000 && !init.IsDone(); ++i) {
-            engineInstance->Step();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
-        init.Release();
+        auto world = content::testing::StartEngineWithContent(src, dir.path());
+        ASSERT_TRUE(world) << world.error();
+        engineInstance = std::move(world->engine);
+        package = std::move(world->package);
         Common::Extend::ContentLoadEx::Init();
         Common::Extend::ContentLoadEx::ResetTransformFunc();
         engine::raster::InstallSceneRasteriser();
