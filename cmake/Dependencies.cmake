@@ -10,6 +10,8 @@ find_package(spdlog REQUIRED)
 find_package(CLI11 REQUIRED)
 find_package(tomlplusplus REQUIRED)
 find_package(RapidJSON REQUIRED)
+# Content catalogs are read with simdjson (about twice RapidJSON's speed on them).
+find_package(simdjson CONFIG REQUIRED)
 
 
 pkg_check_modules(LUA53 REQUIRED IMPORTED_TARGET lua5.3)
@@ -49,4 +51,11 @@ if(NOT TARGET storey_rapidjson)
   add_library(storey_rapidjson INTERFACE)
   target_include_directories(storey_rapidjson SYSTEM INTERFACE ${RAPIDJSON_INCLUDE_DIRS})
   target_compile_definitions(storey_rapidjson INTERFACE RAPIDJSON_HAS_STDSTRING=1)
+  # SSE2 is part of every x86-64 processor: RapidJSON then scans strings and blanks 16
+  # bytes at a time. Its aligned loads may read a few bytes past the end of a text
+  # (never past its memory page), which the address sanitizer reports: sanitized builds
+  # keep the byte-by-byte scan. Set on the target, so every file of a build agrees.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT STOREY_SANITIZE)
+    target_compile_definitions(storey_rapidjson INTERFACE RAPIDJSON_SSE2)
+  endif()
 endif()

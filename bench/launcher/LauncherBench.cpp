@@ -140,8 +140,34 @@ engine::Button* PromptConfirm() {
     return yes ? yes->GetComponent<engine::Button>() : nullptr;
 }
 
+// Where the time of one hot update goes, from the launcher's own log lines: the steps
+// before the download (lookup, version record, hash, catalog, download list, size),
+// the download itself (from the prompt's confirm to the download's end), and the
+// steps after it (the re-check and EnterGame). Only with STOREY_BENCH_PHASES=1 in the
+// environment: a log listener makes every log line of the run cost more.
+struct Phases {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start, pressed, confirmed, downloaded, entered;
+    engine::Log::ListenerId listener = 0;
+
+    Phases() {
+        if (!std::getenv("STOREY_BENCH_PHASES")) return;
+        listener = engine::Log::AddListener([this](const engine::LogEntry& e) {
+            if (confirmed == Clock::time_point{} && e.text.starts_with("file download total size->")) confirmed = Clock::now();
+            if (downloaded == Clock::time_point{} && e.text.starts_with("downloadHadler Status->")) downloaded = Clock::now();
+        });
+    }
+    ~Phases() {
+        if (listener) engine::Log::RemoveListener(listener);
+    }
+    static double Ms(Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    }
+};
+
 void BM_LauncherHotUpdate(benchmark::State& state) {
     Fixture& f = Shared();
+    double before = 0, during = 0, after = 0, prompt = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path persistent = f.root / "device";
@@ -163,17 +189,28 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
             Framework::Lua::InstallResourceServicesForLuaHost(LuaManager::Services());
             engine.Step(1.0f / 60.0f);
             Game::GameLauncher* launcher = Game::GameLauncher::Instance();
+            Phases phases;
             state.ResumeTiming();
 
+            phases.start = Phases::Clock::now();
             Game::LauncherHook::Current().CheckUpdate();
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
             while (launcher->EnterGameCount() == 0 && std::chrono::steady_clock::now() < deadline) {
                 engine.Step(1.0f / 60.0f);
-                if (engine::Button* yes = PromptConfirm()) yes->Press();
+                if (engine::Button* yes = PromptConfirm()) {
+                    if (phases.pressed == Phases::Clock::time_point{}) phases.pressed = Phases::Clock::now();
+                    yes->Press();
+                }
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
 
+            phases.entered = Phases::Clock::now();
             state.PauseTiming();
+            engine::Log::DeliverQueued();
+            prompt += Phases::Ms(phases.start, phases.pressed);
+            before += Phases::Ms(phases.start, phases.confirmed);
+            during += Phases::Ms(phases.confirmed, phases.downloaded);
+            after += Phases::Ms(phases.downloaded, phases.entered);
             if (launcher->EnterGameCount() == 0) state.SkipWithError("the hot update did not finish");
             if (!fs::exists(persistent / "ContentCache" / "b499"))
                 state.SkipWithError("the bundles did not arrive");
@@ -189,6 +226,13 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles *
                             static_cast<int64_t>(kSize));
+    const double n = static_cast<double>(state.iterations());
+    // Without a log listener: CheckUpdate to the prompt's confirm.
+    state.counters["until_prompt_ms"] = prompt / n;
+    if (!std::getenv("STOREY_BENCH_PHASES")) return;
+    state.counters["before_download_ms"] = before / n;
+    state.counters["download_ms"] = during / n;
+    state.counters["after_download_ms"] = after / n;
 }
 BENCHMARK(BM_LauncherHotUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -209,7 +209,7 @@ base::Result<std::shared_ptr<engine::Object>> AssetBundle::Decode(std::string_vi
     if (typeName == "SpriteAtlas") {
         // {"sprites": ["Assets/Res/Icons/Coin.png", ...]}: images in the same bundle.
         rapidjson::Document doc;
-        doc.Parse(bytes.value().data(), bytes.value().size());
+        doc.Parse<rapidjson::kParseIterativeFlag>(bytes.value().data(), bytes.value().size());
         if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("sprites") || !doc["sprites"].IsArray())
             return base::Fail("sprite atlas " + std::string(assetName) + " is not an atlas record");
         auto atlas = std::make_shared<SpriteAtlas>(name);

@@ -69,7 +69,7 @@ std::vector<std::shared_ptr<Sprite>> SpriteAtlas::GetSprites() const {
 
 base::Result<MaterialRecord> MaterialRecord::Parse(std::string_view name, std::string_view json) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());  // content data: no recursion per level
     if (doc.HasParseError() || !doc.IsObject())
         return base::Fail("material " + std::string(name) + " is not a JSON object");
     MaterialRecord record;
@@ -134,7 +134,7 @@ base::Result<std::vector<int>> ReadIndices(const rapidjson::Value& list, size_t&
 
 base::Result<std::shared_ptr<engine::Mesh>> ParseMesh(std::string name, std::string_view json) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());  // content data: no recursion per level
     const std::string where = "mesh " + name + ": ";
     if (doc.HasParseError() || !doc.IsObject()) return base::Fail(where + "not a JSON object");
     auto mesh = engine::Mesh::Create(AssetBaseName(name));

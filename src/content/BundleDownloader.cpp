@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <thread>
 #include <vector>
 
 #include "base/Files.h"
@@ -38,6 +39,7 @@ struct BundleDownloader::Job {
     std::shared_ptr<Transfer> transfer;
     std::future<base::Status> verify;  // size/hash check and rename, off the main thread
     bool verifying = false;
+    bool restartIfBad = false;  // a failed check of a partial found on resume restarts the download
     bool finished = false;
     bool counted = false;  // holds one of the concurrent slots
 
@@ -73,18 +75,38 @@ int OpenPart(const fs::path& part, bool truncate) {
     return ::open(part.c_str(), flags, 0644);
 }
 
+// Size, CRC-32 and MD5 of a downloaded file against the catalog, read in pieces (a
+// bundle may be large). Runs on a worker, never on the main thread.
 base::Status Verify(const fs::path& part, const BundleFetch& f) {
-    auto bytes = base::ReadFile(part);
-    if (!bytes) return base::Fail("downloaded bundle vanished: " + part.string());
-    const std::string& b = bytes.value();
-    if (f.size > 0 && static_cast<int64_t>(b.size()) != f.size)
-        return base::Fail("size mismatch for " + f.url + ": expected " + std::to_string(f.size) +
-                          " bytes, got " + std::to_string(b.size()));
-    if (f.crc != 0 && base::Crc32(b) != f.crc)
+    const int fd = ::open(part.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return base::Fail("downloaded bundle vanished: " + part.string());
+    const bool md5 = f.hash.size() == 32;
+    base::Md5Stream digest;
+    uint32_t crc = 0;
+    int64_t size = 0;
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return base::Fail("cannot read the downloaded bundle " + part.string());
+        }
+        if (n == 0) break;
+        const std::string_view chunk(buffer.data(), static_cast<size_t>(n));
+        size += n;
+        if (f.size > 0 && size > f.size) break;  // longer than the catalog says: no need to read on
+        if (f.crc != 0) crc = base::Crc32(chunk, crc);
+        if (md5) digest.Update(chunk);
+    }
+    ::close(fd);
+    if (f.size > 0 && size != f.size)
+        return base::Fail("size mismatch for " + f.url + ": expected " + std::to_string(f.size) + " bytes, got " +
+                          (size > f.size ? "more" : std::to_string(size)));
+    if (f.crc != 0 && crc != f.crc)
         return base::Fail("CRC mismatch for " + f.url + ": expected " + std::to_string(f.crc) + ", got " +
-                          std::to_string(base::Crc32(b)));
-    if (f.hash.size() == 32 && base::ToLower(base::Md5Hex(b)) != base::ToLower(f.hash))
-        return base::Fail("hash mismatch for " + f.url);
+                          std::to_string(crc));
+    if (md5 && base::ToLower(digest.FinishHex()) != base::ToLower(f.hash)) return base::Fail("hash mismatch for " + f.url);
     return base::Ok();
 }
 
@@ -101,6 +123,42 @@ BundleDownloader::BundleDownloader(BundleCache& cache, Transport* transport, int
       transport_(transport),
       maxConcurrent_(maxConcurrent < 1 ? 1 : maxConcurrent),
       alive_(std::make_shared<bool>(true)) {}
+
+// ---- the workers that check and commit downloaded files ----
+
+BundleDownloader::CheckWorkers::~CheckWorkers() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+void BundleDownloader::CheckWorkers::Post(std::packaged_task<base::Status()> task) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        // One more worker while there are fewer than tasks waiting, up to the limit.
+        if (threads_.size() < kMaxThreads && tasks_.size() > idle_) threads_.emplace_back([this] { Run(); });
+    }
+    changed_.notify_one();
+}
+
+void BundleDownloader::CheckWorkers::Run() {
+    std::unique_lock lock(mutex_);
+    while (true) {
+        ++idle_;
+        changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
+        --idle_;
+        if (tasks_.empty()) return;  // stopping, with nothing left to do
+        std::packaged_task<base::Status()> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        lock.unlock();
+        task();
+        lock.lock();
+    }
+}
 
 BundleDownloader::~BundleDownloader() {
     *alive_ = false;
@@ -160,7 +218,14 @@ void BundleDownloader::Pump() {
     for (auto& job : ready) {
         if (!job->verifying || !job->verify.valid()) continue;
         job->verifying = false;
+        const bool restartIfBad = job->restartIfBad;
+        job->restartIfBad = false;
         base::Status st = job->verify.get();
+        if (!st && restartIfBad) {
+            // A partial found on resume that does not verify: the download starts again.
+            StartOver(job, st.error());
+            continue;
+        }
         if (!st) {
             std::error_code ec;
             fs::remove(job->part, ec);
@@ -195,15 +260,13 @@ void BundleDownloader::Begin(const std::shared_ptr<Job>& job) {
         auto info = base::ReadFile(job->info);
         bool sideInfoMatches = info && info.value() == expectedInfo;
         if (!sideInfoMatches || (f.size > 0 && have >= f.size)) {
-            // A partial we cannot vouch for, or one that claims to be whole: verify it
-            // instead of trusting or silently dropping it.
-            if (Verify(job->part, f)) {
-                job->written = have;
-                CommitInBackground(*job, false);
-                return;
-            }
-            fs::remove(job->part, ec);
-            have = 0;
+            // A partial we cannot vouch for, or one that claims to be whole: verified (on
+            // a worker) instead of trusted or silently dropped; one that fails is
+            // downloaded again from the start.
+            job->written = have;
+            job->restartIfBad = true;
+            CommitInBackground(*job, true);
+            return;
         }
     }
     // The side file is advice, not proof (a partial is verified against the catalog
@@ -310,18 +373,7 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
         job->fd = -1;
         const BundleFetch& f = job->fetch;
         std::error_code ec;
-        auto startOver = [&](const char* why) {
-            engine::Log::Format(engine::LogLevel::Warning, "Bundle download of {0} starts again: {1}", f.url,
-                                why);
-            fs::remove(job->part, ec);
-            job->offset = 0;
-            job->written = 0;
-            if (++job->restarts > 2) {
-                Finish(job, base::Fail("download of " + f.url + " could not be resumed or restarted"));
-                return;
-            }
-            Request(job);
-        };
+        auto startOver = [&](const char* why) { StartOver(job, why); };
         if (job->writeFailed) {
             Finish(job, base::Fail("cannot write the download file " + job->part.string() + ": " +
                                    std::strerror(job->writeError.load())));
@@ -329,12 +381,11 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
         }
         if (job->restart) return startOver("the reply does not continue the partial file");
         if (job->unsatisfiable) {
-            // The partial may already be whole, or stale: verify it; if it fails, start over.
-            if (Verify(job->part, f)) {
-                CommitInBackground(*job, false);
-                return;
-            }
-            return startOver("range not satisfiable and the partial file does not verify");
+            // The partial may already be whole, or stale: verified on a worker; one that
+            // fails starts over.
+            job->restartIfBad = true;
+            CommitInBackground(*job, true);
+            return;
         }
         if (job->httpError != 0) {
             Finish(job, base::Fail("HTTP " + std::to_string(job->httpError.load()) + " for " + f.url));
@@ -364,18 +415,45 @@ void BundleDownloader::Request(const std::shared_ptr<Job>& job) {
     job->transfer = transport_->Start(std::move(request), std::move(events));
 }
 
+void BundleDownloader::StartOver(const std::shared_ptr<Job>& job, const std::string& why) {
+    const BundleFetch& f = job->fetch;
+    engine::Log::Format(engine::LogLevel::Warning, "Bundle download of {0} starts again: {1}", f.url, why);
+    std::error_code ec;
+    fs::remove(job->part, ec);
+    job->offset = 0;
+    job->written = 0;
+    if (++job->restarts > 2) {
+        Finish(job, base::Fail("download of " + f.url + " could not be resumed or restarted"));
+        return;
+    }
+    // A slot given back while the file was checked is taken again.
+    if (!job->counted) {
+        ++running_;
+        job->counted = true;
+    }
+    if (FILE* info = std::fopen(job->info.c_str(), "wb")) {
+        const std::string text = InfoText(f);
+        std::fwrite(text.data(), 1, text.size(), info);
+        std::fclose(info);
+    }
+    Request(job);
+}
+
 // Moves the part file into the cache on a worker, checking its size and hashes first
-// when `verify`: large bundles must not stall the frame.
+// when `verify`: large bundles must not stall the frame. The workers stay for the
+// downloader's life (a thread per bundle would cost more than a small bundle's check).
 void BundleDownloader::CommitInBackground(Job& job, bool verify) {
     job.verifying = true;
-    job.verify = std::async(std::launch::async,
-                            [cache = &cache_, part = job.part, fetch = job.fetch, verify]() -> base::Status {
-                                if (verify) {
-                                    base::Status st = Verify(part, fetch);
-                                    if (!st) return st;
-                                }
-                                return cache->Commit(fetch.bundleName, fetch.hash, part);
-                            });
+    std::packaged_task<base::Status()> task(
+        [cache = &cache_, part = job.part, fetch = job.fetch, verify]() -> base::Status {
+            if (verify) {
+                base::Status st = Verify(part, fetch);
+                if (!st) return st;
+            }
+            return cache->Commit(fetch.bundleName, fetch.hash, part);
+        });
+    job.verify = task.get_future();
+    checks_.Post(std::move(task));
 }
 
 void BundleDownloader::ReleaseSlot(Job& job) {

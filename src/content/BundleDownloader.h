@@ -6,10 +6,17 @@
 // resumes an earlier partial with a Range request, checks size and CRC-32
 // against the catalog and only then renames the file to "__data". Nothing else
 // ever creates "__data", so an interrupted or corrupt download is never counted
-// as cached. Several jobs run at once (a setting, 8 by default).
+// as cached. Several jobs run at once (a setting, 8 by default). Every check of a
+// file (a finished download, or a partial found on resume) reads and hashes it on a
+// worker thread: the main thread never reads a bundle to check it.
 #include <cstdint>
 #include <cstdio>
+#include <condition_variable>
 #include <deque>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <functional>
 #include <map>
 #include <memory>
@@ -63,6 +70,8 @@ private:
     void Begin(const std::shared_ptr<Job>& job);
     void Request(const std::shared_ptr<Job>& job);
     void Finish(const std::shared_ptr<Job>& job, base::Status status);
+    // Drops the partial and downloads the version again from byte 0 (at most twice).
+    void StartOver(const std::shared_ptr<Job>& job, const std::string& why);
     void ReleaseSlot(Job& job);
     void CommitInBackground(Job& job, bool verify);
     base::Status VerifyAndCommit(Job& job);
@@ -78,6 +87,25 @@ private:
     std::deque<std::shared_ptr<Job>> queue_;
     std::shared_ptr<bool> alive_;
     bool pumping_ = false;
+
+    // A few threads that run the checks, made as they are needed. Every check posted
+    // runs before the workers end, so a pending future is always completed.
+    class CheckWorkers {
+    public:
+        ~CheckWorkers();
+        void Post(std::packaged_task<base::Status()> task);
+
+    private:
+        void Run();
+        static constexpr size_t kMaxThreads = 4;
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        std::deque<std::packaged_task<base::Status()>> tasks_;
+        std::vector<std::thread> threads_;
+        size_t idle_ = 0;
+        bool stopping_ = false;
+    };
+    CheckWorkers checks_;  // last: its threads end first, while the cache they commit to lives
 };
 
 }  // namespace content

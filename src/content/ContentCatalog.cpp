@@ -5,9 +5,14 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+#include <span>
 #include <unordered_map>
 
 #include "base/Strings.h"
+#include "content/CatalogReader.h"
 
 namespace content {
 
@@ -15,141 +20,22 @@ namespace {
 
 using Value = rapidjson::Value;
 
+AssetBundleRequestOptions OptionsOf(const detail::RawBundle& raw) {
+    AssetBundleRequestOptions o;
+    o.Hash = std::string(raw.hash);
+    o.Crc = raw.crc;
+    o.BundleName = std::string(raw.bundleName);
+    o.BundleSize = raw.bundleSize;
+    o.UseCrcForCachedBundle = raw.useCrcForCachedBundle;
+    o.Timeout = raw.timeout;
+    o.RetryCount = raw.retryCount;
+    return o;
+}
+
 std::string StringMember(const Value& object, const char* name) {
     auto it = object.FindMember(name);
     if (it == object.MemberEnd() || !it->value.IsString()) return {};
     return std::string(it->value.GetString(), it->value.GetStringLength());
-}
-
-bool IsHex(std::string_view text) {
-    for (char c : text) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!ok) return false;
-    }
-    return true;
-}
-
-base::Result<AssetBundleRequestOptions> ParseBundleData(const Value& data, size_t index) {
-    auto where = [&] { return " (catalog entry " + std::to_string(index) + ")"; };
-    if (!data.IsObject()) return base::Fail("bundle data is not an object" + where());
-    AssetBundleRequestOptions o;
-    o.Hash = StringMember(data, "Hash");
-    o.BundleName = StringMember(data, "BundleName");
-    if (!IsHex(o.Hash)) return base::Fail("bundle hash is not hexadecimal" + where());
-    if (auto it = data.FindMember("Crc"); it != data.MemberEnd()) {
-        if (!it->value.IsUint()) return base::Fail("bundle Crc is not a 32-bit number" + where());
-        o.Crc = it->value.GetUint();
-    }
-    if (auto it = data.FindMember("BundleSize"); it != data.MemberEnd()) {
-        if (!it->value.IsInt64() || it->value.GetInt64() < 0) return base::Fail("bundle size is not a size" + where());
-        o.BundleSize = it->value.GetInt64();
-    }
-    if (auto it = data.FindMember("UseCrcForCachedBundle"); it != data.MemberEnd() && it->value.IsBool())
-        o.UseCrcForCachedBundle = it->value.GetBool();
-    if (auto it = data.FindMember("Timeout"); it != data.MemberEnd() && it->value.IsInt())
-        o.Timeout = it->value.GetInt();
-    if (auto it = data.FindMember("RetryCount"); it != data.MemberEnd() && it->value.IsInt())
-        o.RetryCount = it->value.GetInt();
-    return o;
-}
-
-// Shared walk over the parsed document: calls `entry` per location and `key` per key.
-template <typename OnEntry, typename OnKey>
-base::Status WalkCatalog(const rapidjson::Document& doc, OnEntry&& entry, OnKey&& key, std::string& locatorId) {
-    if (!doc.IsObject()) return base::Fail("catalog is not a JSON object");
-    auto version = doc.FindMember("version");
-    if (version == doc.MemberEnd() || !version->value.IsInt() || version->value.GetInt() != kCatalogFormatVersion)
-        return base::Fail("catalog format version is not " + std::to_string(kCatalogFormatVersion));
-    locatorId = StringMember(doc, "locatorId");
-    auto locations = doc.FindMember("locations");
-    if (locations == doc.MemberEnd() || !locations->value.IsArray()) return base::Fail("catalog has no locations array");
-    const auto& list = locations->value;
-    const size_t count = list.Size();
-    // One walk over each entry's members (catalogs are large; no repeated lookups).
-    struct Fields {
-        const Value* pk = nullptr;
-        const Value* id = nullptr;
-        const Value* pr = nullptr;
-        const Value* type = nullptr;
-        const Value* data = nullptr;
-        const Value* deps = nullptr;
-    };
-    std::vector<Fields> fields(count);
-    for (size_t i = 0; i < count; ++i) {
-        const Value& l = list[static_cast<rapidjson::SizeType>(i)];
-        if (!l.IsObject()) return base::Fail("catalog entry " + std::to_string(i) + " is not an object");
-        Fields& f = fields[i];
-        for (const auto& m : l.GetObject()) {
-            std::string_view name(m.name.GetString(), m.name.GetStringLength());
-            if (name == "primaryKey") f.pk = &m.value;
-            else if (name == "internalId") f.id = &m.value;
-            else if (name == "provider") f.pr = &m.value;
-            else if (name == "type") f.type = &m.value;
-            else if (name == "data") f.data = &m.value;
-            else if (name == "dependencies") f.deps = &m.value;
-        }
-    }
-    auto hasDeps = [&](size_t i) { return fields[i].deps && fields[i].deps->IsArray() && !fields[i].deps->Empty(); };
-    for (size_t i = 0; i < count; ++i) {
-        const Fields& f = fields[i];
-        const Value* deps = nullptr;
-        if (f.deps) {
-            if (!f.deps->IsArray()) return base::Fail("dependencies of catalog entry " + std::to_string(i) + " are not a list");
-            for (const auto& v : f.deps->GetArray()) {
-                if (!v.IsInt() || v.GetInt() < 0 || static_cast<size_t>(v.GetInt()) >= count)
-                    return base::Fail("catalog entry " + std::to_string(i) + " has a dependency index out of range");
-                // Dependencies may only point at entries without any (bundles): no chains, no cycles.
-                if (hasDeps(static_cast<size_t>(v.GetInt())))
-                    return base::Fail("catalog entry " + std::to_string(i) + " depends on an entry that has dependencies");
-            }
-            deps = f.deps;
-        }
-        if (!f.pk || !f.pk->IsString() || !f.id || !f.id->IsString() || !f.pr || !f.pr->IsString() ||
-            f.pk->GetStringLength() == 0 || f.id->GetStringLength() == 0 || f.pr->GetStringLength() == 0)
-            return base::Fail("catalog entry " + std::to_string(i) + " lacks primaryKey, internalId or provider");
-        std::optional<AssetBundleRequestOptions> bundle;
-        if (f.data && !f.data->IsNull()) {
-            auto parsed = ParseBundleData(*f.data, i);
-            if (!parsed) return base::Fail(parsed.error());
-            bundle = std::move(parsed.value());
-        }
-        std::string_view type = (f.type && f.type->IsString())
-                                    ? std::string_view(f.type->GetString(), f.type->GetStringLength())
-                                    : std::string_view("Object");
-        base::Status st = entry(i, std::string_view(f.pk->GetString(), f.pk->GetStringLength()),
-                                std::string_view(f.id->GetString(), f.id->GetStringLength()),
-                                std::string_view(f.pr->GetString(), f.pr->GetStringLength()), type,
-                                std::move(bundle), deps);
-        if (!st) return st;
-    }
-    auto keys = doc.FindMember("keys");
-    if (keys == doc.MemberEnd() || !keys->value.IsObject()) return base::Fail("catalog has no keys object");
-    for (const auto& m : keys->value.GetObject()) {
-        if (!m.value.IsArray()) return base::Fail("catalog key entry is not a list");
-        for (const auto& v : m.value.GetArray()) {
-            if (!v.IsInt() || v.GetInt() < 0 || static_cast<size_t>(v.GetInt()) >= count)
-                return base::Fail("catalog key " + std::string(m.name.GetString()) + " names a location out of range");
-        }
-        key(std::string_view(m.name.GetString(), m.name.GetStringLength()), m.value);
-    }
-    return base::Ok();
-}
-
-std::vector<int> Indices(const Value* array) {
-    std::vector<int> out;
-    if (!array) return out;
-    out.reserve(array->Size());
-    for (const auto& v : array->GetArray()) out.push_back(v.GetInt());
-    return out;
-}
-
-base::Result<rapidjson::Document> ParseDocument(std::string_view json) {
-    rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
-    if (doc.HasParseError())
-        return base::Fail(std::string("catalog JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
-                          rapidjson::GetParseError_En(doc.GetParseError()));
-    return doc;
 }
 
 // The fields every written location starts with (catalog entries and the runtime
@@ -169,20 +55,25 @@ void WriteLocationFields(rapidjson::Writer<rapidjson::StringBuffer>& w, const En
 }  // namespace
 
 base::Result<ContentCatalogData> ContentCatalogData::Parse(std::string_view json) {
-    auto doc = ParseDocument(json);
-    if (!doc) return base::Fail(doc.error());
+    auto read = detail::ReadCatalog(json);
+    if (!read) return base::Fail(read.error());
+    const detail::CatalogText& text = read.value();
     ContentCatalogData data;
-    base::Status st = WalkCatalog(
-        doc.value(),
-        [&](size_t, std::string_view pk, std::string_view id, std::string_view pr, std::string_view type,
-            std::optional<AssetBundleRequestOptions> bundle, const Value* deps) {
-            data.entries.push_back({std::string(pk), std::string(id), std::string(pr), std::string(type),
-                                    std::move(bundle), Indices(deps)});
-            return base::Ok();
-        },
-        [&](std::string_view key, const Value& idx) { data.keys.emplace_back(std::string(key), Indices(&idx)); },
-        data.locatorId);
-    if (!st) return base::Fail(st.error());
+    if (!text.locatorId.empty()) data.locatorId = std::string(text.locatorId);
+    data.entries.reserve(text.locations.size());
+    for (const detail::RawLocation& l : text.locations) {
+        CatalogEntry e{std::string(l.primaryKey), std::string(l.internalId), std::string(l.provider),
+                       std::string(l.type), std::nullopt, {}};
+        if (const detail::RawBundle* bundle = text.BundleOf(l)) e.bundle = OptionsOf(*bundle);
+        for (uint32_t d : text.Dependencies(l)) e.dependencies.push_back(static_cast<int>(d));
+        data.entries.push_back(std::move(e));
+    }
+    data.keys.reserve(text.keys.size());
+    for (const detail::RawKey& k : text.keys) {
+        std::vector<int> idx;
+        for (uint32_t i : text.Indices(k)) idx.push_back(static_cast<int>(i));
+        data.keys.emplace_back(std::string(k.key), std::move(idx));
+    }
     return data;
 }
 
@@ -248,137 +139,213 @@ std::string ContentCatalogData::ToJson() const {
 
 namespace {
 
-// Builds locations in catalog order; dependencies point at earlier or later
-// entries, so locations are made first and linked afterwards. Dependency
-// indices are kept in one flat list, and type names and provider ids are shared
-// between locations (a catalog has a handful of each), to keep allocations low.
-class LocatorBuilder {
+// Makes the locations of a catalog as read, each at most once, the first time it
+// is wanted: a locator wants them all, the bundle-key locator only those its keys
+// name. Type names and provider ids are shared between locations (a catalog has
+// a handful of each), as are dependency lists (every asset of a bundle depends
+// on the same one), to keep allocations low.
+// Memory for the locations of one catalog, handed out in large blocks and given
+// back all at once, when the last location made from it goes (each location's
+// control block holds the arena through its allocator).
+class LocationArena {
 public:
-    LocatorBuilder(std::string_view suffix, size_t count) : suffix_(suffix) {
-        locations_.reserve(count);
-        depRanges_.reserve(count);
-    }
-
-    template <typename Deps>
-    void Add(std::string_view pk, std::string_view id, std::string_view pr, std::string_view type,
-             std::optional<AssetBundleRequestOptions> bundle, const Deps& deps) {
-        auto loc = std::make_shared<ResourceLocationBase>(pk, id, InternProvider(pr), InternType(type));
-        if (bundle) loc->SetData(std::move(*bundle));
-        locations_.push_back(std::move(loc));
-        size_t begin = flatDeps_.size();
-        AppendDeps(deps);
-        depRanges_.emplace_back(begin, flatDeps_.size());
-    }
-
-    std::vector<std::shared_ptr<ResourceLocationBase>>& Link() {
-        for (size_t i = 0; i < locations_.size(); ++i) {
-            auto [b, e] = depRanges_[i];
-            if (b == e) continue;
-            LocationList list;
-            list.reserve(e - b);
-            for (size_t k = b; k < e; ++k) list.push_back(locations_[static_cast<size_t>(flatDeps_[k])]);
-            locations_[i]->SetDependencies(std::move(list));
+    void* Allocate(size_t bytes, size_t align) {
+        size_t at = (used_ + align - 1) & ~(align - 1);
+        if (blocks_.empty() || at + bytes > blockSize_) {
+            blockSize_ = std::max(kBlock, bytes);
+            // new[] aligns for every fundamental type, which is all a location needs.
+            blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[blockSize_]));
+            at = 0;
         }
-        return locations_;
+        used_ = at + bytes;
+        return blocks_.back().get() + at;
+    }
+
+    // Values that live as long as the arena (provider ids and types the locations share).
+    const std::string& Keep(std::string text) { return texts_.emplace_back(std::move(text)); }
+    const ResourceType* KeepType(std::string name) { return &types_.emplace_back(std::move(name)); }
+
+private:
+    static constexpr size_t kBlock = 256 * 1024;
+    std::deque<std::string> texts_;
+    std::deque<ResourceType> types_;
+    std::vector<std::unique_ptr<std::byte[]>> blocks_;
+    size_t blockSize_ = 0;
+    size_t used_ = 0;
+};
+
+template <typename T>
+struct ArenaAllocator {
+    using value_type = T;
+    std::shared_ptr<LocationArena> arena;
+
+    explicit ArenaAllocator(std::shared_ptr<LocationArena> a) : arena(std::move(a)) {}
+    template <typename U>
+    ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
+    T* allocate(size_t n) { return static_cast<T*>(arena->Allocate(n * sizeof(T), alignof(T))); }
+    void deallocate(T*, size_t) {}  // the arena gives its memory back as a whole
+    template <typename U>
+    bool operator==(const ArenaAllocator<U>& other) const { return arena == other.arena; }
+};
+
+class LocationFactory {
+public:
+    LocationFactory(const detail::CatalogText& text, std::string_view suffix)
+        : text_(text),
+          suffix_(suffix),
+          made_(text.locations.size()),
+          keyUses_(text.locations.size(), 0),
+          dependedOn_(text.locations.size(), false),
+          arena_(std::make_shared<LocationArena>()) {
+        for (const detail::RawKey& key : text.keys)
+            for (uint32_t i : text.Indices(key)) ++keyUses_[i];
+        for (const detail::RawLocation& l : text.locations)
+            for (uint32_t d : text.Dependencies(l)) dependedOn_[d] = true;
+    }
+
+    // The location for one use under a key: the last such use of a location that no
+    // dependency list needs takes the factory's reference instead of copying it.
+    LocationPtr TakeForKey(uint32_t index) {
+        Get(index);
+        if (--keyUses_[index] == 0 && !dependedOn_[index]) return std::move(made_[index]);
+        return made_[index];
     }
 
 private:
-    void AppendDeps(const Value* deps) {
-        if (!deps) return;
-        for (const auto& v : deps->GetArray()) flatDeps_.push_back(v.GetInt());
+    const std::shared_ptr<ResourceLocationBase>& Get(uint32_t index) {
+        std::shared_ptr<ResourceLocationBase>& slot = made_[index];
+        if (slot) return slot;
+        const detail::RawLocation& raw = text_.locations[index];
+        const Provider& provider = InternProvider(raw.provider);
+        slot = std::allocate_shared<ResourceLocationBase>(ArenaAllocator<ResourceLocationBase>(arena_), raw.primaryKey,
+                                                          raw.internalId, provider.id, provider.hash,
+                                                          InternType(raw.type));
+        if (const detail::RawBundle* bundle = text_.BundleOf(raw)) slot->SetData(OptionsOf(*bundle));
+        if (raw.HasDependencies()) {
+            const SharedList& deps = InternDependencies(text_.Dependencies(raw));
+            slot->SetSharedDependencies(deps.list, deps.hash);
+        }
+        return slot;
     }
-    void AppendDeps(const std::vector<int>& deps) { flatDeps_.insert(flatDeps_.end(), deps.begin(), deps.end()); }
 
+    struct Provider {
+        std::shared_ptr<const std::string> id;
+        int32_t hash = 0;
+    };
+    struct SharedList {
+        std::shared_ptr<const LocationList> list;
+        int32_t hash = 0;
+    };
     struct Hasher {
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
-    const ResourceType& InternType(std::string_view name) {
+
+    // Neighbouring locations mostly share their type and provider: the last one found
+    // is checked before the table.
+    const ResourceType* InternType(std::string_view name) {
+        if (lastType_ && lastTypeName_ == name) return lastType_;
         auto it = types_.find(name);
-        if (it == types_.end()) it = types_.emplace(std::string(name), ResourceType(std::string(name))).first;
+        if (it == types_.end()) it = types_.emplace(std::string(name), arena_->KeepType(std::string(name))).first;
+        lastTypeName_ = it->first;
+        lastType_ = it->second;
         return it->second;
     }
-    const std::shared_ptr<const std::string>& InternProvider(std::string_view id) {
+    const Provider& InternProvider(std::string_view id) {
+        if (lastProvider_ && lastProviderName_ == id) return *lastProvider_;
         auto it = providers_.find(id);
         if (it == providers_.end()) {
-            auto text = std::make_shared<const std::string>(std::string(id) + suffix_);
-            it = providers_.emplace(std::string(id), std::move(text)).first;
+            // The text lives in the arena, which outlives every location made here (each
+            // one's control block holds the arena): the locations share it without counting.
+            const std::string& text = arena_->Keep(std::string(id) + suffix_);
+            it = providers_.emplace(std::string(id), Provider{std::shared_ptr<const std::string>(std::shared_ptr<void>(), &text),
+                                                            HashString(text)})
+                     .first;
         }
+        lastProviderName_ = it->first;
+        lastProvider_ = &it->second;
         return it->second;
     }
+    // Dependencies point at locations without dependencies of their own (the reader
+    // checked), so making them here never comes back to this function.
+    const SharedList& InternDependencies(std::span<const uint32_t> indices) {
+        std::string key(reinterpret_cast<const char*>(indices.data()), indices.size_bytes());
+        auto it = lists_.find(key);
+        if (it != lists_.end()) return it->second;
+        LocationList list;
+        list.reserve(indices.size());
+        for (uint32_t d : indices) list.push_back(Get(d));
+        const int32_t hash = DependencyHashOf(list);
+        return lists_.emplace(std::move(key), SharedList{std::make_shared<const LocationList>(std::move(list)), hash})
+            .first->second;
+    }
+
+    const detail::CatalogText& text_;
     std::string suffix_;
-    std::vector<std::shared_ptr<ResourceLocationBase>> locations_;
-    std::vector<std::pair<size_t, size_t>> depRanges_;
-    std::vector<int> flatDeps_;
-    std::unordered_map<std::string, ResourceType, Hasher, std::equal_to<>> types_;
-    std::unordered_map<std::string, std::shared_ptr<const std::string>, Hasher, std::equal_to<>> providers_;
+    std::vector<std::shared_ptr<ResourceLocationBase>> made_;
+    std::vector<uint32_t> keyUses_;
+    std::vector<bool> dependedOn_;
+    std::shared_ptr<LocationArena> arena_;
+    // Node-based maps: the names and values found stay where they are.
+    std::string_view lastTypeName_;
+    const ResourceType* lastType_ = nullptr;
+    std::string_view lastProviderName_;
+    const Provider* lastProvider_ = nullptr;
+    std::unordered_map<std::string, const ResourceType*, Hasher, std::equal_to<>> types_;
+    std::unordered_map<std::string, Provider, Hasher, std::equal_to<>> providers_;
+    std::unordered_map<std::string, SharedList, Hasher, std::equal_to<>> lists_;
 };
+
+// The locator of a catalog as read, with the keys `keep` accepts, in the order written.
+// The map keeps the catalog's text: its keys are views into it.
+template <typename Keep>
+std::shared_ptr<ResourceLocationMap> BuildLocator(detail::CatalogText& text, std::string_view suffix, Keep&& keep) {
+    auto map = std::make_shared<ResourceLocationMap>(
+        text.locatorId.empty() ? std::string("MainContentCatalog") : std::string(text.locatorId), text.keys.size());
+    {
+        size_t total = 0;
+        for (const detail::RawKey& key : text.keys)
+            if (keep(key.key)) total += key.end - key.begin;
+        map->Reserve(text.keys.size(), total);
+        LocationFactory factory(text, suffix);
+        LocationList list;  // reused for every key
+        for (const detail::RawKey& key : text.keys) {
+            if (!keep(key.key)) continue;
+            for (uint32_t i : text.Indices(key)) list.push_back(factory.TakeForKey(i));
+            map->AddKeyInText(key.key, list);
+        }
+    }
+    // The keys' text, one after another in a buffer the map keeps (the reader's goes).
+    size_t bytes = 0;
+    for (const auto& entry : map->Locations()) bytes += entry.key.size();
+    auto keys = std::unique_ptr<char[]>(new char[bytes + 1]);
+    map->MoveKeysInto(keys.get());
+    map->AdoptText(std::move(keys));
+    return map;
+}
 
 }  // namespace
 
 base::Result<std::shared_ptr<ResourceLocationMap>> ContentCatalogData::CreateLocator(std::string_view providerSuffix) const {
-    LocatorBuilder builder(providerSuffix, entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const auto& e = entries[i];
-        for (int d : e.dependencies)
-            if (d < 0 || static_cast<size_t>(d) >= entries.size() || !entries[static_cast<size_t>(d)].dependencies.empty())
-                return base::Fail("catalog entry " + std::to_string(i) + " has a bad dependency");
-        builder.Add(e.primaryKey, e.internalId, e.providerId, e.type, e.bundle, e.dependencies);
-    }
-    auto& locations = builder.Link();
-    auto map = std::make_shared<ResourceLocationMap>(locatorId, keys.size());
-    for (const auto& [key, idx] : keys) {
-        LocationList list;
-        list.reserve(idx.size());
-        for (int i : idx) {
-            if (i < 0 || static_cast<size_t>(i) >= locations.size()) return base::Fail("catalog key " + key + " is out of range");
-            list.push_back(locations[static_cast<size_t>(i)]);
-        }
-        map->Add(key, std::move(list));
-    }
-    return map;
+    return LoadCatalogLocator(ToJson(), providerSuffix);
 }
 
 base::Result<std::shared_ptr<ResourceLocationMap>> LoadCatalogLocator(std::string_view json, std::string_view providerSuffix) {
-    // Parsed in place on a private copy: strings stay in the buffer instead of being copied out.
-    std::string buffer(json);
-    rapidjson::Document doc;
-    doc.ParseInsitu(buffer.data());
-    if (doc.HasParseError())
-        return base::Fail(std::string("catalog JSON error at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
-                          rapidjson::GetParseError_En(doc.GetParseError()));
-    const auto& d = doc;
-    size_t count = 0;
-    if (d.IsObject()) {
-        auto l = d.FindMember("locations");
-        if (l != d.MemberEnd() && l->value.IsArray()) count = l->value.Size();
-    }
-    LocatorBuilder builder(providerSuffix, count);
-    std::vector<std::pair<std::string_view, const Value*>> keys;
-    std::string locatorId;
-    base::Status st = WalkCatalog(
-        d,
-        [&](size_t, std::string_view pk, std::string_view id, std::string_view pr, std::string_view type,
-            std::optional<AssetBundleRequestOptions> bundle, const Value* deps) {
-            builder.Add(pk, id, pr, type, std::move(bundle), deps);
-            return base::Ok();
-        },
-        [&](std::string_view key, const Value& idx) { keys.emplace_back(key, &idx); }, locatorId);
-    if (!st) return base::Fail(st.error());
-    auto& locations = builder.Link();
-    auto map = std::make_shared<ResourceLocationMap>(locatorId.empty() ? "MainContentCatalog" : locatorId, keys.size());
-    for (const auto& [key, idx] : keys) {
-        LocationList list;
-        list.reserve(idx->Size());
-        for (const auto& v : idx->GetArray()) list.push_back(locations[static_cast<size_t>(v.GetInt())]);
-        map->Add(std::string(key), std::move(list));
-    }
-    return map;
+    auto text = detail::ReadCatalog(json);
+    if (!text) return base::Fail(text.error());
+    return BuildLocator(text.value(), providerSuffix, [](std::string_view) { return true; });
+}
+
+base::Result<std::shared_ptr<ResourceLocationMap>> LoadCatalogBundleLocator(std::string_view json) {
+    auto text = detail::ReadCatalog(json);
+    if (!text) return base::Fail(text.error());
+    return BuildLocator(text.value(), {}, [](std::string_view key) { return base::EndsWith(key, ".bundle"); });
 }
 
 base::Result<RuntimeData> RuntimeData::Parse(std::string_view json) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    // Iterative: the nesting of the text cannot exhaust the stack; only known members are read.
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError() || !doc.IsObject()) return base::Fail("settings.json is not a JSON object");
     RuntimeData data;
     data.buildTarget = StringMember(doc, "buildTarget");

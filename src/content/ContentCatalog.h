@@ -8,7 +8,9 @@
 // bundle keys, labels) map to lists of location indices.
 //
 // Catalogs come from the network: every index and field is checked, and a bad
-// catalog is refused as a whole with a clear error, never half loaded.
+// catalog is refused as a whole with a clear error, never half loaded. Catalog
+// JSON is read in one SAX pass (content/CatalogReader.h): nesting cannot exhaust
+// the stack.
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,9 +47,14 @@ struct ContentCatalogData {
     base::Result<std::shared_ptr<ResourceLocationMap>> CreateLocator(std::string_view providerSuffix = {}) const;
 };
 
-// Parses catalog JSON straight into a locator (the runtime path: no intermediate copy).
+// Parses catalog JSON straight into a locator (the runtime path: built while the
+// text is read, no document in between). A catalog with any invalid field is
+// refused whole; the error names the field ("locations[3].data.Hash: ...").
 base::Result<std::shared_ptr<ResourceLocationMap>> LoadCatalogLocator(std::string_view json,
                                                                       std::string_view providerSuffix = {});
+// The same catalog checks, keeping only the bundle keys (keys ending in ".bundle")
+// and the locations they name: what the bundle-name map is built from.
+base::Result<std::shared_ptr<ResourceLocationMap>> LoadCatalogBundleLocator(std::string_view json);
 
 // settings.json: the package's runtime data.
 struct RuntimeData {

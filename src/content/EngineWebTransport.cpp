@@ -11,7 +11,7 @@ namespace {
 // Forwards the reply to the package's events (transfer thread).
 class EventsHandler final : public engine::DownloadHandler {
 public:
-    explicit EventsHandler(TransferEvents* events) : events_(events) {}
+    explicit EventsHandler(std::shared_ptr<const TransferEvents> events) : events_(std::move(events)) {}
     base::Status Begin(const engine::WebResponseHead& head) override {
         status_ = static_cast<int>(head.code);
         if (events_->onResponse) {
@@ -27,7 +27,7 @@ public:
     }
 
 private:
-    TransferEvents* events_;
+    std::shared_ptr<const TransferEvents> events_;
     int status_ = 0;
 };
 
@@ -58,7 +58,8 @@ std::shared_ptr<Transfer> EngineWebTransport::Start(TransferRequest request, Tra
     auto req = engine::WebRequest::Create(request.url, "GET");
     for (const auto& [name, value] : request.headers) (void)req->SetRequestHeader(name, value);
     req->SetTimeout(request.timeoutSeconds);
-    req->SetDownloadHandler(std::make_shared<EventsHandler>(owned.get()));
+    req->SetMaxBodyBytes(request.maxBytes);
+    req->SetDownloadHandler(std::make_shared<EventsHandler>(owned));
     std::weak_ptr<bool> alive = alive_;
     auto fired = std::make_shared<bool>(false);  // onDone runs once, however the end is reported
     req->SetOnCompleted([this, alive, owned, fired](const std::shared_ptr<engine::WebRequest>& done) {

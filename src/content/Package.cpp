@@ -35,20 +35,19 @@ fs::path CleanPath(const fs::path& p) {
 }
 std::string CacheName(const std::string& name) { return base::IsPlainFileName(name) ? name : "ContentCache"; }
 
-// Time limit of one text fetch (catalog, ".hash", runtime data, text assets by URL):
-// a server that accepts the connection and then says nothing fails the fetch
-// instead of holding it open for ever. Text locations carry no limit of their own,
-// so the setting "content.text_timeout_seconds" (30 by default) decides.
+// Limits of text fetches (catalog, ".hash", runtime data, text assets by URL): a
+// server that accepts the connection and then says nothing, or that sends without
+// end, fails the fetch instead of holding it open or filling memory.
 constexpr int kDefaultTextTimeoutSeconds = 30;
+constexpr int64_t kDefaultMaxTextBytes = 8ll << 20;
+constexpr int64_t kDefaultMaxCatalogBytes = 32ll << 20;
 
-int TextTimeoutSeconds() {
+int64_t PositiveSetting(std::string_view key, int64_t fallback, int64_t ceiling) {
     engine::Engine* current = engine::Engine::Current();
-    const int64_t seconds =
-        current ? current->settings().GetInt("content.text_timeout_seconds", kDefaultTextTimeoutSeconds)
-                : kDefaultTextTimeoutSeconds;
-    // 0 would mean "no limit" to the transport: a non-positive value falls back to the default.
-    if (seconds <= 0) return kDefaultTextTimeoutSeconds;
-    return static_cast<int>(std::min<int64_t>(seconds, 24 * 3600));
+    const int64_t value = current ? current->settings().GetInt(key, fallback) : fallback;
+    // 0 would mean "no limit" further down: a non-positive value falls back to the default.
+    if (value <= 0) return fallback;
+    return std::min(value, ceiling);
 }
 }  // namespace
 
@@ -139,6 +138,18 @@ std::string Package::CacheFolderTemplate() const {
     return "{" + std::string(kPersistentDataPathToken) + "}/" + options_.cacheFolderName + "/";
 }
 
+int Package::DefaultTextTimeoutSeconds() {
+    return static_cast<int>(PositiveSetting("content.text_timeout_seconds", kDefaultTextTimeoutSeconds, 24 * 3600));
+}
+
+uint64_t Package::DefaultMaxTextBytes() {
+    return static_cast<uint64_t>(PositiveSetting("content.max_text_bytes", kDefaultMaxTextBytes, 4ll << 30));
+}
+
+uint64_t Package::MaxCatalogBytes() {
+    return static_cast<uint64_t>(PositiveSetting("content.max_catalog_bytes", kDefaultMaxCatalogBytes, 4ll << 30));
+}
+
 void Package::SetTransport(Transport* transport) {
     if (!transport) {
         if (!ownedTransport_) ownedTransport_ = std::make_unique<EngineWebTransport>();
@@ -171,11 +182,20 @@ base::Result<fs::path> Package::CheckLocalPath(std::string_view id) const {
     return base::Fail("internal id lies outside the runtime path and the cache folder: " + std::string(id));
 }
 
-void Package::FetchText(const std::string& id, std::function<void(base::Result<std::string>)> done) {
+void Package::FetchText(const std::string& id, std::function<void(base::Result<std::string>)> done,
+                        TextLimits limits) {
+    const uint64_t maxBytes = limits.maxBytes > 0 ? limits.maxBytes : DefaultMaxTextBytes();
     if (!IsRemote(id)) {
         auto path = CheckLocalPath(id);
         if (!path) {
             done(base::Fail(path.error()));
+            return;
+        }
+        std::error_code ec;
+        const auto size = fs::file_size(path.value(), ec);
+        if (!ec && size > maxBytes) {
+            done(base::Fail(base::Generic(path.value()) + " is larger than the limit of " + std::to_string(maxBytes) +
+                            " bytes"));
             return;
         }
         auto text = base::ReadFile(path.value());
@@ -224,7 +244,8 @@ void Package::FetchText(const std::string& id, std::function<void(base::Result<s
     };
     TransferRequest request;
     request.url = id;
-    request.timeoutSeconds = TextTimeoutSeconds();
+    request.timeoutSeconds = limits.timeoutSeconds > 0 ? limits.timeoutSeconds : DefaultTextTimeoutSeconds();
+    request.maxBytes = maxBytes;
     transport_->Start(std::move(request), std::move(events));
 }
 
@@ -455,7 +476,7 @@ AsyncOperationHandle Package::LoadContentCatalogAsync(const std::string& path, b
                 LocatorPtr l = std::move(locator.value());
                 AddResourceLocator(l);
                 me->Complete(l, true, {});
-            });
+            }, TextLimits{MaxCatalogBytes(), 0});
         });
     op->autoRelease = autoReleaseHandle;
     auto handle = resourceManager_.StartOperation(op);
@@ -510,6 +531,7 @@ AsyncOperationHandle Package::DownloadDependenciesAsync(const std::vector<Conten
         BundleFetch fetch;
         uint64_t job = 0;
         bool done = false;
+        int64_t doneBytes = 0;  // once done: the bytes it counts for good
     };
     struct State {
         std::vector<Item> items;
@@ -535,10 +557,12 @@ AsyncOperationHandle Package::DownloadDependenciesAsync(const std::vector<Conten
             std::weak_ptr<OperationBase> weak = self.weak_from_this();
             const uint32_t generation = self.Generation();
             for (size_t i = 0; i < state->items.size(); ++i) {
-                state->items[i].job = downloader->Fetch(state->items[i].fetch, [state, i, weak, generation](const base::Status& st) {
+                state->items[i].job = downloader->Fetch(state->items[i].fetch, [state, i, weak, generation, downloader](const base::Status& st) {
                     Item& item = state->items[i];
                     if (item.done) return;
                     item.done = true;
+                    // (A cached version ends inside Fetch, before its job id is known.)
+                    item.doneBytes = st ? item.fetch.size : std::min(item.fetch.size, downloader->Downloaded(item.job));
                     if (!st) state->errors.push_back(st.error());
                     if (--state->remaining > 0) return;
                     auto me = weak.lock();
@@ -551,9 +575,11 @@ AsyncOperationHandle Package::DownloadDependenciesAsync(const std::vector<Conten
         });
     op->downloadFn = [state, downloader, weak = std::weak_ptr<FunctionOperation>(op)] {
         DownloadStatus s;
+        // Asked several times a frame: finished items count what they ended with, and
+        // only the ones still running are asked.
         for (const auto& item : state->items) {
             s.TotalBytes += item.fetch.size;
-            s.DownloadedBytes += std::min(item.fetch.size, downloader->Downloaded(item.job));
+            s.DownloadedBytes += item.done ? item.doneBytes : std::min(item.fetch.size, downloader->Downloaded(item.job));
         }
         auto me = weak.lock();
         s.IsDone = me && me->IsDone();

@@ -45,6 +45,14 @@ struct PackageOptions {
     Transport* transport = nullptr;
 };
 
+// Limits of one text fetch (catalog, hash, runtime data, text by URL). 0 takes the
+// package's default: the settings "content.max_text_bytes" (8 MiB; catalogs:
+// "content.max_catalog_bytes", 32 MiB) and "content.text_timeout_seconds" (30).
+struct TextLimits {
+    uint64_t maxBytes = 0;
+    int timeoutSeconds = 0;
+};
+
 // A key is an address/label string or a location itself (e.g. a download carrier).
 using ContentKey = std::variant<std::string, LocationPtr>;
 
@@ -168,7 +176,13 @@ public:
     static bool IsRemote(std::string_view id);
 
     // Reads text from a checked local path or an http(s) URL; `done` runs on the main thread.
-    void FetchText(const std::string& id, std::function<void(base::Result<std::string>)> done);
+    // A text longer than its limit, or a transfer past its time, fails (nothing is kept).
+    void FetchText(const std::string& id, std::function<void(base::Result<std::string>)> done,
+                   TextLimits limits = {});
+    // The defaults of TextLimits, from the running engine's settings.
+    static uint64_t DefaultMaxTextBytes();
+    static uint64_t MaxCatalogBytes();
+    static int DefaultTextTimeoutSeconds();
 
     // Per-frame work: transfers, finished downloads, completion events. Inside an
     // engine this runs by itself in the EarlyUpdate phase of every frame.

@@ -1,6 +1,7 @@
 #include "content/Providers.h"
 
-#include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include "content/BundleDownloader.h"
 #include "content/ContentCatalog.h"
@@ -69,9 +70,12 @@ void JsonAssetProvider::Provide(ProvideHandle handle) {
             handle.Complete(std::move(data.value()), true);
             return;
         }
-        rapidjson::Document doc;
-        doc.Parse(text.value().data(), text.value().size());
-        if (doc.HasParseError()) {
+        // Only checked for being JSON: a SAX pass that keeps no tree and no call stack
+        // per nesting level, so deep input cannot exhaust the stack.
+        rapidjson::Reader reader;
+        rapidjson::BaseReaderHandler<> ignore;
+        rapidjson::MemoryStream stream(text.value().data(), text.value().size());
+        if (reader.Parse<rapidjson::kParseIterativeFlag>(stream, ignore).IsError()) {
             handle.Complete(std::any{}, false, "not JSON: " + id);
             return;
         }
@@ -83,8 +87,18 @@ void JsonAssetProvider::Provide(ProvideHandle handle) {
     });
 }
 
+namespace {
+// The limits a location asks for (TextRequestOptions as its data), or the defaults.
+TextLimits LimitsOf(const IResourceLocation& location) {
+    const auto* options = std::any_cast<TextRequestOptions>(&location.Data());
+    if (!options) return {};
+    return TextLimits{options->MaxBytes, options->Timeout};
+}
+}  // namespace
+
 void TextDataProvider::Provide(ProvideHandle handle) {
     std::string id = handle.Manager().TransformInternalId(handle.Location());
+    const TextLimits limits = LimitsOf(handle.Location());
     package_.FetchText(id, [handle, id](base::Result<std::string> text) {
         if (!text) {
             handle.Complete(std::any{}, false, text.error());
@@ -96,7 +110,7 @@ void TextDataProvider::Provide(ProvideHandle handle) {
             return;
         }
         handle.Complete(std::move(text.value()), true);
-    });
+    }, limits);
 }
 
 void ContentCatalogProvider::Provide(ProvideHandle handle) {
@@ -112,7 +126,7 @@ void ContentCatalogProvider::Provide(ProvideHandle handle) {
             return;
         }
         handle.Complete(LocatorPtr(std::move(locator.value())), true);
-    });
+    }, TextLimits{Package::MaxCatalogBytes(), 0});
 }
 
 void AssetBundleProvider::Provide(ProvideHandle handle) {

@@ -38,7 +38,7 @@ ResourceLocationBase::ResourceLocationBase(std::string name, std::string interna
       internalId_(std::move(internalId)),
       providerId_(std::make_shared<const std::string>(std::move(providerId))),
       type_(std::move(type)) {
-    hashCode_ = Mix(HashString(internalId_), HashString(*providerId_));
+    providerHash_ = HashString(*providerId_);
     SetDependencies(std::move(dependencies));
 }
 
@@ -48,16 +48,42 @@ ResourceLocationBase::ResourceLocationBase(std::string_view name, std::string_vi
     : primaryKey_(name), providerId_(std::move(sharedProviderId)), type_(type) {
     if (internalId == name) idIsKey_ = true;
     else internalId_ = std::string(internalId);
-    hashCode_ = Mix(HashString(internalId), HashString(*providerId_));
+    providerHash_ = HashString(*providerId_);
+}
+
+ResourceLocationBase::ResourceLocationBase(std::string_view name, std::string_view internalId,
+                                           std::shared_ptr<const std::string> sharedProviderId, int32_t providerHash,
+                                           const content::ResourceType* lastingType)
+    : primaryKey_(name), providerId_(std::move(sharedProviderId)), sharedType_(lastingType) {
+    if (internalId == name) idIsKey_ = true;
+    else internalId_ = std::string(internalId);
+    providerHash_ = providerHash;
+}
+
+int32_t ResourceLocationBase::HashCode() const {
+    // Two threads that both find it missing compute the same value.
+    if (hashKnown_.load(std::memory_order_acquire)) return hashCode_.load(std::memory_order_relaxed);
+    const int32_t code = Mix(HashString(InternalId()), providerHash_);
+    hashCode_.store(code, std::memory_order_relaxed);
+    hashKnown_.store(true, std::memory_order_release);
+    return code;
 }
 
 void ResourceLocationBase::SetDependencies(LocationList dependencies) {
+    sharedDependencies_.reset();
     dependencies_ = std::move(dependencies);
     dependencyHash_ = DependencyHashOf(dependencies_);
 }
 
+void ResourceLocationBase::SetSharedDependencies(std::shared_ptr<const LocationList> dependencies,
+                                                 int32_t dependencyHash) {
+    dependencies_.clear();
+    sharedDependencies_ = std::move(dependencies);
+    dependencyHash_ = dependencyHash;
+}
+
 int32_t ResourceLocationBase::Hash(const content::ResourceType& type) const {
-    return Mix(Mix(hashCode_, HashType(type)), dependencyHash_);
+    return Mix(Mix(HashCode(), HashType(type)), dependencyHash_);
 }
 
 const AssetBundleRequestOptions* BundleOptions(const IResourceLocation& location) {
@@ -66,9 +92,19 @@ const AssetBundleRequestOptions* BundleOptions(const IResourceLocation& location
 
 std::string BundleKeyWithoutHash(std::string_view primaryKey, std::string_view hash) {
     if (hash.empty()) return std::string(primaryKey);
-    std::string suffix(1, '_');
-    suffix.append(hash);
-    return base::ReplaceAll(primaryKey, suffix, "");
+    // Every "_" + hash, left to right and without overlaps, is taken out. Found from
+    // the underscores (few in a key) in place: this runs for every bundle of a catalog.
+    std::string out;
+    out.reserve(primaryKey.size());
+    size_t from = 0;
+    for (size_t at = primaryKey.find('_'); at != std::string_view::npos; at = primaryKey.find('_', at + 1)) {
+        if (at < from || primaryKey.substr(at + 1, hash.size()) != hash) continue;
+        out.append(primaryKey.substr(from, at - from));
+        from = at + 1 + hash.size();
+        at = from - 1;
+    }
+    out.append(primaryKey.substr(from));
+    return out;
 }
 
 }  // namespace content

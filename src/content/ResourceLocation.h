@@ -8,6 +8,7 @@
 // (the bundles an asset lives in). Locations are shared, immutable values
 // except for the setters the interface names.
 #include <any>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,13 @@ struct AssetBundleRequestOptions {
     int RetryCount = 0;                  // extra attempts after a failed transfer
 };
 
+// Data of a text location (a remote hash file, a record by URL): the most the fetch
+// may read and how long it may take. 0 leaves the package's default for either.
+struct TextRequestOptions {
+    uint64_t MaxBytes = 0;
+    int Timeout = 0;  // seconds
+};
+
 class IResourceLocation;
 using LocationPtr = std::shared_ptr<IResourceLocation>;
 using LocationList = std::vector<LocationPtr>;
@@ -104,10 +112,16 @@ public:
     // internal id equal to the name is stored once.
     ResourceLocationBase(std::string_view name, std::string_view internalId,
                          std::shared_ptr<const std::string> sharedProviderId, const content::ResourceType& type);
+    // The same with the provider id's HashString already known (a catalog computes it
+    // once per provider) and a type that outlives the location (kept by the catalog's
+    // storage), which the location refers to instead of copying.
+    ResourceLocationBase(std::string_view name, std::string_view internalId,
+                         std::shared_ptr<const std::string> sharedProviderId, int32_t providerHash,
+                         const content::ResourceType* lastingType);
 
     const std::string& InternalId() const override { return idIsKey_ ? primaryKey_ : internalId_; }
     const std::string& ProviderId() const override { return *providerId_; }
-    const LocationList& Dependencies() const override { return dependencies_; }
+    const LocationList& Dependencies() const override { return sharedDependencies_ ? *sharedDependencies_ : dependencies_; }
     int32_t Hash(const content::ResourceType& type) const override;
     int32_t DependencyHashCode() const override { return dependencyHash_; }
     const std::any& Data() const override { return data_; }
@@ -120,20 +134,30 @@ public:
         }
         primaryKey_ = std::move(key);
     }
-    const content::ResourceType& ResourceType() const override { return type_; }
+    const content::ResourceType& ResourceType() const override { return sharedType_ ? *sharedType_ : type_; }
 
     // Dependencies are set once while a catalog is assembled.
     void SetDependencies(LocationList dependencies);
+    // A list several locations share (every asset of one bundle depends on the same
+    // list); `dependencyHash` is DependencyHashOf(*dependencies).
+    void SetSharedDependencies(std::shared_ptr<const LocationList> dependencies, int32_t dependencyHash);
 
 private:
     std::string primaryKey_;
     std::string internalId_;
     std::shared_ptr<const std::string> providerId_;
     content::ResourceType type_;
+    const content::ResourceType* sharedType_ = nullptr;  // in place of type_ when set
     bool idIsKey_ = false;
     LocationList dependencies_;
+    std::shared_ptr<const LocationList> sharedDependencies_;  // in place of dependencies_ when set
     std::any data_;
-    int32_t hashCode_ = 0;
+    // hash(internal id) * 31 + hash(provider id), made on first use: a catalog makes
+    // thousands of locations and most are never asked for their hash.
+    int32_t HashCode() const;
+    int32_t providerHash_ = 0;
+    mutable std::atomic<int32_t> hashCode_{0};
+    mutable std::atomic<bool> hashKnown_{false};
     int32_t dependencyHash_ = 0;
 };
 

@@ -5,7 +5,9 @@
 //
 // Threading: OnResponse and OnData may run on the client's transfer thread;
 // OnDone runs on the main thread (from Poll, which the package calls each frame
-// and during blocking waits).
+// and during blocking waits). A transport keeps the events (and what their
+// functions hold) alive until its transfer thread has let go of them, so a caller
+// may drop a transfer, or go away itself, while bytes are still arriving.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +21,7 @@ struct TransferRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     int timeoutSeconds = 0;  // 0: none
+    uint64_t maxBytes = 0;   // largest body accepted; 0: the client's limit
 };
 
 struct TransferEvents {

@@ -92,7 +92,8 @@ namespace detail {
 
 inline base::Result<rapidjson::Document> ParseJsonObject(std::string_view json) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    // Iterative: the records come with content; nesting cannot exhaust the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError()) {
         return base::Fail(std::string("invalid JSON at offset ") + std::to_string(doc.GetErrorOffset()) + ": " +
                           rapidjson::GetParseError_En(doc.GetParseError()));

@@ -195,7 +195,7 @@ engine::Routine TouchRoutine(engine::WebClient* client, std::shared_ptr<WebReque
 }
 
 engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std::string fullName,
-                                HTTPResult cb, HTTPProgress progress, int timeout) {
+                                HTTPResult cb, HTTPProgress progress, int timeout, uint64_t maxBytes) {
     auto request = WebRequest::Create(url, "GET");
     auto target = DownloadTarget(fullName);
     if (!target) {
@@ -211,6 +211,7 @@ engine::Routine DownloadRoutine(engine::WebClient* client, std::string url, std:
     handler->SetRemoveFileOnAbort(true);
     request->SetDownloadHandler(std::move(handler));
     if (timeout > 0) request->SetTimeout(timeout);
+    request->SetMaxBodyBytes(maxBytes);
     co_await engine::NextFrame();
 
     Log::Format(LogLevel::Log, "Start download file _url-->{0} to file-->{1}", HTTPManager::ForLog(url),
@@ -324,6 +325,17 @@ HTTPManager::HTTPManager() {
         seconds = current->settings().GetInt(kSyncWaitSetting, kDefaultSyncWaitSeconds);
     if (seconds <= 0) seconds = kDefaultSyncWaitSeconds;
     syncWaitLimit_ = std::chrono::seconds(seconds);
+    if (engine::Engine* current = engine::Engine::Current()) {
+        const int64_t reply = current->settings().GetInt(kMaxReplySetting, static_cast<int64_t>(kDefaultMaxReplyBytes));
+        if (reply > 0) maxReplyBytes_ = static_cast<uint64_t>(reply);
+        const int64_t limit = current->settings().GetInt(kRequestTimeoutSetting, kDefaultRequestTimeoutSeconds);
+        if (limit > 0) requestTimeout_ = static_cast<int>(std::min<int64_t>(limit, 24 * 3600));
+    }
+}
+
+void HTTPManager::Bound(const Request& request, int timeout) const {
+    request->SetMaxBodyBytes(maxReplyBytes_);
+    request->SetTimeout(timeout > 0 ? timeout : requestTimeout_);
 }
 
 engine::WebClient& HTTPManager::client() const {
@@ -456,7 +468,7 @@ void HTTPManager::SendHttpRequest(std::string _url, std::string _method, std::op
                                   std::optional<Table> _header, HTTPResult _cb, int timeout) {
     const std::optional<Table> headers = _header ? std::move(_header) : std::optional<Table>(HEADERS());
     Request request = _method == "GET" ? SendGet(_url, headers, _form) : SendPost(_url, headers, _form);
-    request->SetTimeout(std::max(timeout, 0));
+    Bound(request, timeout);
     if (!StartRoutine(RequestRoutine(&client(), request, _cb, true)))
         FailNow(request, "there is no routine runner", _cb);
 }
@@ -480,6 +492,7 @@ HTTPManager::Request HTTPManager::SendHttpRequestSync(std::string_view _url, std
     if (request->isDone()) return request;  // refused while being built (logged)
     const auto limit =
         timeout > 0 ? std::chrono::milliseconds(std::chrono::seconds(timeout)) : syncWaitLimit_;
+    request->SetMaxBodyBytes(maxReplyBytes_);
     // The transfer itself stops at the limit: the request's timeout is whole seconds.
     request->SetTimeout(timeout > 0
                             ? timeout
@@ -493,6 +506,7 @@ HTTPManager::Request HTTPManager::SendHttpRequestSync(std::string_view _url, std
 
 void HTTPManager::Get(std::string _url, std::optional<Table> _headers, HTTPResult _cb) {
     auto request = WebRequest::Get(std::move(_url));
+    Bound(request, 0);
     if (!ApplyHeaders(request, _headers)) {
         if (_cb) _cb(request);
         return;
@@ -504,6 +518,7 @@ void HTTPManager::Get(std::string _url, std::optional<Table> _headers, HTTPResul
 void HTTPManager::Post(std::string _url, std::optional<Table> _headers,
                        std::vector<engine::MultipartFormSection> _form, HTTPResult _cb) {
     auto request = WebRequest::PostForm(std::move(_url), _form);
+    Bound(request, 0);
     if (!ApplyHeaders(request, _headers)) {
         if (_cb) _cb(request);
         return;
@@ -519,6 +534,7 @@ std::string HTTPManager::LoadStreamingTextAsset(std::string_view filePath) {
             filePath.remove_prefix(7);  // "file:///x" -> "/x"
         } else if (base::StartsWith(lower, "http://") || base::StartsWith(lower, "https://")) {
             auto request = WebRequest::Get(std::string(filePath));
+            request->SetMaxBodyBytes(maxReplyBytes_);
             const auto limit = syncWaitLimit_;
             request->SetTimeout(static_cast<int>(
                 std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(limit).count())));
@@ -555,10 +571,14 @@ void HTTPManager::TouchFile(std::string _url, HTTPResult _cb) {
         FailNow(request, "there is no routine runner", _cb);
 }
 
+bool HTTPManager::Completed(const Request& request) {
+    return request && request->isDone() && !request->isNetworkError() && request->responseCode() == 200;
+}
+
 void HTTPManager::DownloadFile(std::string _url, std::string _fullName, HTTPResult _cb,
-                               HTTPProgress _progress, int timeout) {
+                               HTTPProgress _progress, int timeout, uint64_t maxBytes) {
     if (!StartRoutine(DownloadRoutine(&client(), std::move(_url), std::move(_fullName), _cb,
-                                      std::move(_progress), timeout)))
+                                      std::move(_progress), timeout, maxBytes)))
         FailNow(WebRequest::Create("", "GET"), "there is no routine runner", _cb);
 }
 

@@ -82,6 +82,13 @@ class HTTPManager : public Common::Template::Singleton<HTTPManager> {
     // timeout, LoadStreamingTextAsset over HTTP) waits for its transfer.
     static constexpr std::string_view kSyncWaitSetting = "net.sync_wait_seconds";
     static constexpr int kDefaultSyncWaitSeconds = 30;
+    // Settings: the longest reply kept in memory (SendHttpRequest, Get, Post, the sync
+    // and streaming reads), and the time limit of those requests when the caller
+    // gives none.
+    static constexpr std::string_view kMaxReplySetting = "net.max_reply_bytes";
+    static constexpr uint64_t kDefaultMaxReplyBytes = 16ull << 20;
+    static constexpr std::string_view kRequestTimeoutSetting = "net.request_timeout_seconds";
+    static constexpr int kDefaultRequestTimeoutSeconds = 60;
     // Longest text a log line carries of a URL, body or reply.
     static constexpr size_t kMaxLoggedChars = 1024;
 
@@ -128,8 +135,9 @@ class HTTPManager : public Common::Template::Singleton<HTTPManager> {
                     const std::optional<Table>& _form);
 
     // Builds with SendGet when `_method` is exactly "GET", else with SendPost
-    // (no header table: HEADERS()), sets the timeout (seconds, 0 none), sends
-    // and calls `_cb` when done. Errors are logged.
+    // (no header table: HEADERS()), sets the timeout (seconds; 0: the setting
+    // net.request_timeout_seconds), sends and calls `_cb` when done. Errors are
+    // logged. Replies kept in memory are capped at net.max_reply_bytes.
     void SendHttpRequest(std::string _url, std::string _method, std::optional<Table> _form,
                          std::optional<Table> _header, HTTPResult _cb, int timeout);
 
@@ -142,6 +150,7 @@ class HTTPManager : public Common::Template::Singleton<HTTPManager> {
 
     // A plain GET of the unchanged URL (no query, no default headers) / a
     // multipart form-data POST of the sections; `_cb` gets the finished request.
+    // Both have the default time limit and reply limit of SendHttpRequest.
     void Get(std::string _url, std::optional<Table> _headers, HTTPResult _cb);
     void Post(std::string _url, std::optional<Table> _headers,
               std::vector<engine::MultipartFormSection> _form, HTTPResult _cb);
@@ -173,9 +182,17 @@ class HTTPManager : public Common::Template::Singleton<HTTPManager> {
     // whole reply arrived with a 2xx status: a failed, aborted or refused
     // transfer leaves no new file and an older copy untouched. `_progress` and
     // the log get (fraction, bytes, Content-Length or 0) every frame and once
-    // more when done; then `_cb` gets the request, in both outcomes.
+    // more when done; then `_cb` gets the request, in both outcomes. A reply longer
+    // than `maxBytes` (0: the client's file limit) fails and leaves nothing. Only a
+    // request for which Completed() holds delivered the file.
     void DownloadFile(std::string _url, std::string _fullName, HTTPResult _cb = {},
-                      HTTPProgress _progress = {}, int timeout = 0);
+                      HTTPProgress _progress = {}, int timeout = 0, uint64_t maxBytes = 0);
+
+    // True when the request's transfer finished whole (no network error: not cut,
+    // not stopped by its time limit or size limit) and the reply's status is 200.
+    // The status code alone says nothing about the body: a reply can begin with
+    // 200 and then stall or break off.
+    static bool Completed(const Request& request);
 
     // Uploads a picture given as Base64 text as a multipart form: file section
     // "picture" ("avatar.png", "image/png"), then "user_id" and "server" when not
@@ -220,6 +237,11 @@ class HTTPManager : public Common::Template::Singleton<HTTPManager> {
     std::shared_ptr<content::BundleCache> bundleCache_;
     bool debugLog_ = true;
     std::chrono::milliseconds syncWaitLimit_{std::chrono::seconds(kDefaultSyncWaitSeconds)};
+    uint64_t maxReplyBytes_ = kDefaultMaxReplyBytes;
+    int requestTimeout_ = kDefaultRequestTimeoutSeconds;
+
+    // The reply limit, and the time limit where the caller set none.
+    void Bound(const Request& request, int timeout) const;
 };
 
 template <Common::Utils::JsonRecordType T>

@@ -140,9 +140,9 @@ void BindValues(LuaEnv& env) {
         .Property("Keys", [](const R& r) { return r->Keys(); })
         // The locations listed under `key` (nil when the map has no such key).
         .Method("Find", [](const R& r, std::string key) -> std::optional<Locations> {
-            const content::LocationList* found = AsLocationMap(r).Find(key);
+            const content::ResourceLocationMap::Span* found = AsLocationMap(r).Find(key);
             if (!found) return std::nullopt;
-            return *found;
+            return Locations(found->begin(), found->end());
         });
 
     using D = content::RuntimeData;

@@ -28,7 +28,8 @@ class PumpScope {
 // True when a bundle location names a file inside the application (the runtime path).
 bool IsShipped(const content::IResourceLocation& location) {
     const std::string& id = location.InternalId();
-    if (base::StartsWith(id, "{" + std::string(content::kRuntimePathToken) + "}/")) return true;
+    static const std::string kRuntimeFolder = "{" + std::string(content::kRuntimePathToken) + "}/";
+    if (base::StartsWith(id, kRuntimeFolder)) return true;
     content::Package* package = content::Package::Current();
     if (!package) return false;
     const std::string resolved = package->ResolveInternalId(id);

@@ -305,6 +305,8 @@ public:
     static constexpr const char* kCdnUrlProperty = "Game.GameDefine.ASSETS_CDN_URL";
     // Name and primary key of the download carrier CullAndConvertValidKeyList returns.
     static constexpr const char* kUpdateResName = "Update Res";
+    // The longest remote hash text CheckCatalog reads (a hash is 32 hex digits).
+    static constexpr uint64_t kMaxCatalogHashBytes = 256;
 
     // Publishes the content server address to the package's resolver under
     // kCdnUrlProperty, so "{Game.GameDefine.ASSETS_CDN_URL}/catalog.hash" resolves

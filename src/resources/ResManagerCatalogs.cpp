@@ -111,6 +111,9 @@ content::AsyncOperationHandle ResManager::CheckCatalog(const std::string& urlRem
     const std::string url = base::ReplaceAll(urlRemoteCatalog, ".json", ".hash");
     auto location = std::make_shared<content::ResourceLocationBase>(url, url, content::kTextDataProvider,
                                                                     content::types::String);
+    // A hash file holds 32 hex digits: a reply much longer than that is not one, and
+    // is refused before it reaches memory, the log or the cache.
+    location->SetData(content::TextRequestOptions{kMaxCatalogHashBytes, 0});
     return Track(package->ProvideResource(location, content::types::String), refer, std::move(cb));
 }
 
@@ -245,7 +248,8 @@ const ResManager::AssetBundleMapType& ResManager::GetAssetBundleMap(
     if (m_assetBundleMap) return *m_assetBundleMap;  // built once, whatever is passed later
     // No text (or an empty one: the application ships no catalog): the first registered locator.
     if (!catalogText || catalogText->empty()) return AssetBundleMap();
-    auto locator = content::LoadCatalogLocator(*catalogText);
+    // Only the bundle keys are kept: the map is made while the catalog is read.
+    auto locator = content::LoadCatalogBundleLocator(*catalogText);
     if (!locator) {
         engine::Log::Format(engine::LogLevel::Error,
                             "GetAssetBundleMap failed! catalog refused with err = {0}", locator.error());

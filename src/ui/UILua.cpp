@@ -7,7 +7,9 @@
 #include "ui/FloatUIRange.h"
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"
+#include "ui/SwitchViewsLua.h"
 #include "ui/TipsHelper.h"
+#include "ui/scroll/ScrollListLua.h"
 
 namespace Game {
 
@@ -16,6 +18,8 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<FloatUIRange>();
     engine::ComponentTypes::Register<FpsUI>();
     engine::ComponentTypes::Register<TipsHelper>();
+    RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
+    RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
     // The cameras leave input to the UI while a touch lies on the located UI canvas.
     Game::Camera::SetLocatedUICanvasSource(
         [] { return GameCanvas::IsHaveUICanvas() ? GameCanvas::m_UICanvas().get() : nullptr; });
@@ -49,6 +53,8 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Field("tip", &TipsHelper::tip)
         .Method("OnPointerEnter", &TipsHelper::OnPointerEnter)
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
+    RegisterSwitchViewsLua(env);  // FrameGroup, TabView, PageView
+    RegisterScrollListLua(env);   // ScrollRectEx, ScrollRectDotsEx
 }
 
 }  // namespace Game

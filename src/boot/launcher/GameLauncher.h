@@ -16,17 +16,27 @@
 //               -> EnterGame (release, reload texts, LuaManager::RestartLua)
 //
 // Failures end in a prompt or in the game, never in a launcher that waits with
-// nothing to do: a version record or catalog that cannot be downloaded, or a
-// catalog whose bytes do not match the published hash, starts the game with the
-// content at hand; runtime data, a remote hash or a size query that cannot be
-// read offers the download-failure prompt, whose confirm starts CheckUpdate again.
+// nothing to do. A check that fails or cannot be verified (a version record,
+// remote hash or catalog that cannot be had whole, is too large, is late, does
+// not match its hash or signature, or is not a valid catalog) keeps the content
+// that last verified: the installed catalog (catalog.json with its catalog.hash
+// in the content cache, see LauncherCache::IsInstalledPair) is loaded and the
+// game starts with it; only without one does the built-in content play. Runtime
+// data or a size query that cannot be read, and a remote hash that cannot be read
+// while nothing is installed, offer the download-failure prompt, whose confirm
+// starts CheckUpdate again.
+//
+// Every server text has a size limit and a time limit (LauncherSettings, and the
+// package's content.max_catalog_bytes), and a transfer counts only when it ended
+// whole (HTTPManager::Completed), whatever its status code said.
 //
 // Crash safety: the version record and the catalog are downloaded to temporary
-// files and renamed into place only when complete (the catalog only once its MD5
-// matches the published hash); bundles go through the content package's cache,
-// which counts a bundle only once verified. A start after an interrupted update
-// finds the new hash file without its catalog (or a catalog with missing
-// bundles) and finishes the update; nothing verified is fetched again.
+// files and renamed into place only when complete; the catalog, its signature and
+// its hash file replace the installed ones only once the catalog verified, so the
+// pair in the cache is always the last verified catalog. Bundles go through the
+// content package's cache, which counts a bundle only once verified. A start after
+// an interrupted update finds a catalog with missing bundles (or a pair that does
+// not match) and finishes the update; nothing verified is fetched again.
 //
 // Main thread only. The sources follow the chain: GameLauncher.cpp (life cycle,
 // view, start and EnterGame), LauncherLookup.cpp, LauncherPackage.cpp,
@@ -141,6 +151,18 @@ class GameLauncher : public Common::Template::UGlobalSingleton<GameLauncher> {
     engine::Routine CheckCatalog(content::RuntimeData runTimeData);
     void DownloadCatalogs(const std::string& url, const std::string& cachePath,
                           const std::string& remoteHash);
+    // Puts a downloaded catalog that verified in place of the installed one: the
+    // catalog, its signature (when it has one) and then its hash file.
+    bool InstallCatalog(const std::string& download, const std::string& cachePath, const std::string& remoteHash);
+    // Plays the content that last verified: the installed catalog at `cachePath`
+    // (when its pair is whole and, for signed content, it verifies) replaces the
+    // locators, then EnterGame. `why` goes to the log. Without an installed
+    // catalog (or with an empty path) the content at hand plays.
+    engine::Routine PlayInstalled(std::string cachePath, std::string why);
+    // The same, started on the runner from a callback.
+    void PlayInstalledLater(const std::string& cachePath, const std::string& why);
+    // True when an installed catalog at `cachePath` can be played.
+    bool HasPlayableInstall(const std::string& cachePath) const;
     engine::Routine UpdateCatalogs(std::string cachePath);
     // ---- downloads ----
     engine::Routine CheckUpdateHandler(bool ignoreHint);

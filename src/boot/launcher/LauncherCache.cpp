@@ -40,6 +40,13 @@ std::string FileMd5(const std::string& path) {
     return md5 ? md5.value() : std::string();
 }
 
+bool IsInstalledPair(const std::string& catalogPath) {
+    const std::string hashPath = HashPathOf(catalogPath);
+    if (!FileHelper::FileExists(catalogPath) || !FileHelper::FileExists(hashPath)) return false;
+    const std::string hash = base::Trim(FileHelper::SafeReadAllText(hashPath).value_or(""));
+    return !hash.empty() && FileMd5(catalogPath) == hash;
+}
+
 bool ValidateCachedCatalogs(const std::string& folder) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return false;

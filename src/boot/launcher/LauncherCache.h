@@ -21,6 +21,13 @@ std::string VersionUrlOf(std::string_view remoteCatalogUrl);
 // The MD5 of a file's bytes as lowercase hex; "" when it cannot be read.
 std::string FileMd5(const std::string& path);
 
+// The installed catalog: `catalogPath` and its hash file form the last catalog that
+// verified. The launcher writes the pair only once a downloaded catalog matched the
+// published hash, its signature (for signed content) and the catalog format, so a
+// catalog that fails any check never replaces it. True when both files are there
+// and the catalog's bytes have the MD5 the hash file holds.
+bool IsInstalledPair(const std::string& catalogPath);
+
 // The check of the cache folder before the package starts:
 // - no ".json" directly in the folder: every ".hash" below it is deleted;
 // - otherwise each ".json" with a hash file is compared with it ("checkcached

@@ -82,6 +82,7 @@ engine::Routine GameLauncher::GetDownloadServerUrl(int index, HTTPManager::Table
         HTTPManager* http = HTTPManager::Instance();
         HTTPManager::Request request = http->SendGet(url, headers, form);
         request->SetTimeout(timeouts_.lookup);
+        request->SetMaxBodyBytes(LauncherSettings::FromEngine().maxLookupBytes);
         if (!request->isDone()) (void)request->Send(http->client());
         engine::WaitUntil finished([request] { return request->isDone(); });
         co_await finished;

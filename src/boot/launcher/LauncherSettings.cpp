@@ -1,5 +1,7 @@
 #include "boot/launcher/LauncherSettings.h"
 
+#include <algorithm>
+
 #include "base/Strings.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Engine.h"
@@ -11,6 +13,15 @@ LauncherSettings LauncherSettings::From(const engine::BuildSettings& settings) {
     s.hotUpdateHost = settings.GetString(kHotUpdateHostKey, kDefaultHotUpdateHost);
     s.testHotUpdateAddress = settings.GetString(kTestHotUpdateAddressKey, kDefaultTestHotUpdateAddress);
     s.storeHost = settings.GetString(kStoreHostKey, kDefaultStoreHost);
+    // Limits: a value that is not positive keeps the default (none of them may be "no limit").
+    auto positive = [&settings](std::string_view key, int64_t fallback) {
+        const int64_t value = settings.GetInt(key, fallback);
+        return value > 0 ? value : fallback;
+    };
+    s.maxLookupBytes = static_cast<uint64_t>(positive(kMaxLookupBytesKey, static_cast<int64_t>(kDefaultMaxLookupBytes)));
+    s.maxVersionBytes = static_cast<uint64_t>(positive(kMaxVersionBytesKey, static_cast<int64_t>(kDefaultMaxVersionBytes)));
+    s.catalogTimeoutSeconds =
+        static_cast<int>(std::min<int64_t>(positive(kCatalogTimeoutKey, kDefaultCatalogTimeoutSeconds), 24 * 3600));
     return s;
 }
 

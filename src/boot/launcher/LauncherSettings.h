@@ -5,9 +5,14 @@
 //                                    looked-up content URL that a debug build swaps)
 //   launcher.test_hotupdate_address  the test hot-update server's address it is swapped for
 //   launcher.store_host              host of the store page the update prompt opens
+//   launcher.max_lookup_bytes        the longest server-lookup reply read (256 KiB)
+//   launcher.max_version_bytes       the longest version record read (256 KiB)
+//   launcher.catalog_timeout_seconds the time limit of one catalog download (300 s);
+//                                    its size limit is the package's content.max_catalog_bytes
 //
 // The lookup endpoints themselves (launcher.server_link_host, launcher.access_code,
 // launcher.lookup_urls) are read by Game::GameDefine.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +29,14 @@ struct LauncherSettings {
     static constexpr std::string_view kDefaultHotUpdateHost = "hotupdate.sunkettle.com";
     static constexpr std::string_view kDefaultTestHotUpdateAddress = "test-hotupdate.sunkettle.com";
     static constexpr std::string_view kDefaultStoreHost = "play.google.com";
+    static constexpr std::string_view kMaxLookupBytesKey = "launcher.max_lookup_bytes";
+    static constexpr std::string_view kMaxVersionBytesKey = "launcher.max_version_bytes";
+    static constexpr std::string_view kCatalogTimeoutKey = "launcher.catalog_timeout_seconds";
+    static constexpr uint64_t kDefaultMaxLookupBytes = 256 * 1024;
+    static constexpr uint64_t kDefaultMaxVersionBytes = 256 * 1024;
+    static constexpr int kDefaultCatalogTimeoutSeconds = 300;
+    // A detached signature is one line of Base64 (88 characters).
+    static constexpr uint64_t kMaxSignatureBytes = 4096;
 
     // The path part a debug build swaps, and what it becomes.
     static constexpr std::string_view kOnlineHotUpdatePath = "tally_online_hotupdate";
@@ -32,6 +45,9 @@ struct LauncherSettings {
     std::string hotUpdateHost{kDefaultHotUpdateHost};
     std::string testHotUpdateAddress{kDefaultTestHotUpdateAddress};
     std::string storeHost{kDefaultStoreHost};
+    uint64_t maxLookupBytes = kDefaultMaxLookupBytes;
+    uint64_t maxVersionBytes = kDefaultMaxVersionBytes;
+    int catalogTimeoutSeconds = kDefaultCatalogTimeoutSeconds;
 
     static LauncherSettings From(const engine::BuildSettings& settings);
     // The current engine's settings (the defaults without an engine).

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "boot/launcher/LauncherSettings.h"
 #include "data/FileHelper.h"
 #include "engine/core/Engine.h"
 #include "engine/core/EngineLocal.h"
@@ -80,7 +81,7 @@ void LauncherSignature::CheckDownload(const std::string& url, const std::string&
         [verifier = verifier_.value(), file, signatureFile, download,
          done = std::move(done)](std::shared_ptr<engine::WebRequest> request) {
             base::Status verified = base::Ok();
-            if (!request || request->responseCode() != 200) {
+            if (!HTTPManager::Completed(request)) {
                 verified = base::Fail("no signature (" +
                                       (request ? "HTTP " + std::to_string(request->responseCode()) : "no reply") +
                                       ")");
@@ -95,7 +96,7 @@ void LauncherSignature::CheckDownload(const std::string& url, const std::string&
             }
             done(std::move(verified));
         },
-        {}, timeout);
+        {}, timeout, LauncherSettings::kMaxSignatureBytes);
 }
 
 }  // namespace Game

@@ -15,6 +15,11 @@ std::string ForLog(std::string_view text) {
     return MaskAccessCode(HTTPManager::ForLog(text));
 }
 
+std::string TransferFailure(const std::shared_ptr<engine::WebRequest>& request) {
+    if (!request) return "no request";
+    return "code " + std::to_string(request->responseCode()) + ", " + ForLog(request->error());
+}
+
 engine::Routine WaitForHandle(content::AsyncOperationHandle handle) {
     // Named waits throughout: GCC 12 mishandles temporaries with captures in co_await.
     engine::WaitUntil done([handle] { return !handle.IsValid() || handle.IsDone(); });

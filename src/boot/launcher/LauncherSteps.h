@@ -3,17 +3,21 @@
 // sources: GameLauncher.cpp for the life cycle and the view, LauncherLookup.cpp,
 // LauncherPackage.cpp, LauncherVersion.cpp, LauncherCatalog.cpp and
 // LauncherDownload.cpp for the steps). Internal to the launcher.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "content/AsyncOperation.h"
 #include "engine/core/Routine.h"
+#include "engine/web/WebRequest.h"
 
 namespace Game::LauncherSteps {
 
 // A URL, path or error text as the launcher logs it: credentials masked, bounded.
 std::string ForLog(std::string_view text);
+// How a transfer that did not complete ended, for a log line: "code 200, <error>".
+std::string TransferFailure(const std::shared_ptr<engine::WebRequest>& request);
 
 // Waits until a content operation is done; an invalid handle (no package, or an
 // operation released meanwhile) ends the wait too.

@@ -57,18 +57,20 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
         EnterGame(false);
         return;
     }
+    // Where the installed catalog lies: what every failed check below plays.
+    const std::string installed = res->AGetCachedCatalogUrl(*catalogUrl).value_or("");
     Log::Info("checkHandler version url->" + ForLog(url) + " path->" + path.value());
     SetProgressText(GetText(Text::TXT_TIP_CHECK_LOCAL_RES));
 
     const std::string versionPath = path.value();
     const engine::Handle<GameLauncher> handle(this);
     // What follows a record that arrived (and, with a key set, verified).
-    auto useRecord = [self = handle, runTimeData, versionPath] {
+    auto useRecord = [self = handle, runTimeData, versionPath, installed] {
         GameLauncher* launcher = self.get();
         if (!launcher) return;
         auto text = FileHelper::SafeReadAllText(versionPath);
         if (!text) {
-            launcher->EnterGame(false);
+            launcher->PlayInstalledLater(installed, "the server's version record cannot be read");
             return;
         }
         // A 200 reply is not yet a version record: an empty body or a captive portal's
@@ -76,16 +78,14 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
         // older" branch, which empties the content cache. Such a reply counts as a
         // failed download.
         if (const std::string why = UnusableVersionRecord(*text); !why.empty()) {
-            Log::Warning("checkHandler: the server's version record is unusable (" + why +
-                         "); playing the content at hand");
-            launcher->EnterGame(false);
+            launcher->PlayInstalledLater(installed, "the server's version record is unusable (" + ForLog(why) + ")");
             return;
         }
         VersionInfo::TarStr() = std::move(*text);
         const int server = VersionInfo::NewVerInt();
         const int local = VersionInfo::AppVerInt();
         const int mode = VersionInfo::ForceUpdate();
-        Log::Info("checkHandler server version->" + VersionInfo::NewVer() + " local version->" +
+        Log::Info("checkHandler server version->" + ForLog(VersionInfo::NewVer()) + " local version->" +
                   VersionInfo::AppVer());
         Log::Format(LogLevel::Log, "checkHandler server->{0} local->{1}  update mode ->{2}", server,
                     local, mode);
@@ -95,14 +95,15 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
             launcher->ClearContentCache();
             launcher->EnterGame(false);
         } else if (mode == 0) {
-            launcher->EnterGame(false);
+            launcher->PlayInstalledLater(installed, "a newer application is out; its update is not required");
         } else {
             const std::string prompt = Text::Format(GetText(Text::TXT_TIP_GO_STORE),
                                                     std::to_string(local), std::to_string(server));
             std::function<void()> cancel;
             if (mode == 1)
-                cancel = [self] {
-                    if (GameLauncher* l = self.get()) l->EnterGame(false);
+                cancel = [self, installed] {
+                    if (GameLauncher* l = self.get())
+                        l->PlayInstalledLater(installed, "the player keeps the application at hand");
                 };
             HintView::Show(
                 prompt,
@@ -117,29 +118,28 @@ void GameLauncher::CheckVersion(const content::RuntimeData& runTimeData) {
     const int timeout = timeouts_.version;
     HTTPManager::Instance()->DownloadFile(
         url, versionPath,
-        [self = handle, url, versionPath, timeout,
+        [self = handle, url, versionPath, timeout, installed,
          useRecord = std::move(useRecord)](std::shared_ptr<engine::WebRequest> request) {
             GameLauncher* launcher = self.get();
             if (!launcher) return;
-            if (!request || request->responseCode() != 200) {
-                Log::Warning(
-                    "checkHandler: the server's version record cannot be downloaded; playing the content at "
-                    "hand");
-                launcher->EnterGame(false);
+            // Only a whole reply is a record: one that began with 200 and then stalled or
+            // broke off left the older file in place, which must not be read as the new one.
+            if (!HTTPManager::Completed(request)) {
+                launcher->PlayInstalledLater(installed, "the server's version record cannot be downloaded (" +
+                                                            TransferFailure(request) + ")");
                 return;
             }
             // Signed content: a record that does not verify is never read.
             LauncherSignature::Gate(
                 url, versionPath, versionPath + std::string(content::kSignatureSuffix), timeout, useRecord,
-                [self, url](const std::string& why) {
-                    Log::Format(LogLevel::Error,
-                                "checkHandler version record signature refused! url->{0} err->{1}; playing the "
-                                "content at hand",
-                                ForLog(url), why);
-                    if (GameLauncher* launcher = self.get()) launcher->EnterGame(false);
+                [self, url, installed](const std::string& why) {
+                    Log::Format(LogLevel::Error, "checkHandler version record signature refused! url->{0} err->{1}",
+                                ForLog(url), ForLog(why));
+                    if (GameLauncher* launcher = self.get())
+                        launcher->PlayInstalledLater(installed, "the server's version record does not verify");
                 });
         },
-        {}, timeouts_.version);
+        {}, timeouts_.version, LauncherSettings::FromEngine().maxVersionBytes);
 }
 
 }  // namespace Game

@@ -43,7 +43,7 @@ constexpr time_t kEntryTime = 946684800;
 
 base::Result<Layout> Layout::Parse(std::string_view json) {
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
+    doc.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
     if (doc.HasParseError() || !doc.IsObject()) return base::Fail("layout.json is not a JSON object");
     Layout layout;
     if (doc.HasMember("contentVersion") && doc["contentVersion"].IsString()) layout.contentVersion = doc["contentVersion"].GetString();
@@ -161,7 +161,7 @@ base::Result<AssetInfo> DescribeAsset(const std::string& address, const std::str
         if (!mesh) return base::Fail(mesh.error());
     } else if (info.type == "SpriteAtlas") {
         rapidjson::Document doc;
-        doc.Parse(bytes.data(), bytes.size());
+        doc.Parse<rapidjson::kParseIterativeFlag>(bytes.data(), bytes.size());
         if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("sprites") || !doc["sprites"].IsArray())
             return base::Fail("sprite atlas " + address + " is not an atlas record");
         for (const auto& s : doc["sprites"].GetArray()) {
@@ -170,7 +170,7 @@ base::Result<AssetInfo> DescribeAsset(const std::string& address, const std::str
         }
     } else if (info.type == "GameObject" || info.type == "SceneInstance") {
         rapidjson::Document doc;
-        doc.Parse(bytes.data(), bytes.size());
+        doc.Parse<rapidjson::kParseIterativeFlag>(bytes.data(), bytes.size());
         if (doc.HasParseError()) return base::Fail(address + " is not a JSON object tree");
     }
     return info;

@@ -51,7 +51,7 @@ base::Result<LegacyLayoutFiles> MakeLegacyLayout(const std::vector<std::pair<std
         const std::string lower = base::ToLower(address);
         if (base::EndsWith(lower, ".spriteatlas")) {
             rapidjson::Document doc;
-            doc.Parse(bytes.data(), bytes.size());
+            doc.Parse<rapidjson::kParseIterativeFlag>(bytes.data(), bytes.size());
             if (doc.HasParseError() || !doc.IsObject() || !doc.HasMember("sprites") || !doc["sprites"].IsArray())
                 return base::Fail("sprite atlas " + address + " is not an atlas record");
             for (const auto& s : doc["sprites"].GetArray()) {

@@ -1,8 +1,10 @@
 // Catalog, locations and resolver round trips; a catalog is data from the network.
 #include <gtest/gtest.h>
 
+#include "content/Assets.h"
 #include "content/ContentCatalog.h"
 #include "content/InternalIdResolver.h"
+#include "content/testing/CatalogFuzz.h"
 
 using namespace content;
 
@@ -68,31 +70,115 @@ TEST(Catalog, LocatorLinksDependenciesAndKeys) {
 TEST(Catalog, ProviderSuffixIsAppended) {
     auto map = LoadCatalogLocator(SampleCatalog().ToJson(), "-Sync");
     ASSERT_TRUE(map);
-    EXPECT_EQ(map.value()->Find("lua")->at(0)->ProviderId(), "content.BundledAssetProvider-Sync");
+    EXPECT_EQ((*map.value()->Find("lua"))[0]->ProviderId(), "content.BundledAssetProvider-Sync");
 }
 
-TEST(Catalog, BadCatalogsAreRefusedWhole) {
+namespace {
+
+// A catalog of one bundle location with `data` as its bundle data and `extra`
+// appended inside the location object.
+std::string OneBundle(const std::string& data, const std::string& extra = {}) {
+    return R"({"version":1,"locations":[{"primaryKey":"a_ab.bundle","internalId":"a","provider":"p","data":)" + data +
+           extra + R"(}],"keys":{"a_ab.bundle":[0]}})";
+}
+
+}  // namespace
+
+// One bad field refuses the whole catalog, and the error names that field.
+TEST(Catalog, BadCatalogsAreRefusedWholeNamingTheField) {
+    const std::string goodData = R"({"Hash":"ab","Crc":1,"BundleName":"a","BundleSize":1})";
     struct Case {
         const char* name;
-        const char* json;
+        std::string json;
+        const char* field;  // text the error must hold
     };
     const Case cases[] = {
-        {"not json", "{\"version\":1,"},
-        {"wrong version", R"({"version":2,"locations":[],"keys":{}})"},
-        {"dependency out of range", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":[5]}],"keys":{}})"},
-        {"negative dependency", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":[-1]}],"keys":{}})"},
-        {"dependency cycle", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":[1]},{"primaryKey":"b","internalId":"b","provider":"p","dependencies":[0]}],"keys":{}})"},
-        {"self dependency", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":[0]}],"keys":{}})"},
-        {"key out of range", R"({"version":1,"locations":[],"keys":{"a":[0]}})"},
-        {"missing internal id", R"({"version":1,"locations":[{"primaryKey":"a","provider":"p"}],"keys":{}})"},
-        {"hash not hex", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","data":{"Hash":"../../x","Crc":1,"BundleName":"a","BundleSize":1}}],"keys":{}})"},
-        {"crc too large", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","data":{"Hash":"ab","Crc":99999999999,"BundleName":"a","BundleSize":1}}],"keys":{}})"},
-        {"negative size", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","data":{"Hash":"ab","Crc":1,"BundleName":"a","BundleSize":-4}}],"keys":{}})"},
+        {"not json", "{\"version\":1,", "JSON"},
+        {"not an object", "[1,2]", "not a JSON object"},
+        {"wrong version", R"({"version":2,"locations":[],"keys":{}})", "version"},
+        {"no version", R"({"locations":[],"keys":{}})", "version"},
+        {"no keys", R"({"version":1,"locations":[]})", "keys"},
+        {"dependency out of range", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":[5]}],"keys":{}})", "locations[0].dependencies[0]"},
+        {"negative dependency", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":[-1]}],"keys":{}})", "locations[0].dependencies[0]"},
+        {"dependency cycle", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":[1]},{"primaryKey":"b","internalId":"b","provider":"p","dependencies":[0]}],"keys":{}})", "dependencies of its own"},
+        {"self dependency", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":[0]}],"keys":{}})", "locations[0].dependencies[0]"},
+        {"dependencies not a list", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","dependencies":3}],"keys":{}})", "locations[0].dependencies"},
+        {"key out of range", R"({"version":1,"locations":[],"keys":{"a":[0]}})", "keys[\"a\"][0]"},
+        {"key list holds an object", R"({"version":1,"locations":[],"keys":{"a":[{}]}})", "keys[\"a\"][0]"},
+        {"missing internal id", R"({"version":1,"locations":[{"primaryKey":"a","provider":"p"}],"keys":{}})", "locations[0].internalId"},
+        {"type not a text", R"({"version":1,"locations":[{"primaryKey":"a","internalId":"a","provider":"p","type":7}],"keys":{}})", "locations[0].type"},
+        {"hash not hex", OneBundle(R"({"Hash":"../../x","Crc":1,"BundleName":"a","BundleSize":1})"), "locations[0].data.Hash"},
+        {"hash missing", OneBundle(R"({"Crc":1,"BundleName":"a","BundleSize":1})"), "locations[0].data.Hash"},
+        {"bundle name with a slash", OneBundle(R"({"Hash":"ab","Crc":1,"BundleName":"a/b","BundleSize":1})"), "locations[0].data.BundleName"},
+        {"bundle name empty", OneBundle(R"({"Hash":"ab","Crc":1,"BundleName":"","BundleSize":1})"), "locations[0].data.BundleName"},
+        {"crc too large", OneBundle(R"({"Hash":"ab","Crc":99999999999,"BundleName":"a","BundleSize":1})"), "locations[0].data.Crc"},
+        {"negative size", OneBundle(R"({"Hash":"ab","Crc":1,"BundleName":"a","BundleSize":-4})"), "locations[0].data.BundleSize"},
+        {"timeout a text", OneBundle(R"({"Hash":"ab","Crc":1,"BundleName":"a","BundleSize":1,"Timeout":"10"})"), "locations[0].data.Timeout"},
+        {"crc flag not a flag", OneBundle(R"({"Hash":"ab","Crc":1,"BundleName":"a","BundleSize":1,"UseCrcForCachedBundle":1})"), "locations[0].data.UseCrcForCachedBundle"},
+        {"data a list", OneBundle("[]"), "locations[0].data"},
+        {"bundle key names a path", R"({"version":1,"locations":[{"primaryKey":"../a_ab.bundle","internalId":"a","provider":"p","data":)" + goodData + R"(}],"keys":{}})", "locations[0].primaryKey"},
+        {"a NUL inside", std::string("{\"version\":1,\"locations\":[],\"keys\":{}}\0x", 40), "NUL"},
+        {"unknown member nested too deeply", R"({"version":1,"extra":)" + std::string(1200, '[') + std::string(1200, ']') + R"(,"locations":[],"keys":{}})", "deeper than 1000"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(LoadCatalogLocator(c.json)) << c.name;
+        auto locator = LoadCatalogLocator(c.json);
+        ASSERT_FALSE(locator) << c.name;
+        EXPECT_NE(locator.error().find(c.field), std::string::npos) << c.name << ": " << locator.error();
+        EXPECT_EQ(locator.error().find('\n'), std::string::npos) << c.name;
+        EXPECT_FALSE(LoadCatalogBundleLocator(c.json)) << c.name;
         EXPECT_FALSE(ContentCatalogData::Parse(c.json)) << c.name;
+        // The fuzz entry agrees (it aborts when its readers disagree).
+        EXPECT_EQ(Testing::CatalogFuzzOne(reinterpret_cast<const uint8_t*>(c.json.data()), c.json.size()), 0);
     }
+    const std::string good = SampleCatalog().ToJson();
+    EXPECT_EQ(Testing::CatalogFuzzOne(reinterpret_cast<const uint8_t*>(good.data()), good.size()), 0);
+}
+
+TEST(Catalog, BundleKeyWithoutHashTakesOutEveryUnderscoreHash) {
+    struct Case {
+        const char* key;
+        const char* hash;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"a_h1.bundle", "h1", "a.bundle"}, {"a_h1_h1.bundle", "h1", "a.bundle"}, {"_h1", "h1", ""},
+        {"a__h1h1", "h1", "a_h1"},         {"h1h1.bundle", "h1", "h1h1.bundle"}, {"a_.bundle", "", "a_.bundle"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BundleKeyWithoutHash(c.key, c.hash), c.name) << c.key;
+}
+
+// Members the format does not name are passed over, at any nesting up to the limit,
+// and the members may come in any order.
+TEST(Catalog, UnknownMembersAndAnyMemberOrderAreRead) {
+    const std::string json = R"({"keys":{"k":[0]},"extra":)" + std::string(900, '[') + std::string(900, ']') +
+                             R"(,"locations":[{"note":{"a":[1,{"b":null}]},"primaryKey":"k","internalId":"k","provider":"p"}],"version":1})";
+    auto locator = LoadCatalogLocator(json);
+    ASSERT_TRUE(locator) << locator.error();
+    ASSERT_NE(locator.value()->Find("k"), nullptr);
+    EXPECT_EQ((*locator.value()->Find("k"))[0]->InternalId(), "k");
+}
+
+// A document of nothing but nested brackets ends in an error, not in a stack overflow.
+TEST(Catalog, DeepNestingIsRefusedWithoutExhaustingTheStack) {
+    for (const std::string& deep : {std::string(200000, '['), std::string(100000, '[') + std::string(100000, ']'),
+                                     "{\"version\":1,\"locations\":" + std::string(100000, '[')}) {
+        EXPECT_FALSE(LoadCatalogLocator(deep));
+        EXPECT_FALSE(ContentCatalogData::Parse(deep));
+        EXPECT_FALSE(RuntimeData::Parse(deep));
+        EXPECT_FALSE(MaterialRecord::Parse("m", deep));  // a material asset from a bundle
+        EXPECT_FALSE(ParseMesh("m", deep));
+    }
+}
+
+// The bundle-key locator holds the bundle keys, with the same locations the full one has.
+TEST(Catalog, BundleKeyLocatorKeepsOnlyBundleKeys) {
+    auto bundles = LoadCatalogBundleLocator(SampleCatalog().ToJson());
+    ASSERT_TRUE(bundles) << bundles.error();
+    ASSERT_EQ(bundles.value()->Locations().size(), 1u);
+    EXPECT_EQ(bundles.value()->Locations()[0].key, "scripts_0123456789abcdef0123456789abcdef.bundle");
+    const auto* options = BundleOptions(*bundles.value()->Locations()[0].locations[0]);
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->Crc, 4000000000u);
 }
 
 TEST(Resolver, ReplacesRegisteredTokensOnly) {

@@ -497,3 +497,112 @@ TEST(TextFetch, AStalledServerFailsTheFetchInsteadOfHanging) {
     hash.Release();
     catalog.Release();
 }
+
+namespace {
+
+// A package on its own client and transport over a fresh folder, for text fetches.
+struct TextWorld {
+    TempDir dir;
+    std::unique_ptr<engine::Engine> engine;
+    engine::WebClient client;
+    std::unique_ptr<EngineWebTransport> transport;
+    std::unique_ptr<Package> package;
+
+    using Settings = std::vector<std::pair<std::string, std::string>>;
+    explicit TextWorld(const Settings& settings = Settings()) {
+        engine::EngineOptions eo;
+        eo.persistentDataPath = dir.path() / "data";
+        eo.loadSettingsFiles = false;
+        engine = std::make_unique<engine::Engine>(eo);
+        for (const auto& [key, value] : settings) engine->settings().Set(key, value);
+        transport = std::make_unique<EngineWebTransport>(&client);
+        PackageOptions options;
+        options.runtimePath = dir.path() / "aa";
+        options.persistentDataPath = dir.path() / "data";
+        options.transport = transport.get();
+        package = std::make_unique<Package>(options);
+    }
+};
+
+// Sends `chunk`-sized pieces without end (no Content-Length) until the client goes or
+// `limit` bytes went out; counts what it sent.
+void ServeEndless(engine::TestHttpServer& server, const std::string& path, std::atomic<uint64_t>& sent,
+                  uint64_t limit = 256ull << 20) {
+    server.server().Get(path, [&sent, limit](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&sent, limit](size_t, httplib::DataSink& sink) {
+            static const std::string chunk(64 * 1024, 'x');
+            if (sent.load() >= limit) return false;
+            if (!sink.write(chunk.data(), chunk.size())) return false;
+            sent += chunk.size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return true;
+        });
+    });
+}
+
+}  // namespace
+
+// Every text fetch has a size limit that fits its kind: a reply past it fails at
+// once, announced (Content-Length) or not, and nothing of it is kept.
+TEST(TextFetch, ATextPastItsLimitFails) {
+    engine::TestHttpServer server;
+    ASSERT_TRUE(server.ok()) << server.startError();
+    server.ServeGenerated("/announced.hash", 64ull << 20);
+    std::atomic<uint64_t> sent{0};
+    ServeEndless(server, "/endless.json", sent);
+    TextWorld world(TextWorld::Settings{{"content.max_catalog_bytes", "1048576"}});
+
+    // A hash location asks for 256 bytes at most.
+    const std::string hashUrl = server.Url("/announced.hash");
+    auto hashLoc = std::make_shared<ResourceLocationBase>(hashUrl, hashUrl, kTextDataProvider, types::String);
+    hashLoc->SetData(TextRequestOptions{256, 0});
+    auto hash = world.package->ProvideResource(hashLoc, types::String);
+    // A catalog is capped by content.max_catalog_bytes.
+    auto catalog = world.package->LoadContentCatalogAsync(server.Url("/endless.json"));
+    ASSERT_TRUE(PumpUntil(*world.package, [&] { return hash.IsDone() && catalog.IsDone(); }));
+    EXPECT_EQ(hash.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(hash.OperationException().find("limit"), std::string::npos) << hash.OperationException();
+    EXPECT_EQ(catalog.Status(), AsyncOperationStatus::Failed);
+    EXPECT_NE(catalog.OperationException().find("limit"), std::string::npos) << catalog.OperationException();
+    EXPECT_LT(sent.load(), 64ull << 20);  // the transfer stopped soon after the limit (socket buffers aside)
+    hash.Release();
+    catalog.Release();
+
+    // A local file past the limit is not read either.
+    std::filesystem::create_directories(world.dir.path() / "aa");
+    ASSERT_TRUE(base::WriteFileAtomic(world.dir.path() / "aa" / "big.json", std::string(2 << 20, ' ')));
+    auto local = world.package->LoadContentCatalogAsync((world.dir.path() / "aa" / "big.json").generic_string());
+    ASSERT_TRUE(PumpUntilDone(*world.package, local));
+    EXPECT_EQ(local.Status(), AsyncOperationStatus::Failed);
+    local.Release();
+}
+
+// The package goes away while a large text is still arriving: the transfer thread
+// keeps what it needs alive until it has let go of the transfer (run under the
+// address sanitizer, a freed callback shows up here).
+TEST(TextFetch, ThePackageGoesAwayDuringALargeTextTransfer) {
+    engine::TestHttpServer server;
+    ASSERT_TRUE(server.ok()) << server.startError();
+    std::atomic<uint64_t> sent{0};
+    ServeEndless(server, "/large.json", sent, 64ull << 20);
+    for (int round = 0; round < 3; ++round) {
+        sent = 0;
+        TextWorld world;
+        bool called = false;
+        world.package->FetchText(server.Url("/large.json"), [&called](base::Result<std::string>) { called = true; },
+                                 TextLimits{32ull << 20, 30});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (sent.load() < (round + 1) * (1ull << 20) && std::chrono::steady_clock::now() < deadline) {
+            world.package->Update();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(sent.load(), 0u);
+        // Package and transport first, while bytes still arrive; the client (and its
+        // transfer thread) last.
+        world.package.reset();
+        world.transport.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        world.client.Poll();
+        EXPECT_FALSE(called);  // a reply after the package is gone is dropped
+    }
+}

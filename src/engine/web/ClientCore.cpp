@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace engine {
 namespace detail {
@@ -109,6 +110,7 @@ void ClientCore::Start(std::shared_ptr<WebTransfer> transfer) {
     if (job.t->timeout.count() > 0) job.deadline = Clock::now() + job.t->timeout;
     const auto& opts = job.t->options;
     job.cap = job.t->handler && job.t->handler->KeepsBodyInMemory() ? opts.maxBodyBytes : opts.maxFileBytes;
+    if (job.t->maxBodyBytes > 0 && (job.cap == 0 || job.t->maxBodyBytes < job.cap)) job.cap = job.t->maxBodyBytes;
 
     if (job.t->cancelRequested.load()) {
         Finish(job, WebResult::ConnectionError, "Request aborted", true);
@@ -169,11 +171,27 @@ void ClientCore::OnMessage(TransferJob& job, CURLcode code) {
     if (curl_easy_getinfo(job.easy, CURLINFO_SIZE_UPLOAD_T, &sent) == CURLE_OK && sent > 0) {
         job.t->uploaded.store(static_cast<uint64_t>(sent), std::memory_order_relaxed);
     }
+    if (auto cut = CutShort(job, status)) {
+        Finish(job, WebResult::ConnectionError, *cut);
+        return;
+    }
     if (status >= 400) {
         Finish(job, WebResult::ProtocolError, job.statusLine.empty() ? "HTTP error " + std::to_string(status) : job.statusLine);
     } else {
         Finish(job, WebResult::Success, {});
     }
+}
+
+std::optional<std::string> ClientCore::CutShort(const TransferJob& job, long status) {
+    // A reply counts as arrived only when its body is as long as its head said. libcurl
+    // reports most cut connections itself; this also covers a peer that closes early
+    // in a way libcurl lets pass. Encoded bodies are counted after inflating, so their
+    // announced length is libcurl's to check.
+    if (!job.announcedLength || job.encodedBody || job.method == "HEAD" || status == 204 || status == 304)
+        return std::nullopt;
+    if (job.bodyBytes == *job.announcedLength) return std::nullopt;
+    return "the reply was cut short: " + std::to_string(job.bodyBytes) + " of " +
+           std::to_string(*job.announcedLength) + " bytes arrived";
 }
 
 void ClientCore::Finish(TransferJob& job, WebResult result, std::string error, bool aborted) {

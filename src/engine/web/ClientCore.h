@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,6 +38,8 @@ private:
     void OnMessage(TransferJob& job, CURLcode code);
     // Follows the redirect the reply asked for, or finishes the job when it is refused.
     void FollowRedirect(TransferJob& job);
+    // Why a reply that libcurl saw end is still incomplete (its length), or none.
+    static std::optional<std::string> CutShort(const TransferJob& job, long status);
     void Finish(TransferJob& job, WebResult result, std::string error, bool aborted = false);
     void RemoveFromMulti(TransferJob& job);
 

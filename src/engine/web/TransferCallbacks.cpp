@@ -68,6 +68,9 @@ size_t ClientCore::OnHeader(char* data, size_t size, size_t count, void* user) {
     head.code = code;
     head.headers = &job.headers;
     if (auto value = FindHeader(job.headers, "Content-Length")) head.contentLength = ParseLength(*value);
+    job.announcedLength = head.contentLength;
+    if (auto encoding = FindHeader(job.headers, "Content-Encoding"))
+        job.encodedBody = !encoding->empty() && base::ToLower(base::TrimView(*encoding)) != "identity";
     {
         std::lock_guard lock(job.t->mutex);
         job.t->state.code = code;

@@ -40,6 +40,8 @@ struct TransferJob {
     bool redirectPending = false;
     bool begun = false;
     uint64_t bodyBytes = 0;
+    std::optional<uint64_t> announcedLength;  // the final reply's Content-Length
+    bool encodedBody = false;                 // the final reply has a Content-Encoding
     std::optional<std::string> ownError;
 
     ~TransferJob() {

@@ -32,6 +32,8 @@ base::Status ClientCore::Configure(TransferJob& job) {
     job.redirectPending = false;
     job.begun = false;
     job.bodyBytes = 0;
+    job.announcedLength.reset();
+    job.encodedBody = false;
     job.errorBuffer[0] = '\0';
 
     curl_easy_setopt(e, CURLOPT_PRIVATE, &job);

@@ -152,6 +152,10 @@ void WebRequest::SetTimeout(int seconds) {
     if (CheckEditable("timeout")) timeoutSeconds_ = std::max(0, seconds);
 }
 
+void WebRequest::SetMaxBodyBytes(uint64_t bytes) {
+    if (CheckEditable("body limit")) maxBodyBytes_ = bytes;
+}
+
 void WebRequest::SetOnCompleted(CompletedCallback callback) { onCompleted_ = std::move(callback); }
 
 // ---------------------------------------------------------------------------
@@ -184,6 +188,7 @@ base::Status WebRequest::StartOn(WebClient& client, std::shared_ptr<detail::WebT
         uploadTotal_ = upload_->size();
     }
     transfer->timeout = std::chrono::seconds(timeoutSeconds_);
+    transfer->maxBodyBytes = maxBodyBytes_;
     transfer->handler = download_;
     transfer_ = std::move(transfer);
     return base::Ok();

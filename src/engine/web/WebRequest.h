@@ -91,6 +91,13 @@ public:
     void SetTimeout(int seconds);
     int timeout() const { return timeoutSeconds_; }
 
+    // Largest reply body this request accepts, in bytes; 0 (the default) leaves the
+    // client's limit for its kind of handler. A reply past the limit (announced or
+    // received) ends the request with a network error. The client's limit still
+    // applies when it is the smaller one.
+    void SetMaxBodyBytes(uint64_t bytes);
+    uint64_t maxBodyBytes() const { return maxBodyBytes_; }
+
     // Runs on the main thread (in Poll() or Wait()) once the request is done,
     // after its final state is published. Cleared after the call.
     void SetOnCompleted(CompletedCallback callback);
@@ -159,6 +166,7 @@ private:
     std::optional<UploadHandler> upload_;
     std::shared_ptr<DownloadHandler> download_;
     int timeoutSeconds_ = 0;
+    uint64_t maxBodyBytes_ = 0;
     CompletedCallback onCompleted_;
 
     std::shared_ptr<detail::WebTransfer> transfer_;

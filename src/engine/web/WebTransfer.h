@@ -39,6 +39,7 @@ public:
     std::shared_ptr<const std::string> body;  // null: no body
     std::string bodyContentType;
     std::chrono::milliseconds timeout{0};  // 0: none
+    uint64_t maxBodyBytes = 0;             // the request's own body limit; 0: the client's
     std::shared_ptr<DownloadHandler> handler;
     WebClientOptions options;
     std::weak_ptr<ClientCore> core;

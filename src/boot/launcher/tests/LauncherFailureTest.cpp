@@ -76,7 +76,9 @@ TEST(LauncherFailure, ACatalogThatDoesNotMatchItsHashIsNeverUsed) {
     EXPECT_TRUE(device->Entered());
     EXPECT_EQ(server.Requests("/dev/catalog.json"), 1u);
     EXPECT_TRUE(device->log().Contains("downLoadHandler catalog hash mismatch!"));
-    EXPECT_FALSE(fs::exists(device->Cache() / "catalog.json"));
+    // The cached catalog is still the built-in copy, and the hash file names no new catalog.
+    EXPECT_EQ(ReadText(device->Cache() / "catalog.json"), ReadText(Sample().v1 / "aa" / "catalog.json"));
+    EXPECT_FALSE(fs::exists(device->Cache() / "catalog.hash"));
     EXPECT_FALSE(fs::exists(device->Cache() / "catalog.json.download"));
     EXPECT_EQ(server.Requests(".bundle"), 0u);
     ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 1"); }))
@@ -91,7 +93,8 @@ TEST(LauncherFailure, ACatalogThatCannotBeDownloadedPlaysTheContentAtHand) {
     auto device = Boot(data, server);
     ASSERT_TRUE(device->RunToRest());
     EXPECT_TRUE(device->Entered());
-    EXPECT_FALSE(fs::exists(device->Cache() / "catalog.json"));
+    EXPECT_EQ(ReadText(device->Cache() / "catalog.json"), ReadText(Sample().v1 / "aa" / "catalog.json"));
+    EXPECT_FALSE(fs::exists(device->Cache() / "catalog.json.download"));
     ASSERT_TRUE(device->StepUntil([&] { return device->ScriptPrinted("Main: Init, content version 1"); }))
         << device->LogText();
 }

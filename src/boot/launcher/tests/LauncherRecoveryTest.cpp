@@ -188,8 +188,12 @@ TEST_P(Killed, MidDownloadAndRestarted) {
     EXPECT_LT(sent.load(), size);
     // Nothing half-written counts as present.
     EXPECT_TRUE(CorruptCachedBundles(cache).empty());
-    if (fs::exists(cache / "catalog.json")) {
+    // The catalog in the cache is one that verified (with its hash file), or the
+    // built-in copy (which has none).
+    if (fs::exists(cache / "catalog.hash")) {
         EXPECT_EQ(base::Md5FileHex(cache / "catalog.json").value(), ReadText(cache / "catalog.hash"));
+    } else if (fs::exists(cache / "catalog.json")) {
+        EXPECT_EQ(ReadText(cache / "catalog.json"), ReadText(data.path() / "StreamingAssets" / "aa" / "catalog.json"));
     }
 
     throttle = false;

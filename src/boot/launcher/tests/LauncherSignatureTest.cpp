@@ -63,9 +63,11 @@ TEST_F(LauncherSignatures, ACatalogChangedAfterSigningIsRefusedAndThePreviousCon
     EXPECT_TRUE(device->log().Contains("downLoadHandler catalog signature refused!")) << device->LogText();
     EXPECT_FALSE(device->ScriptPrinted("content version 3"));
     EXPECT_EQ(server.Requests(".bundle"), 0u) << "nothing of the refused catalog is fetched";
-    EXPECT_FALSE(fs::exists(device->Cache() / "catalog.json"));
+    // The refused catalog replaced nothing: the cached catalog is still the built-in copy.
+    EXPECT_EQ(ReadText(device->Cache() / "catalog.json"), ReadText(device->Builtin() / "catalog.json"));
+    EXPECT_EQ(ReadText(device->Cache() / "catalog.json.sig"), ReadText(device->Builtin() / "catalog.json.sig"));
     EXPECT_FALSE(fs::exists(device->Cache() / "catalog.json.download"));
-    EXPECT_FALSE(fs::exists(device->Cache() / "catalog.json.sig"));
+    EXPECT_FALSE(fs::exists(device->Cache() / "catalog.json.download.sig"));
 }
 
 TEST_F(LauncherSignatures, AMissingSignatureIsRefusedWhileAKeyIsSet) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "base/Hash.h"
 #include "base/Strings.h"
@@ -307,6 +312,65 @@ TEST_F(WebRequestTest, InMemoryBodyIsCappedBySetting) {
         EXPECT_EQ(req->result(), WebResult::DataProcessingError) << path;
         EXPECT_TRUE(base::Contains(req->error(), "100000")) << req->error();
         EXPECT_LE(req->data().size(), 100000u);
+    }
+}
+
+// A request's own limit wins over the client's when it is the smaller one, for any
+// handler; the client's stays when the request's is larger.
+TEST_F(WebRequestTest, ARequestsOwnBodyLimitCapsItsReply) {
+    server.ServeGenerated("/big", 300000);
+    auto small = WebRequest::Get(server.Url("/big"));
+    small->SetMaxBodyBytes(1000);
+    auto file = WebRequest::Create(server.Url("/big"));
+    const auto target = std::filesystem::temp_directory_path() / ("storey_limit_" + std::to_string(::getpid()));
+    file->SetDownloadHandler(std::make_shared<DownloadHandlerFile>(target, DownloadHandlerFile::Mode::ReplaceOnSuccess));
+    file->SetMaxBodyBytes(1000);
+    auto options = LocalOptions();
+    options.maxBodyBytes = 100000;
+    client.SetOptions(options);
+    auto larger = WebRequest::Get(server.Url("/big"));
+    larger->SetMaxBodyBytes(1ull << 30);
+    for (const auto& req : {small, file, larger}) {
+        ASSERT_TRUE(req->Send(client));
+        ASSERT_TRUE(RunFrames(client, req));
+        EXPECT_EQ(req->result(), WebResult::DataProcessingError);
+    }
+    EXPECT_TRUE(base::Contains(small->error(), "1000 bytes")) << small->error();
+    EXPECT_TRUE(base::Contains(larger->error(), "100000")) << larger->error();
+    EXPECT_FALSE(std::filesystem::exists(target));  // nothing of the refused reply stays
+}
+
+// A reply counts as arrived only whole: a peer that announces more than it sends and
+// closes, or stalls after the head, ends the request with a network error, whatever
+// the status code said.
+TEST_F(WebRequestTest, AReplyCutShortIsANetworkErrorDespiteIts200) {
+    RawHttpServer cut([](const std::string&) {
+        return std::string("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n") +
+               std::string(100, 'x');
+    });
+    ASSERT_TRUE(cut.ok());
+    // 10 of 1000 bytes, then nothing until the test lets go.
+    auto release = std::make_shared<std::atomic<bool>>(false);
+    server.server().Get("/stall-after-head", [release](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(1000, "text/plain", [release](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset == 0) return sink.write("0123456789", 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return !release->load();
+        });
+    });
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { *flag = true; }
+    } letGo{release};
+    auto cutShort = WebRequest::Get(cut.Url("/cut"));
+    auto stalled = WebRequest::Get(server.Url("/stall-after-head"));
+    stalled->SetTimeout(1);
+    for (const auto& req : {cutShort, stalled}) {
+        ASSERT_TRUE(req->Send(client));
+        ASSERT_TRUE(RunFrames(client, req));
+        EXPECT_EQ(req->responseCode(), 200);
+        EXPECT_TRUE(req->isNetworkError()) << req->error();
+        EXPECT_FALSE(req->isHttpError());
     }
 }
 
