@@ -63,6 +63,7 @@ class ScenePicture : public ::testing::Test {
         Common::Extend::ContentLoadEx::Init();
         Common::Extend::ContentLoadEx::ResetTransformFunc();
         engine::raster::InstallSceneRasteriser();
+        engine::RegisterRenderComponentTypes();  // the prefab names MeshFilter and MeshRenderer
 
         camGo = GameObject::Create("Main Camera");
         camGo->SetTag("MainCamera");
