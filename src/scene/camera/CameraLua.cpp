@@ -1,9 +1,11 @@
 #include "scene/camera/CameraLua.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/core/ComponentTypes.h"
 #include "engine/physics/Collider.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/render/Camera.h"
 #include "scene/camera/CameraFocus.h"
 #include "scene/camera/CameraFollow.h"
@@ -55,6 +57,13 @@ void BindCameras(Framework::Lua::LuaEnv& env) {
         .Field("m_distance", &F::m_distance)
         .Field("m_Rotated", &F::m_Rotated)
         .Field("m_disCallback", &F::m_disCallback)
+        // state kept between frames: readable, changed only by the behaviour
+        .ReadOnlyField("m_entity", &F::m_entity)
+        .ReadOnlyField("m_lastPosition1", &F::m_lastPosition1)
+        .ReadOnlyField("m_lastPosition2", &F::m_lastPosition2)
+        .ReadOnlyField("m_hit", &F::m_hit)
+        .Property("m_currentPoints",
+                  [](F& f) { return std::vector<engine::Vector3>(f.m_currentPoints.begin(), f.m_currentPoints.end()); })
         .Property("EditMode", &F::EditMode, &F::SetEditMode)
         .Property("Entity", &F::Entity, &F::SetEntity)
         .Property("ScaleEnabled", &F::ScaleEnabled, &F::SetScaleEnabled)
@@ -83,6 +92,11 @@ void BindCameras(Framework::Lua::LuaEnv& env) {
         .Field("m_Bounds", &M::m_Bounds)
         .Field("m_Velocity", &M::m_Velocity)
         .Field("m_MoveBounds", &M::m_MoveBounds)
+        .ReadOnlyField("m_speed", &M::m_speed)  // set through Speed, which derives the drag speeds
+        .ReadOnlyField("m_entity", &M::m_entity)
+        .ReadOnlyField("m_follower", &M::m_follower)
+        .ReadOnlyField("m_CameraFollow", &M::m_CameraFollow)
+        .ReadOnlyField("m_Raycaster", &M::m_Raycaster)
         .ReadOnlyField("m_Draging", &M::m_Draging)
         .ReadOnlyField("m_pressTime", &M::m_pressTime)
         .ReadOnlyField("m_MobileSpeed", &M::m_MobileSpeed)
@@ -102,12 +116,15 @@ void BindCameras(Framework::Lua::LuaEnv& env) {
         .Field("m_Magnitude", &CameraShake::m_Magnitude)
         .ReadOnlyField("m_BisOnShake", &CameraShake::m_BisOnShake)
         .ReadOnlyField("mtime", &CameraShake::mtime)
+        .ReadOnlyField("m_IyshakeLength", &CameraShake::m_IyshakeLength)
+        .ReadOnlyField("m_TCamera", &CameraShake::m_TCamera)
         .Field("m_OldPos", &CameraShake::m_OldPos)
         .Method("Shake", &CameraShake::Shake);
 
     env.Class<FloatCameraUpdate>("FloatCameraUpdate")
         .Base<engine::Behaviour>()
-        .Field("m_AsyncCamera", &FloatCameraUpdate::m_AsyncCamera);
+        .Field("m_AsyncCamera", &FloatCameraUpdate::m_AsyncCamera)
+        .ReadOnlyField("_selfCamera", &FloatCameraUpdate::_selfCamera);
 }
 
 }  // namespace Game::Camera

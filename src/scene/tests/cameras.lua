@@ -49,6 +49,7 @@ Storey.Touch(0, Phase.Moved, V2(50, 500))
 Storey.Touch(1, Phase.Moved, V2(350, 500))
 Storey.Step()
 assert(near(follow.Offset.magnitude, 10))
+assert(follow.m_lastPosition1 == V2(50, 500) and follow.m_lastPosition2 == V2(350, 500))
 Storey.Touch(0, Phase.Ended, V2(50, 500))
 Storey.Touch(1, Phase.Ended, V2(350, 500))
 Storey.Step(2)
@@ -94,6 +95,13 @@ box.size = V3(40, 1, 40)
 Engine.Physics.SyncTransforms()
 move:SetMoveBoxCollider(box)
 assert(move.Speed == 10 and move.m_MobileSpeed == 5 and move.m_MouseSpeed == 100)
+move.Speed = 4
+assert(move.m_speed == 4 and move.m_MobileSpeed == 2 and move.m_MouseSpeed == 40)
+move:ResetSpeed()
+assert(move.m_speed == 10 and move.m_MobileSpeed == 5)
+assert(not pcall(function() move.m_speed = 3 end), "m_speed is set through Speed")
+assert(move.m_entity == entity.transform and move.m_follower == nil)
+assert(follow.m_entity == entity.transform and #follow.m_currentPoints == 5)
 
 -- The follow camera would turn the entity to its own heading: moves are in the entity's frame.
 follow.m_KeepDir = false
@@ -160,6 +168,7 @@ while shake.m_BisOnShake do
   assert(y >= 5 - 0.1 - 1e-5 and y <= 5 + 0.15 + 1e-5, "within the bob: " .. y)
 end
 assert(frames == 20, "stops on the 20th frame, got " .. frames)
+assert(shake.m_TCamera == shaken.transform)
 
 local floatGo = GO.Create("FloatCamera")
 local floatCam = floatGo:AddComponent("Camera")
@@ -168,6 +177,7 @@ copier.m_AsyncCamera = cam
 cam.fieldOfView = 42
 Storey.Step(2)
 assert(floatCam.fieldOfView == 42)
+assert(copier._selfCamera == floatCam)
 assert(near(dist(floatGo.transform.position, camGo.transform.position), 0))
 
 -- Pictures of the frame go inside the persistent data folder.
