@@ -1,6 +1,7 @@
 #include "engine/render/raster/SceneRaster.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -116,6 +117,39 @@ class DepthRaster {
                  std::numeric_limits<float>::infinity()) {
         const Rect full{0, 0, static_cast<float>(w_), static_cast<float>(h_)};
         clip_ = Rect::Intersection(full, view.viewport);
+        if (view.outlines) owner_.assign(depth_.size(), 0);
+    }
+
+    // The renderer the next triangles belong to (for outlines), from 1.
+    void SetOwner(uint32_t owner) { currentOwner_ = owner; }
+
+    // With outlines on: every drawn pixel whose right, left, upper or lower neighbour
+    // shows another renderer farther away (or nothing) is darkened.
+    void DrawOutlines() {
+        if (owner_.empty() || empty()) return;
+        const int x0 = static_cast<int>(clip_.xMin()), x1 = static_cast<int>(std::ceil(clip_.xMax()));
+        const int y0 = static_cast<int>(clip_.yMin()), y1 = static_cast<int>(std::ceil(clip_.yMax()));
+        const auto at = [this](int x, int y) { return static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x); };
+        std::vector<size_t> edge;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const size_t i = at(x, y);
+                if (owner_[i] == 0) continue;
+                const int nx[4] = {x + 1, x - 1, x, x}, ny[4] = {y, y, y + 1, y - 1};
+                for (int k = 0; k < 4; ++k) {
+                    if (nx[k] < x0 || nx[k] >= x1 || ny[k] < y0 || ny[k] >= y1) continue;
+                    const size_t j = at(nx[k], ny[k]);
+                    if (owner_[j] != owner_[i] && depth_[j] > depth_[i]) {
+                        edge.push_back(i);
+                        break;
+                    }
+                }
+            }
+        for (size_t i : edge) {
+            const int x = static_cast<int>(i % static_cast<size_t>(w_)), y = static_cast<int>(i / static_cast<size_t>(w_));
+            Color c = target_.GetPixel(x, y).ToColor();
+            target_.SetPixel(x, y, Color32::FromColor(Color{c.r * 0.45f, c.g * 0.45f, c.b * 0.45f, 1.0f}));
+        }
     }
 
     bool empty() const { return clip_.width <= 0 || clip_.height <= 0; }
@@ -185,6 +219,7 @@ class DepthRaster {
                 float& stored = depth_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)];
                 if (!(z < stored)) continue;
                 stored = z;
+                if (!owner_.empty()) owner_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = currentOwner_;
                 Color out = flat;
                 if (paint.texture) {
                     const Color t = Sample(*paint.texture, uv);
@@ -199,6 +234,8 @@ class DepthRaster {
     RenderTexture& target_;
     int w_, h_;
     std::vector<float> depth_;
+    std::vector<uint32_t> owner_;  // per pixel: the renderer drawn there (0: none), with outlines
+    uint32_t currentOwner_ = 0;
     Rect clip_;
     std::vector<ClipVertex> poly_, scratch_;
     std::vector<ScreenVertex> screen_;
@@ -267,14 +304,17 @@ void DrawRenderers(const RasterView& view, RenderTexture& target, const RasterLi
     DepthRaster raster(view, target);
     if (raster.empty() || !(view.farClip > view.nearClip)) return;
     if (!view.orthographic && !(view.nearClip > 0)) return;
+    uint32_t owner = 0;
     for (Renderer* renderer : GameObject::FindObjectsOfType<Renderer>()) {
         if (!renderer->isActiveAndEnabled() || renderer->renderingLayerMask == 0) continue;
         const int layer = renderer->gameObject()->layer();
         if (layer < 0 || layer > 31 || (view.cullingMask & (1 << layer)) == 0) continue;
         const Mesh* mesh = renderer->drawnMesh();
         if (!mesh) continue;
+        raster.SetOwner(++owner);
         DrawMesh(*mesh, *renderer, view, light, raster);
     }
+    raster.DrawOutlines();
 }
 
 void DrawScene(const Camera& camera, RenderTexture& target) {

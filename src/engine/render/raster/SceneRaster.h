@@ -47,6 +47,10 @@ struct RasterView {
     // world space: which side of a triangle faces it.
     Vector3 viewerPosition;
     Vector3 viewerForward{0, 0, 1};
+    // Darken the pixels along each renderer's silhouette (where a nearer renderer meets
+    // another one or the background), so that faces of one shade that lie over each
+    // other, as a box's top over the ground seen from above, stay apart.
+    bool outlines = false;
 
     // The view of a camera drawing into a target of `targetWidth` x `targetHeight`.
     static RasterView Of(const Camera& camera, int targetWidth, int targetHeight);

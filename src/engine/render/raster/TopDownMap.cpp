@@ -78,6 +78,7 @@ RasterView MapView(const TopDownMapOptions& options) {
     v.viewport = {0, 0, w, h};
     v.viewerForward = Vector3::Down();
     v.viewerPosition = {cx, top, cz};
+    v.outlines = true;  // seen from above, a box's top and the ground beneath share a shade
     return v;
 }
 

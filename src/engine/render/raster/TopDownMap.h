@@ -8,7 +8,7 @@
 //
 // The map frames everything drawn (renderers' bounds, cameras, paths and marks) with a
 // margin. Renderers are drawn from above with the scene rasteriser (their colours,
-// top faces lit); a faint grid marks round world distances. Each enabled camera shows
+// top faces lit, each outlined where it lies over something else); a faint grid marks round world distances. Each enabled camera shows
 // as a dot with its view: the frustum's four edges out to where they meet the ground
 // (y = 0), or to the far plane (at most the map's size), joined into the outline of
 // what it shows, and the line along which it looks, ending in a cross where it meets

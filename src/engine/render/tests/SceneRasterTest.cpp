@@ -307,4 +307,31 @@ TEST_F(SceneRaster, TheTopDownMapShowsObjectsPathsAndTheCamerasView) {
     EXPECT_EQ(decoded->width, 300);
 }
 
+TEST_F(SceneRaster, TheMapOutlinesABoxStandingOnGroundOfItsOwnShade) {
+    // From above the box's top and the ground are lit alike: only the outline parts them.
+    Make(PrimitiveType::Plane, {0, 0, 0}, {2, 1, 2}, Color::White());
+    Make(PrimitiveType::Cube, {0, 0.5f, 0}, {2, 1, 2}, Color::White());
+    engine::raster::TopDownMapOptions options;
+    options.width = 200;
+    options.height = 200;
+    options.drawGrid = false;
+    options.drawCameras = false;
+    const auto map = engine::raster::RenderTopDownMap(options);
+    auto at = [&](Vector3 world) {
+        const engine::Vector2 p = engine::raster::TopDownMapPoint(options, world);
+        return map->GetPixel(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    const Color32 top = at({0, 1, 0}), ground = at({-5, 0, -5});
+    EXPECT_EQ(top, ground) << "one shade without the outline";
+    // Along the row through the box's middle: the ground, a darker ring, the top.
+    const int y = static_cast<int>(engine::raster::TopDownMapPoint(options, {0, 0, 0}).y);
+    const int left = static_cast<int>(engine::raster::TopDownMapPoint(options, {-3, 0, 0}).x);
+    const int right = static_cast<int>(engine::raster::TopDownMapPoint(options, {3, 0, 0}).x);
+    int darker = 0;
+    for (int x = left; x <= right; ++x)
+        if (map->GetPixel(x, y).r < top.r / 2 + 10) ++darker;
+    EXPECT_GE(darker, 2) << "both sides of the box are outlined";
+    EXPECT_LE(darker, 4) << "only the silhouette";
+}
+
 }  // namespace
