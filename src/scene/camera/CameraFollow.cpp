@@ -59,7 +59,7 @@ engine::Camera* CameraFollow::mainCamera() const {
 CameraMove* CameraFollow::cameraMove() const { return m_cameraMove.get(); }
 
 FollowedCanvas* CameraFollow::canvas() const {
-    return dynamic_cast<FollowedCanvas*>(m_canvas.get());
+    return engine::ObjectCast<FollowedCanvas>(m_canvas.get());
 }
 
 void CameraFollow::SetEditMode(bool editMode) {
@@ -82,7 +82,7 @@ void CameraFollow::Start() {
     if (!entity) return;
     m_canvas.reset();
     for (engine::Component* c : entity->GetComponentsInChildren<engine::Component>())
-        if (dynamic_cast<FollowedCanvas*>(c)) {
+        if (engine::ObjectCast<FollowedCanvas>(c)) {
             m_canvas = c;
             break;
         }
