@@ -19,6 +19,7 @@ constexpr engine::Color kFollowed{0.0f, 1.0f, 1.0f, 1.0f};
 std::shared_ptr<engine::RenderTexture> RenderMainCameraPicture(int width, int height) {
     engine::Camera* main = engine::Camera::main();
     if (!main) return nullptr;
+    const engine::raster::OutlineScope outlined;  // a debugging picture: shapes of one shade stay apart
     auto picture = engine::raster::RenderCameraPicture(*main, width, height);
     for (const CameraFollow* follow : main->GetComponents<CameraFollow>())
         if (const engine::Transform* entity = follow->Entity(); entity && follow->isActiveAndEnabled())

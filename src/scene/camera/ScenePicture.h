@@ -4,7 +4,8 @@
 //
 // - the screen: the UI over what the main camera sees;
 // - what the main camera sees (its camera stack included), drawn by the scene
-//   rasteriser, with a cyan cross on each entity a follow camera on it follows;
+//   rasteriser with outlines, with a cyan cross on each entity a follow camera on it
+//   follows;
 // - the top-down map with the agents' paths (the corners of every active AIPathNav
 //   from the one it walks to) and the followed entities marked.
 #include <filesystem>

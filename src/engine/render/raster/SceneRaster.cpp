@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/EngineLocal.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
@@ -317,8 +318,21 @@ void DrawRenderers(const RasterView& view, RenderTexture& target, const RasterLi
     raster.DrawOutlines();
 }
 
+namespace {
+// Whether an OutlineScope is open, for the running engine.
+bool& OutlinesRequested() {
+    static EngineLocal<bool> requested;
+    return requested.get();
+}
+}  // namespace
+
+OutlineScope::OutlineScope() : previous_(std::exchange(OutlinesRequested(), true)) {}
+OutlineScope::~OutlineScope() { OutlinesRequested() = previous_; }
+
 void DrawScene(const Camera& camera, RenderTexture& target) {
-    DrawRenderers(RasterView::Of(camera, target.width(), target.height()), target);
+    RasterView view = RasterView::Of(camera, target.width(), target.height());
+    view.outlines = OutlinesRequested();
+    DrawRenderers(view, target);
 }
 
 void InstallSceneRasteriser() {

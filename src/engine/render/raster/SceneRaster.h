@@ -72,6 +72,20 @@ void DrawScene(const Camera& camera, RenderTexture& target);
 // Makes DrawScene what every camera render draws (process-wide; idempotent).
 void InstallSceneRasteriser();
 
+// While one lives, camera renders drawn by DrawScene outline what they draw (see
+// RasterView::outlines). The debugging pictures (snapshots, the map) take one; the
+// screenshots and captures scripts take show the plain picture.
+class OutlineScope {
+  public:
+    OutlineScope();
+    ~OutlineScope();
+    OutlineScope(const OutlineScope&) = delete;
+    OutlineScope& operator=(const OutlineScope&) = delete;
+
+  private:
+    bool previous_;
+};
+
 // The camera's picture (its stack included) at `width` x `height` pixels, opaque: the
 // camera renders into a new target, its own target is given back afterwards.
 std::shared_ptr<RenderTexture> RenderCameraPicture(Camera& camera, int width, int height);

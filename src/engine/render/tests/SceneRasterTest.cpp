@@ -334,4 +334,28 @@ TEST_F(SceneRaster, TheMapOutlinesABoxStandingOnGroundOfItsOwnShade) {
     EXPECT_LE(darker, 4) << "only the silhouette";
 }
 
+TEST_F(SceneRaster, CameraRendersAreOutlinedOnlyWhileAnOutlineScopeIsOpen) {
+    // A box on ground of its own colour, seen from straight above.
+    Make(PrimitiveType::Plane, {0, 0, 0}, {4, 1, 4}, Color::White());
+    Make(PrimitiveType::Cube, {0, 0.5f, 0}, {2, 1, 2}, Color::White());
+    camera->transform()->SetPosition({0, 10, 0});
+    camera->transform()->SetEulerAngles({90, 0, 0});
+    auto darkPixelsAcrossTheMiddle = [&] {
+        camera->Render();
+        const Color32 ground = At(5, kH / 2);
+        int dark = 0;
+        for (int x = 0; x < kW; ++x)
+            if (At(x, kH / 2).r < ground.r / 2 + 10) ++dark;
+        return dark;
+    };
+    EXPECT_EQ(darkPixelsAcrossTheMiddle(), 0) << "a plain render: top and ground alike";
+    {
+        const engine::raster::OutlineScope outlined;
+        const int dark = darkPixelsAcrossTheMiddle();
+        EXPECT_GE(dark, 2) << "both sides of the box";
+        EXPECT_LE(dark, 4);
+    }
+    EXPECT_EQ(darkPixelsAcrossTheMiddle(), 0) << "the scope has closed";
+}
+
 }  // namespace
