@@ -124,6 +124,8 @@ class CameraFollow : public engine::Behaviour {
     engine::Camera* mainCamera() const;
     CameraMove* cameraMove() const;
     FollowedCanvas* canvas() const;
+    // The component behind canvas(): the 3D canvas found under the entity, or null.
+    engine::Component* canvasComponent() const { return m_canvas.get(); }
 
     static void DeclareFields(engine::FieldList& f);
 

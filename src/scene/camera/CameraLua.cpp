@@ -70,6 +70,7 @@ void BindCameras(Framework::Lua::LuaEnv& env) {
         .Property("Offset", &F::Offset, &F::SetOffset)
         .Property("m_cameraMove", &F::cameraMove)
         .Property("m_mainCamera", &F::mainCamera)
+        .Property("m_canvas", &F::canvasComponent)
         .Method("StartFollow", &F::StartFollow)
         .Method("SetDistance", &F::SetDistance)
         .Method("EnterFC", &F::EnterFC)

@@ -102,6 +102,7 @@ assert(move.m_speed == 10 and move.m_MobileSpeed == 5)
 assert(not pcall(function() move.m_speed = 3 end), "m_speed is set through Speed")
 assert(move.m_entity == entity.transform and move.m_follower == nil)
 assert(follow.m_entity == entity.transform and #follow.m_currentPoints == 5)
+assert(follow.m_canvas == nil and follow.m_mainCamera == cam)
 
 -- The follow camera would turn the entity to its own heading: moves are in the entity's frame.
 follow.m_KeepDir = false
