@@ -56,7 +56,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Scene.h"
-#include "engine/ui/snapshot/UISnapshot.h"
+#include "scene/camera/ScenePicture.h"
 #include "engine/web/WebRequest.h"
 #include "localisation/LocalizationManager.h"
 #include "lua/LuaManager.h"
@@ -89,6 +89,7 @@ struct RunOptions {
     std::string sample;
     std::string content;
     std::string snapshot;
+    std::string map;
     std::string audioOut;
     std::string logLevel = "warning";
     bool fresh = false;
@@ -237,7 +238,7 @@ class RunPictures {
     }
 
     bool Save(const fs::path& file, const std::string& moment) {
-        if (base::Status saved = engine::SaveUISnapshot(file); !saved) {
+        if (base::Status saved = Game::Camera::SaveScreenSnapshot(file); !saved) {
             failures_.push_back(file.string() + ": " + saved.error());
             return false;
         }
@@ -507,6 +508,14 @@ int Run(const RunOptions& options) {
         for (const std::string& line : lines) std::cout << "  " << line << "\n";
     }
     if (*pictures && !(*pictures)->Finish(std::cout, std::cerr) && exitCode == RunExit::kGameStarted) exitCode = 1;
+    if (!options.map.empty()) {
+        if (base::Status saved = Game::Camera::SaveSceneMap(options.map); !saved) {
+            std::cerr << "storey run: map not written to " << options.map << ": " << saved.error() << "\n";
+            if (exitCode == RunExit::kGameStarted) exitCode = 1;
+        } else {
+            std::cout << "storey run: map written to " << options.map << "\n";
+        }
+    }
     // Quitting runs the scripts' "Quit"; the framework's teardown disposes the Lua environment.
     if (!engine.QuitRequested()) engine::Application::Quit();
 
@@ -546,8 +555,12 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "error or off; <data>/logs/storey.log keeps everything")
         ->check(CLI::IsMember({"log", "warning", "error", "off"}));
     run->add_option("--snapshot", options->snapshot,
-                    "FILE.png: write a picture of the last frame's UI to this file; DIR: write a picture of each "
-                    "moment the game marks (lobby, building, dialogue ...) into this folder");
+                    "FILE.png: write a PNG picture of the last frame (the UI over what the main camera sees) to "
+                    "this file; DIR: write one of each moment the game marks (lobby, building, dialogue ...) into "
+                    "this folder");
+    run->add_option("--map", options->map,
+                    "Write a PNG top-down map of the last frame's scene to this file (objects, cameras and "
+                    "their views, agents' paths)");
     run->add_option("--audio-out", options->audioOut,
                     "Write what the run played (music and effects, mixed on the frame clock) to this WAV file");
     run->callback([options, &exitCode] { exitCode = Run(*options); });
