@@ -319,6 +319,7 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
              "  agent 'Worker' arrived after walking 8.1 m\n",
              "  particle effect 'Sparkle' ended\n",
              "  dialogue 'Welcome' ended with choice 2\n",
+             "  camera followed 'Worker' 159 frames\n",
          })
         EXPECT_THAT(v2.o.out, HasSubstr(line));
     EXPECT_THAT(v1.o.out, HasSubstr("  list 'Rooms' of 1000 rows showed rows 0 to 999\n"));
@@ -338,6 +339,21 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
     EXPECT_EQ(FindWord(lobbyPng, U"Room 4101", 40, 800).places, 1);  // row 0, 680..776
     EXPECT_EQ(FindWord(lobbyPng, U"Room 4104", 40, 1110).places, 1);  // row 3, 992..1088
     EXPECT_EQ(FindWord(lobbyPng, U"Room 4108", 40, 1920).places, 0);  // below the view: no object
+    // In the building the rest room's floor has the new colour, in the scene behind the
+    // overlay; the rest of the picture (the floor, the walls, the worker, the overlay) is
+    // the same.
+    for (const char* moment : {"building.png", "dialogue.png"}) {
+        SCOPED_TRACE(moment);
+        const Picture a = ReadPicture(v1.pictures / moment), b = ReadPicture(v2.pictures / moment);
+        ASSERT_TRUE(a.ok() && b.ok());
+        const bool building = std::string(moment) == "building.png";
+        // A part of the room's floor, clear of the sofa, the worker and the overlay.
+        const int x0 = building ? 620 : 264, y0 = building ? 554 : 923;
+        const int x1 = building ? 844 : 475, y1 = building ? 679 : 1121;
+        EXPECT_EQ(Differing(a, b, x0, y0, x1, y1), (x1 - x0) * (y1 - y0)) << "the room's floor";
+        EXPECT_EQ(Differing(a, b, 0, 0, a.width, 400), 0) << "the sky and the overlay's top";
+        EXPECT_EQ(Differing(a, b, 0, 1600, 300, a.height), 0) << "the scratch card";
+    }
     // The phone shows the choices the dialogue offered.
     const std::string chatPng = base::ReadFile(v2.pictures / "dialogue.png").value_or("");
     EXPECT_EQ(FindWord(chatPng, U"2) Back to work", 36, 1920).places, 1);
