@@ -21,8 +21,8 @@
 // interrupted (Ctrl-C) before the game started.
 #include <algorithm>
 #include <cctype>
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -56,10 +56,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/RunReport.h"
 #include "engine/core/Scene.h"
-#include "scene/camera/ScenePicture.h"
 #include "engine/web/WebRequest.h"
 #include "localisation/LocalizationManager.h"
 #include "lua/LuaManager.h"
+#include "scene/camera/ScenePicture.h"
 
 namespace storey_app {
 
@@ -191,7 +191,8 @@ class RunPictures {
     }
 
     // Null for no --snapshot; fails when the folder cannot be made.
-    static base::Result<std::unique_ptr<RunPictures>> Start(const std::string& option, engine::Engine& engine) {
+    static base::Result<std::unique_ptr<RunPictures>> Start(const std::string& option,
+                                                            engine::Engine& engine) {
         if (option.empty()) return std::unique_ptr<RunPictures>();
         auto pictures = std::unique_ptr<RunPictures>(new RunPictures(option, IsPictureFile(option)));
         if (!pictures->file_) {
@@ -202,7 +203,8 @@ class RunPictures {
             engine::RunReport::CollectMoments(true);
         }
         RunPictures* self = pictures.get();
-        pictures->hook_ = engine.AddFrameHook(engine::FramePhase::EndOfFrame, [self, &engine] { self->EndOfFrame(engine); });
+        pictures->hook_ = engine.AddFrameHook(engine::FramePhase::EndOfFrame,
+                                              [self, &engine] { self->EndOfFrame(engine); });
         return pictures;
     }
 
@@ -211,7 +213,8 @@ class RunPictures {
     bool Finish(std::ostream& out, std::ostream& err) {
         hook_.Reset();
         if (file_ && !lastTaken_) Save(path_, "");
-        for (const std::string& failure : failures_) err << "storey run: snapshot not written to " << failure << "\n";
+        for (const std::string& failure : failures_)
+            err << "storey run: snapshot not written to " << failure << "\n";
         if (file_) {
             if (failures_.empty()) out << "storey run: snapshot written to " << path_.string() << "\n";
         } else {
@@ -229,7 +232,8 @@ class RunPictures {
     void EndOfFrame(engine::Engine& engine) {
         for (const std::string& moment : engine::RunReport::TakeMoments()) {
             if (!Save(path_ / (moment + ".png"), moment)) continue;
-            if (std::find(written_.begin(), written_.end(), moment) == written_.end()) written_.push_back(moment);
+            if (std::find(written_.begin(), written_.end(), moment) == written_.end())
+                written_.push_back(moment);
         }
         if (file_ && !lastTaken_ && engine.QuitRequested()) {
             Save(path_, "");
@@ -503,11 +507,13 @@ int Run(const RunOptions& options) {
     }
     // One line per service that ran, as the services reported them, once the game ran
     // (a run that did not get there ends on the line that says why).
-    if (const std::vector<std::string> lines = engine::RunReport::Lines(); final.gameStarted && !lines.empty()) {
+    if (const std::vector<std::string> lines = engine::RunReport::Lines();
+        final.gameStarted && !lines.empty()) {
         std::cout << "storey run: what ran:\n";
         for (const std::string& line : lines) std::cout << "  " << line << "\n";
     }
-    if (*pictures && !(*pictures)->Finish(std::cout, std::cerr) && exitCode == RunExit::kGameStarted) exitCode = 1;
+    if (*pictures && !(*pictures)->Finish(std::cout, std::cerr) && exitCode == RunExit::kGameStarted)
+        exitCode = 1;
     if (!options.map.empty()) {
         if (base::Status saved = Game::Camera::SaveSceneMap(options.map); !saved) {
             std::cerr << "storey run: map not written to " << options.map << ": " << saved.error() << "\n";
@@ -554,10 +560,11 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "What the console shows besides the scripts' own lines: log (everything), warning (default), "
                     "error or off; <data>/logs/storey.log keeps everything")
         ->check(CLI::IsMember({"log", "warning", "error", "off"}));
-    run->add_option("--snapshot", options->snapshot,
-                    "FILE.png: write a PNG picture of the last frame (the UI over what the main camera sees) to "
-                    "this file; DIR: write one of each moment the game marks (lobby, building, dialogue ...) into "
-                    "this folder");
+    run->add_option(
+        "--snapshot", options->snapshot,
+        "FILE.png: write a PNG picture of the last frame (the UI over what the main camera sees) to "
+        "this file; DIR: write one of each moment the game marks (lobby, building, dialogue ...) into "
+        "this folder");
     run->add_option("--map", options->map,
                     "Write a PNG top-down map of the last frame's scene to this file (objects, cameras and "
                     "their views, agents' paths)");

@@ -329,14 +329,15 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
 
     // The pictures differ where the update changed something a person sees: the lobby's
     // first rows are the new floor, in the new colour; its title is the same.
-    const Picture lobby1 = ReadPicture(v1.pictures / "lobby.png"), lobby2 = ReadPicture(v2.pictures / "lobby.png");
+    const Picture lobby1 = ReadPicture(v1.pictures / "lobby.png"),
+                  lobby2 = ReadPicture(v2.pictures / "lobby.png");
     ASSERT_TRUE(lobby1.ok() && lobby2.ok());
     ASSERT_EQ(lobby1.width, lobby2.width);
     EXPECT_EQ(Differing(lobby1, lobby2, 0, 0, lobby1.width, 250), 0) << "the title";
     EXPECT_GT(Differing(lobby1, lobby2, 90, 680, 990, 776), 900 * 96 / 2) << "the first room's row";
     const std::string lobbyPng = base::ReadFile(v2.pictures / "lobby.png").value_or("");
     EXPECT_EQ(FindWord(lobbyPng, U"Welcome to Storey Tower!", 64, 400).places, 1);
-    EXPECT_EQ(FindWord(lobbyPng, U"Room 4101", 40, 800).places, 1);  // row 0, 680..776
+    EXPECT_EQ(FindWord(lobbyPng, U"Room 4101", 40, 800).places, 1);   // row 0, 680..776
     EXPECT_EQ(FindWord(lobbyPng, U"Room 4104", 40, 1110).places, 1);  // row 3, 992..1088
     EXPECT_EQ(FindWord(lobbyPng, U"Room 4108", 40, 1920).places, 0);  // below the view: no object
     // In the building the rest room's floor has the new colour, in the scene behind the

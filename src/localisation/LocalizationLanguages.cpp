@@ -9,8 +9,8 @@
 #include "define/GameDefine.h"
 #include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
-#include "engine/core/RunReport.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/RunReport.h"
 
 using engine::Log;
 using engine::LogLevel;

@@ -5,8 +5,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/core/RunReport.h"
 #include "engine/core/Resources.h"
+#include "engine/core/RunReport.h"
 #include "lua/LuaManager.h"
 #include "sdk/SdkServices.h"
 

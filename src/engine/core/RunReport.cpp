@@ -42,8 +42,8 @@ std::vector<std::string> RunReport::Lines() {
 bool RunReport::IsMomentName(std::string_view name) {
     if (name.empty() || name.size() > 64) return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -58,8 +58,8 @@ bool RunReport::Moment(std::string_view name) {
     if (!State().collecting) return true;
     auto& moments = State().moments;
     if (moments.size() >= kMaxPendingMoments) {
-        Log::Warning("RunReport: refused the moment '" + std::string(name) + "': " +
-                     std::to_string(kMaxPendingMoments) + " moments are waiting already");
+        Log::Warning("RunReport: refused the moment '" + std::string(name) +
+                     "': " + std::to_string(kMaxPendingMoments) + " moments are waiting already");
         return false;
     }
     moments.emplace_back(name);

@@ -144,9 +144,10 @@ void DialogueTree::Stop(bool success) {
     if (last) last->OnStop();
     std::function<void(bool)> onFinish = std::move(onFinish_);
     onFinish_ = nullptr;
-    RunReport::Summary("dialogue", !success      ? fmt::format("dialogue '{}' stopped without success", name)
-                                   : lastChoice_ ? fmt::format("dialogue '{}' ended with choice {}", name, *lastChoice_)
-                                                 : fmt::format("dialogue '{}' ended", name));
+    RunReport::Summary("dialogue", !success ? fmt::format("dialogue '{}' stopped without success", name)
+                                   : lastChoice_
+                                       ? fmt::format("dialogue '{}' ended with choice {}", name, *lastChoice_)
+                                       : fmt::format("dialogue '{}' ended", name));
     Events().OnDialogueFinished.Invoke(this);
     if (onFinish) onFinish(success);
 }

@@ -20,7 +20,6 @@ void ReportCompleted() {
 
 }  // namespace
 
-
 namespace {
 // A step that jumps over more passes of an endless tween than this runs only the last one.
 constexpr int64_t kMaxPassesPerStep = 1000;

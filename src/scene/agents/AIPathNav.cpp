@@ -4,8 +4,8 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/core/GameObject.h"
 #include <fmt/format.h>
+#include "engine/core/GameObject.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/RunReport.h"
@@ -139,7 +139,8 @@ void AIPathNav::RotateTo(Vector3 direction, float maxDegrees) {
 
 void AIPathNav::OnTargetReached() {
     SetEnabled(false);
-    engine::RunReport::Summary("agents", fmt::format("agent '{}' arrived after walking {:.1f} m", gameObject()->name(), walked_));
+    engine::RunReport::Summary(
+        "agents", fmt::format("agent '{}' arrived after walking {:.1f} m", gameObject()->name(), walked_));
     if (!_targetReachedAction) return;
     try {
         _targetReachedAction();

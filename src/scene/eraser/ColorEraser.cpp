@@ -119,8 +119,9 @@ void ColorEraser::RefreshErasePercent() {
     if (share < finishPercent) return;
     isFinish = true;
     Clear();
-    engine::RunReport::Summary("eraser", fmt::format("scratch card '{}' revealed at {:.0f} %", gameObject()->name(),
-                                                     static_cast<double>(share) * 100.0));
+    engine::RunReport::Summary("eraser",
+                               fmt::format("scratch card '{}' revealed at {:.0f} %", gameObject()->name(),
+                                           static_cast<double>(share) * 100.0));
     if (finishEvent) finishEvent();
 }
 

@@ -40,8 +40,8 @@ void LightColorControl::setMainLight(float progress) {
     if (!light || light->IsDestroyPending()) return;
     time = progress;
     if (!firstProgress_) firstProgress_ = progress;
-    engine::RunReport::Summary("lighting", fmt::format("lighting '{}' went from {:.2f} to {:.2f}", gameObject()->name(),
-                                                       *firstProgress_, progress));
+    engine::RunReport::Summary("lighting", fmt::format("lighting '{}' went from {:.2f} to {:.2f}",
+                                                       gameObject()->name(), *firstProgress_, progress));
     for (const auto& m : m_ChangeMats) {
         if (!m) continue;
         if (m->HasProperty("Time")) m->SetFloat("Time", 1 - progress);

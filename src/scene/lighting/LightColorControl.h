@@ -6,8 +6,8 @@
 // `max_intenxity`, and feeds 1 - progress to the float properties "Time" and
 // "Time1" of the listed materials that have them. It also switches the main light's
 // shadows.
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"

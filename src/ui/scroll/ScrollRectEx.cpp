@@ -455,8 +455,9 @@ base::Status ScrollRectEx::SetDataForItemAtIndex(RectTransform* item, int index)
     if (shownFirst_ < 0 || index < shownFirst_ || index > shownLast_) {
         shownFirst_ = shownFirst_ < 0 ? index : std::min(shownFirst_, index);
         shownLast_ = std::max(shownLast_, index);
-        engine::RunReport::Summary("list", "list '" + gameObject()->name() + "' of " + std::to_string(m_dataCount) +
-                                               " rows showed rows " + std::to_string(shownFirst_) + " to " +
+        engine::RunReport::Summary("list", "list '" + gameObject()->name() + "' of " +
+                                               std::to_string(m_dataCount) + " rows showed rows " +
+                                               std::to_string(shownFirst_) + " to " +
                                                std::to_string(shownLast_));
     }
     if (updateFunc) {

@@ -63,9 +63,9 @@ void TabView::SelectTab(int selected) {
     }
     selectedTabIndex = selected;
     ++selections_;
-    engine::RunReport::Summary("tabs", "tab view '" + gameObject()->name() + "' selected " + std::to_string(selections_) +
-                                           (selections_ == 1 ? " time" : " times") + ", last tab " +
-                                           std::to_string(selected));
+    engine::RunReport::Summary(
+        "tabs", "tab view '" + gameObject()->name() + "' selected " + std::to_string(selections_) +
+                    (selections_ == 1 ? " time" : " times") + ", last tab " + std::to_string(selected));
     // Told once the whole row shows the selection, so a function that switches again
     // sees a finished state.
     if (updateFunc) {

@@ -38,10 +38,17 @@ TEST_F(RunReportTest, MomentNamesThatCouldNotBeAPlainFileNameAreRefused) {
         bool recorded;
     };
     const Case cases[] = {
-        {"lobby", true},           {"building_2-b", true},    {std::string(64, 'a'), true},
-        {"", false},               {std::string(65, 'a'), false}, {"../lobby", false},
-        {"a/b", false},            {"lobby.png", false},      {"dia logue", false},
-        {std::string("a\0b", 3), false}, {"\xc3\xa9t\xc3\xa9", false},
+        {"lobby", true},
+        {"building_2-b", true},
+        {std::string(64, 'a'), true},
+        {"", false},
+        {std::string(65, 'a'), false},
+        {"../lobby", false},
+        {"a/b", false},
+        {"lobby.png", false},
+        {"dia logue", false},
+        {std::string("a\0b", 3), false},
+        {"\xc3\xa9t\xc3\xa9", false},
     };
     for (const Case& c : cases) EXPECT_EQ(RunReport::Moment(c.name), c.recorded) << c.name;
     EXPECT_EQ(RunReport::TakeMoments(), (Lines{"lobby", "building_2-b", std::string(64, 'a')}));
@@ -50,7 +57,8 @@ TEST_F(RunReportTest, MomentNamesThatCouldNotBeAPlainFileNameAreRefused) {
 
 TEST_F(RunReportTest, MomentsThatNobodyTakesStopAtTheLimit) {
     RunReport::CollectMoments(true);
-    for (size_t i = 0; i < RunReport::kMaxPendingMoments; ++i) EXPECT_TRUE(RunReport::Moment("m" + std::to_string(i)));
+    for (size_t i = 0; i < RunReport::kMaxPendingMoments; ++i)
+        EXPECT_TRUE(RunReport::Moment("m" + std::to_string(i)));
     EXPECT_FALSE(RunReport::Moment("one_more"));
     EXPECT_EQ(RunReport::TakeMoments().size(), RunReport::kMaxPendingMoments);
     EXPECT_TRUE(RunReport::Moment("one_more"));
