@@ -272,8 +272,9 @@ int FramesRun(const std::string& log) {
 TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
     // The content as the application ships it (no newer version to download), then with
     // the update. The run's clock is the frame's fixed 1/60 s and the tour takes a fixed
-    // part of it (about 300 frames, after a start-up of a few hundred); 2,000 frames
-    // leave room for a slow start-up on a busy machine.
+    // part of it (about 260 frames, after a start-up of some 450 to 750 frames spent
+    // waiting on the embedded server); 4,000 frames leave room for a slow start-up on a
+    // busy machine, and the lobby's frames after the tour cost little.
     struct Played {
         Outcome o;
         int frames = 0;
@@ -282,7 +283,7 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
     auto play = [&](const std::string& name, const std::string& extra) {
         Played p;
         p.pictures = dir_ / (name + "-pictures");
-        p.o = Run("--yes --fresh --frames 2000 --snapshot " + p.pictures.string() + " --audio-out " +
+        p.o = Run("--yes --fresh --frames 4000 --snapshot " + p.pictures.string() + " --audio-out " +
                   (dir_ / (name + ".wav")).string() + " " + extra);
         p.frames = FramesRun(LogFile());
         return p;
@@ -292,11 +293,11 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
     for (const Played* p : {&v1, &v2}) {
         ASSERT_EQ(p->o.code, 0) << p->o.out << p->o.err;
         EXPECT_THAT(p->o.err, HasSubstr("Demo: the tour is over"));
-        EXPECT_EQ(p->frames, 2000);
-        // The sound of the run is as long as the frames it ran: 2,000 of 1/60 s.
+        EXPECT_EQ(p->frames, 4000);
+        // The sound of the run is as long as the frames it ran: 4,000 of 1/60 s.
         auto shape = storey_test::ReadWav(p->pictures.parent_path() / (p == &v1 ? "v1.wav" : "v2.wav"));
         ASSERT_TRUE(shape);
-        EXPECT_EQ(shape->frames, 2000 * 44100 / 60);
+        EXPECT_EQ(shape->frames, 4000 * 44100 / 60);
         EXPECT_GT(shape->peak, 0) << "the music and the effects are in it";
         EXPECT_THAT(p->o.out, HasSubstr("3 snapshots written to " + p->pictures.string() +
                                         " (lobby.png, building.png, dialogue.png)"));
