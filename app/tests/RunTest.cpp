@@ -321,6 +321,7 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
              "  particle effect 'Sparkle' ended\n",
              "  dialogue 'Welcome' ended with choice 2\n",
              "  camera followed 'Worker' 159 frames\n",
+             "  HTTP requests: 1 answered, 0 failed\n",
          })
         EXPECT_THAT(v2.o.out, HasSubstr(line));
     EXPECT_THAT(v1.o.out, HasSubstr("  list 'Rooms' of 1000 rows showed rows 0 to 999\n"));
