@@ -221,13 +221,10 @@ void BindRenderers(LuaEnv& env) {
     env.Class<Renderer>("Engine.Renderer")
         .Base<engine::Behaviour>()
         .Property("sharedMaterial", &Renderer::sharedMaterial, &Renderer::SetSharedMaterial)
-        .Property(
-            "sharedMaterials", [](const Renderer& r) { return r.sharedMaterials(); },
-            &Renderer::SetSharedMaterials)
-        .Property(
-            "material", [](Renderer& r) { return r.material(); }, &Renderer::SetMaterial)
-        .Property(
-            "materials", [](Renderer& r) { return r.materials(); }, &Renderer::SetMaterials)
+        .Property("sharedMaterials", [](const Renderer& r) { return r.sharedMaterials(); },
+                  &Renderer::SetSharedMaterials)
+        .Property("material", [](Renderer& r) { return r.material(); }, &Renderer::SetMaterial)
+        .Property("materials", [](Renderer& r) { return r.materials(); }, &Renderer::SetMaterials)
         .Property("materialCount", &Renderer::materialCount)
         .Field("renderingLayerMask", &Renderer::renderingLayerMask)
         .Field("shadowCastingMode", &Renderer::shadowCastingMode)
@@ -240,8 +237,7 @@ void BindRenderers(LuaEnv& env) {
                     else
                         r.ClearPropertyBlock();
                 })
-        .Method("GetPropertyBlock",
-                [](const Renderer& r, engine::MaterialPropertyBlock& out) { r.GetPropertyBlock(out); })
+        .Method("GetPropertyBlock", [](const Renderer& r, engine::MaterialPropertyBlock& out) { r.GetPropertyBlock(out); })
         .Method("HasPropertyBlock", &Renderer::HasPropertyBlock);
     env.Class<engine::MeshRenderer>("Engine.MeshRenderer").Base<Renderer>();
     env.Class<engine::ParticleSystemRenderer>("Engine.ParticleSystemRenderer").Base<Renderer>();

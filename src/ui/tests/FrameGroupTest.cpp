@@ -60,13 +60,11 @@ class Frames : public ViewTest {
         Write(src / kGold, FrameTemplate("Gold", 120));
         Write(src / kSilver, FrameTemplate("Silver", 80));
         Write(src / kOld, FrameTemplate("Old", 60));
-        Write(
-            src / "Assets/Configs/Frames.json",
-            R"({"target": ["  Gold  =  Assets/UI/Frames/Gold.prefab ", "Silver=Assets/UI/Frames/Silver.prefab",
+        Write(src / "Assets/Configs/Frames.json",
+              R"({"target": ["  Gold  =  Assets/UI/Frames/Gold.prefab ", "Silver=Assets/UI/Frames/Silver.prefab",
                              "Old = Assets/UI/Frames/Wood=Old.prefab"]})");
-        Write(
-            src / "Assets/Configs/NoSeparator.json",
-            R"({"target": ["Gold = Assets/UI/Frames/Gold.prefab", "Silver Assets/UI/Frames/Silver.prefab"]})");
+        Write(src / "Assets/Configs/NoSeparator.json",
+              R"({"target": ["Gold = Assets/UI/Frames/Gold.prefab", "Silver Assets/UI/Frames/Silver.prefab"]})");
         Write(src / "Assets/Configs/NotJson.json", R"({"target": ["Gold = )");
         auto built = content::build::BuildContent(src, dir.path() / "out");
         ASSERT_TRUE(built) << (built ? "" : built.error());
