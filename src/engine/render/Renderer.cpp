@@ -6,6 +6,7 @@
 #include "engine/core/ComponentTypes.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderAssets.h"
+#include "engine/render/Visibility.h"
 
 namespace engine {
 
@@ -54,6 +55,10 @@ void Renderer::SetMaterials(std::vector<std::shared_ptr<Material>> materials) {
 std::shared_ptr<Material> Renderer::material() {
     if (materials_.empty()) return nullptr;
     return materials().front();
+}
+
+void Renderer::OnEnable() {
+    if (RendererVisibility* pass = RendererVisibility::Get()) pass->Add(this);
 }
 
 void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block) {
