@@ -3,6 +3,8 @@
 // camera on the main camera. The follow camera's behaviour (following, zoom, orbit)
 // is built on this class by the camera module.
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
 
 namespace Game::Camera {
 
@@ -10,6 +12,9 @@ class CameraFollow : public engine::Behaviour {
     STOREY_COMPONENT(CameraFollow)
 
   public:
+    // The followed object, and the offset from the camera to it.
+    engine::Handle<engine::Transform> m_entity;
+    engine::Vector3 m_CurOffset;
     // Smallest and largest distance the camera settles at.
     float scaleMinLimit = 10.0f;
     float scaleMaxLimit = 40.0f;
