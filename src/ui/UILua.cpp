@@ -7,6 +7,7 @@
 #include "ui/GridLayoutGroupEx.h"
 #include "ui/SwitchViewsLua.h"
 #include "ui/TipsHelper.h"
+#include "ui/scroll/ScrollListLua.h"
 #include "ui/UIComponentsLua.h"
 
 namespace Game {
@@ -17,6 +18,7 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<FpsUI>();
     engine::ComponentTypes::Register<TipsHelper>();
     RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
+    RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
     RegisterUIComponentsTypes();         // UI_outline, RectMask3D, Canvas3D, ObjectCrossCamera, ButtonAnim, ...
 }
 
@@ -49,6 +51,7 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Method("OnPointerEnter", &TipsHelper::OnPointerEnter)
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
     RegisterSwitchViewsLua(env);  // FrameGroup, TabView, PageView
+    RegisterScrollListLua(env);   // ScrollRectEx, ScrollRectDotsEx
     RegisterUIComponentsLua(env);  // UI_outline, RectMask3D, Canvas3D, ObjectCrossCamera, ButtonAnim, ...
 }
 
