@@ -12,6 +12,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "lua/AssetStack.h"
 #include "lua/RenderBindings.h"
 #include "scripting/LuaBridge.h"
 
@@ -61,6 +62,7 @@ void BindGraphics(LuaEnv& env) {
         .Property("color", &engine::Graphic::color, &engine::Graphic::SetColor)
         .Field("raycastTarget", &engine::Graphic::raycastTarget)
         .Property("canvas", &engine::Graphic::canvas)
+        .Property("material", &engine::Graphic::material, &engine::Graphic::SetMaterial)
         .Method("SetNativeSize", &engine::Graphic::SetNativeSize)
         .Method("SetVerticesDirty", &engine::Graphic::SetVerticesDirty)
         .Method("SetAllDirty", &engine::Graphic::SetAllDirty)

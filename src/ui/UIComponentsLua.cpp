@@ -1,6 +1,7 @@
 #include "ui/UIComponentsLua.h"
 
 #include "engine/core/ComponentTypes.h"
+#include "lua/AssetStack.h"  // materials and textures as the scripts' shared assets
 #include "scripting/LuaBridge.h"
 #include "ui/controls/ButtonAnim.h"
 #include "ui/controls/MapRect.h"
