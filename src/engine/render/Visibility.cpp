@@ -112,7 +112,7 @@ bool RendererVisibility::SeenByAnyCamera(const Renderer& renderer, const std::ve
 }
 
 void RendererVisibility::Update() {
-    if (updating_) return;  // a listener that steps the frame again
+    if (updating_ || renderers_.empty()) return;  // re-entered by a listener, or nothing to test
     updating_ = true;
     const std::vector<Camera*> cameras = Camera::allCameras();
     // By index: listeners may enable renderers (appended, tested in this pass too).

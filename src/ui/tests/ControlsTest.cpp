@@ -8,17 +8,16 @@
 #include <string>
 #include <thread>
 
-#include "base/Files.h"
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "content/build/ContentBuilder.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "resources/ResManager.h"
 #include "ui/controls/ButtonAnim.h"
 #include "ui/controls/MapRect.h"
+#include "ui/tests/PackedContent.h"
 #include "ui/tests/UIComponentsFixture.h"
 
 namespace {
@@ -148,23 +147,17 @@ class ButtonsWithContent : public Buttons {
   protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        const fs::path src = dir.path() / "src";
-        Write(src / "layout.json", R"({"contentVersion": "1.0.0", "buildTarget": "Linux",
-            "remoteLoadPath": "{Game.GameDefine.ASSETS_CDN_URL}",
-            "bundles": [{"name": "materials", "folders": ["Assets/Res/Material"], "builtin": true}]})");
-        Write(src / ButtonAnim::kPressMaterial, R"({"shader": "UI/Multiply"})");
-        Write(src / ButtonAnim::kGrayMaterial, R"({"shader": "UI/Gray", "floats": {"_Amount": 1}})");
-        auto built = content::build::BuildContent(src, dir.path() / "out");
-        ASSERT_TRUE(built) << (built ? "" : built.error());
-        fs::create_directories(dir.path() / "streaming");
-        fs::rename(dir.path() / "out" / "aa", dir.path() / "streaming" / "aa");
-
+        uitest::PackBuiltIn(dir.path(),
+                            {{"layout.json", R"({"contentVersion": "1.0.0", "buildTarget": "Linux",
+                                "remoteLoadPath": "{Game.GameDefine.ASSETS_CDN_URL}",
+                                "bundles": [{"name": "materials", "folders": ["Assets/Res/Material"],
+                                             "builtin": true}]})"},
+                             {ButtonAnim::kPressMaterial, R"({"shader": "UI/Multiply"})"},
+                             {ButtonAnim::kGrayMaterial, R"({"shader": "UI/Gray", "floats": {"_Amount": 1}})"}});
+        if (HasFatalFailure()) return;
         engine::RegisterUIComponentTypes();
         Game::RegisterUIComponentTypes();
-        engine::EngineOptions options;
-        options.persistentDataPath = dir.path() / "persistent";
-        options.streamingAssetsPath = dir.path() / "streaming";
-        options.loadSettingsFiles = false;
+        const engine::EngineOptions options = uitest::PackedEngineOptions(dir.path());
         engine_ = std::make_unique<engine::Engine>(options);
         engine::Screen::SetResolution(800, 600);
         package_ = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
@@ -180,10 +173,6 @@ class ButtonsWithContent : public Buttons {
         ResManager::DestroyInstance();
         package_.reset();
         UIComponentsTest::TearDown();
-    }
-    static void Write(const fs::path& path, const std::string& text) {
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(base::WriteFileAtomic(path, text));
     }
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {
         for (int i = 0; i < frames && !done(); ++i) {
