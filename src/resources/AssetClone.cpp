@@ -1,5 +1,6 @@
 #include "resources/AssetClone.h"
 
+#include "content/Assets.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -26,6 +27,16 @@ std::shared_ptr<engine::Asset> CloneAsset(engine::Object* original) {
     if (const auto* material = dynamic_cast<const engine::Material*>(original)) {
         auto copy = engine::Material::Copy(*material);
         copy->SetName(material->name() + "(Clone)");
+        return copy;
+    }
+    // A material file loaded from content is a description (shader, values, texture
+    // addresses): its copy is an engine material with the same shader and values, which
+    // graphics and renderers can draw with. Texture addresses are not resolved here.
+    if (const auto* described = dynamic_cast<const content::Material*>(original)) {
+        auto copy = engine::Material::Create(described->shader);
+        copy->SetName(described->name() + "(Clone)");
+        for (const auto& [property, value] : described->floats) copy->SetFloat(property, value);
+        for (const auto& [property, c] : described->colors) copy->SetColor(property, {c[0], c[1], c[2], c[3]});
         return copy;
     }
     return nullptr;

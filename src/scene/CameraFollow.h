@@ -15,6 +15,8 @@ class CameraFollow : public engine::Behaviour {
     // The followed object, and the offset from the camera to it.
     engine::Handle<engine::Transform> m_entity;
     engine::Vector3 m_CurOffset;
+    engine::Transform* Entity() const { return m_entity.get(); }
+    engine::Vector3 Offset() const { return m_CurOffset; }
     // Smallest and largest distance the camera settles at.
     float scaleMinLimit = 10.0f;
     float scaleMaxLimit = 40.0f;

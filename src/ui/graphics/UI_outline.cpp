@@ -31,12 +31,15 @@ void UI_outline::OnEnable() {
     RefreshOutline();
 }
 
+// Setting the value the effect already has rebuilds nothing.
 void UI_outline::SetOutlineColor(engine::Color color) {
+    if (color == m_OutlineColor) return;
     m_OutlineColor = color;
     MarkDirty();
 }
 
 void UI_outline::SetOutlineWidth(int width) {
+    if (width == m_OutlineWidth) return;
     m_OutlineWidth = width;
     MarkDirty();
 }

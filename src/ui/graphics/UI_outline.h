@@ -35,6 +35,8 @@ class UI_outline : public engine::BaseMeshEffect {
   public:
     static constexpr const char* kShaderName = "UI/Outline";
 
+    // A new colour or width marks the graphic's vertices dirty (the outline changes the
+    // mesh, never the layout); the value it already has marks nothing.
     engine::Color OutlineColor() const { return m_OutlineColor; }
     void SetOutlineColor(engine::Color color);
     int OutlineWidth() const { return m_OutlineWidth; }

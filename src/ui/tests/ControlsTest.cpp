@@ -12,6 +12,7 @@
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
 #include "resources/ResManager.h"
@@ -260,6 +261,25 @@ TEST_F(Maps, TheWheelZoomsInFifthsOfItsAxisWithinTheRange) {
     EXPECT_EQ(content->localScale().z, 1) << "the z scale is left alone";
     Step(3);
     EXPECT_NEAR(content->localScale().x, 0.8f, 1e-5f) << "no wheel, no change";
+}
+
+// A zoom changes the content's scale through its rect transform, so the content is laid
+// out again at the next frame; a frame without a zoom lays nothing out.
+TEST_F(Maps, AZoomLaysTheContentOutAgain) {
+    content->gameObject()->AddComponent<engine::HorizontalLayoutGroup>();
+    engine::RectTransform* pin = MakeRect("Pin", content, {0, 0}, {50, 50})->rectTransform();
+    Step();
+    const Vector2 placed = pin->anchoredPosition();
+    pin->SetAnchoredPosition(placed + Vector2(7, 7));  // by hand: lasts until the next layout
+    Step(2);
+    EXPECT_EQ(pin->anchoredPosition(), placed + Vector2(7, 7)) << "nothing changed, nothing laid out";
+
+    InputInjector::SetAxis("Mouse ScrollWheel", 0.5f);
+    Step();
+    InputInjector::SetAxis("Mouse ScrollWheel", 0);
+    Step();
+    EXPECT_NEAR(content->localScale().x, 1.1f, 1e-5f);
+    EXPECT_EQ(pin->anchoredPosition(), placed) << "the zoom relaid the content";
 }
 
 TEST_F(Maps, APinchScalesByTheSpreadAndKeepsTheContentOverTheView) {

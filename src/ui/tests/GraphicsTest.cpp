@@ -83,6 +83,15 @@ TEST_F(Graphics, AnOutlinedQuadGrowsByTheWidthAndKeepsItsTextureScale) {
     outline->SetOutlineWidth(3);
     EXPECT_NEAR(graphic->mesh().vertices[0].position.x, -53, kEps) << "a new width rebuilds the mesh";
     EXPECT_EQ(graphic->rebuildCount(), built + 1);
+
+    // The values it already has change nothing: the mesh is not rebuilt.
+    outline->SetOutlineWidth(3);
+    outline->SetOutlineColor({0.1f, 0.2f, 0.3f, 0.4f});
+    EXPECT_FALSE(graphic->verticesDirty());
+    (void)graphic->mesh();
+    EXPECT_EQ(graphic->rebuildCount(), built + 1);
+    outline->SetOutlineColor(engine::Color::Black());
+    EXPECT_TRUE(graphic->verticesDirty()) << "a new colour marks the vertices";
 }
 
 TEST_F(Graphics, OutlineEdgeCases) {

@@ -23,7 +23,7 @@ void Canvas3D::RefreshPosition() {
     engine::Camera* cam = m_camera.get();
     auto* follow = cam ? cam->GetComponent<Game::Camera::CameraFollow>() : nullptr;
     if (!follow) return;
-    engine::Transform* entity = follow->m_entity.get();
+    engine::Transform* entity = follow->Entity();
     if (!entity) {
         if (!warnedNoEntity_)
             engine::Log::Format(engine::LogLevel::Warning,
@@ -36,7 +36,7 @@ void Canvas3D::RefreshPosition() {
     if (Vector3::Distance(transform()->position(), entityPos) < follow->scaleMinLimit) return;
     // The offset runs from the camera to the entity: back along it towards the camera,
     // one unit short of the nearest zoom distance.
-    transform()->SetPosition(entityPos - follow->m_CurOffset.Normalized() * (follow->scaleMinLimit - 1));
+    transform()->SetPosition(entityPos - follow->Offset().Normalized() * (follow->scaleMinLimit - 1));
 }
 
 void Canvas3D::SetLockScale(bool val, float dis) {
