@@ -4,6 +4,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/snapshot/UISnapshot.h"
 #include "scene/CameraFollow.h"
 #include "ui/tests/UIComponentsFixture.h"
 #include "ui/world/Canvas3D.h"
@@ -144,6 +146,29 @@ TEST_F(World, AFollowerWithoutACanvasAboveItDoesNothingAndSaysSo) {
     EXPECT_EQ(go->transform()->localScale(), Vector3::One());
     EXPECT_TRUE(log.Contains("UIFollow on 'Plate' has no canvas on its parent"));
     EXPECT_TRUE(log.Contains("UIFollow on 'Plate' has no Canvas3D on its parent"));
+}
+
+// In a snapshot a follower's image shows where its entity is on the screen.
+TEST_F(World, TheSnapshotShowsAFollowerOverItsEntity) {
+    Canvas3D* c3d = MakeCanvas3D({0, 0, 11});
+    GameObject* npc = GameObject::Create("Npc");
+    npc->transform()->SetPosition({0, 0, 20});  // on the camera's axis: the screen's centre
+    UIFollow* plate = MakeFollower(c3d, "Plate", npc->transform());
+    plate->gameObject()->rectTransform()->SetSizeDelta({1, 1});
+    plate->gameObject()->AddComponent<engine::Image>();
+    Step();
+    engine::UISnapshotOptions options;
+    options.outlineSafeArea = false;
+    const engine::Color32 white(255, 255, 255, 255), black(0, 0, 0, 255);
+    EXPECT_EQ(engine::RenderUISnapshot(options).At(400, 300), white);
+
+    // 5 units to the right at 20 units: 5 / (20 tan 30°) of half the screen's height
+    // right of the centre, about 130 pixels.
+    npc->transform()->SetPosition({5, 0, 20});
+    c3d->UpdateSibling();
+    const engine::UISnapshotImage img = engine::RenderUISnapshot(options);
+    EXPECT_EQ(img.At(400, 300), black);
+    EXPECT_EQ(img.At(530, 300), white);
 }
 
 TEST_F(World, TheCanvasCanSwitchToAnotherCameraAndBack) {
