@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
@@ -50,8 +51,8 @@ bool BoundsInView(const Camera& camera, const Bounds& bounds) {
 namespace {
 // One pass per engine; a new engine replaces the one of the engine before it.
 std::unique_ptr<RendererVisibility>& Slot() {
-    static std::unique_ptr<RendererVisibility> pass;
-    return pass;
+    static EngineLocal<std::unique_ptr<RendererVisibility>> pass;
+    return pass.get();
 }
 
 // Tells the listeners on the renderer's object. They are collected first: a listener
@@ -84,14 +85,12 @@ RendererVisibility* RendererVisibility::Get() {
     Engine* e = Engine::Current();
     if (!e) return nullptr;
     auto& slot = Slot();
-    if (!slot || slot->serial_ != e->serial()) {
-        slot.reset(new RendererVisibility(e->serial()));
+    if (!slot) {
+        slot = std::make_unique<RendererVisibility>(Key{});
         slot->hook_ = e->AddFrameHook(FramePhase::LateUpdate, [p = slot.get()] { p->Update(); }, kHookOrder);
     }
     return slot.get();
 }
-
-RendererVisibility::RendererVisibility(uint64_t serial) : serial_(serial) {}
 
 void RendererVisibility::Add(Renderer* renderer) {
     if (!renderer) return;

@@ -59,10 +59,15 @@ class RendererVisibility {
     static constexpr int kHookOrder = 1 << 20;
 
   private:
-    explicit RendererVisibility(uint64_t serial);
+    // Only Get() makes passes.
+    struct Key {};
+
+  public:
+    explicit RendererVisibility(Key) {}
+
+  private:
     bool SeenByAnyCamera(const Renderer& renderer, const std::vector<Camera*>& cameras) const;
 
-    uint64_t serial_ = 0;
     FrameHook hook_;
     std::vector<Handle<Renderer>> renderers_;
     bool updating_ = false;
