@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/snapshot/UISnapshot.h"
 #include "ui/masks/RectMask3D.h"
 #include "ui/tests/UIComponentsFixture.h"
 
@@ -47,6 +48,22 @@ TEST_F(Masks, TheQuadCoversTheRectangleForEachPivot) {
         EXPECT_EQ(quad->transform()->localPosition(), c.position) << c.pivot.x << "," << c.pivot.y;
         EXPECT_EQ(quad->transform()->parent(), mask->transform());
     }
+}
+
+// Being a 2D rect mask too, it clips the 2D controls below it: in a snapshot an image
+// larger than the mask shows only inside the mask's rectangle.
+TEST_F(Masks, TheSnapshotClipsTheControlsBelowTheMask) {
+    RectMask3D* mask = MakeMask({200, 100}, {0.5f, 0.5f});  // 300..500 x 250..350
+    MakeRect("Picture", mask->transform(), {100, 50}, {400, 300})->AddComponent<engine::Image>();
+    Step();
+    engine::UISnapshotOptions options;
+    options.outlineSafeArea = false;
+    const engine::UISnapshotImage img = engine::RenderUISnapshot(options);
+    const engine::Color32 white(255, 255, 255, 255), black(0, 0, 0, 255);
+    EXPECT_EQ(img.At(400, 300), white);
+    EXPECT_EQ(img.At(310, 260), white);
+    EXPECT_EQ(img.At(290, 300), black) << "left of the mask";
+    EXPECT_EQ(img.At(400, 240), black) << "above the mask";
 }
 
 TEST_F(Masks, TheQuadIsNamedOnTheUILayerAndDrawsWithItsOwnCopyOfTheMaterial) {
