@@ -89,6 +89,7 @@ void BindControls(Framework::Lua::LuaEnv& env) {
         .Method("OnPointerUp", &ButtonAnim::OnPointerUp)
         .Method("SetDefault", &ButtonAnim::SetDefault)
         .Method("SetEnable", &ButtonAnim::SetEnable)
+        .Method("InitColors", &ButtonAnim::InitColors)
         .Property("colorEnable", &ButtonAnim::colorEnable)
         .Property("colorDisable", &ButtonAnim::colorDisable)
         .Property("pressing", &ButtonAnim::pressing)
