@@ -1,7 +1,9 @@
 #include "ui/UILua.h"
 
 #include "engine/core/ComponentTypes.h"
+#include "scene/camera/CameraInput.h"
 #include "scripting/LuaBridge.h"
+#include "ui/GameCanvas.h"
 #include "ui/FloatUIRange.h"
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"
@@ -20,6 +22,9 @@ void RegisterUIComponentTypes() {
     RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
     RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
     RegisterUIComponentsTypes();         // UI_outline, RectMask3D, Canvas3D, ObjectCrossCamera, ButtonAnim, ...
+    // The cameras leave input to the UI while a touch lies on the located UI canvas.
+    Game::Camera::SetLocatedUICanvasSource(
+        [] { return GameCanvas::IsHaveUICanvas() ? GameCanvas::m_UICanvas().get() : nullptr; });
 }
 
 void RegisterUILua(Framework::Lua::LuaEnv& env) {

@@ -6,7 +6,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/snapshot/UISnapshot.h"
-#include "scene/CameraFollow.h"
+#include "scene/camera/CameraFollow.h"
 #include "ui/tests/UIComponentsFixture.h"
 #include "ui/world/Canvas3D.h"
 
@@ -146,6 +146,44 @@ TEST_F(World, AFollowerWithoutACanvasAboveItDoesNothingAndSaysSo) {
     EXPECT_EQ(go->transform()->localScale(), Vector3::One());
     EXPECT_TRUE(log.Contains("UIFollow on 'Plate' has no canvas on its parent"));
     EXPECT_TRUE(log.Contains("UIFollow on 'Plate' has no Canvas3D on its parent"));
+}
+
+// The follow camera finds the 3D canvas under its entity and drives it: after its late
+// pass the canvas faces the way the camera does and its followers sit on their entities.
+TEST(WorldWithFollowCamera, TheFollowCameraDrivesTheCanvasUnderItsEntity) {
+    engine::Log::SetConsoleEnabled(false);
+    engine::RegisterUIComponentTypes();
+    Game::RegisterUIComponentTypes();
+    engine::EngineOptions options;
+    options.loadSettingsFiles = false;
+    engine::Engine engine(options);
+    GameObject* player = GameObject::Create("Player");
+    player->transform()->SetPosition({0, 0, 20});
+    GameObject* platesGo = GameObject::Create("Plates", player->transform(), GameObject::TransformKind::Rect);
+    platesGo->SetActive(false);
+    GameObject* camGo = GameObject::Create("Main Camera");
+    camGo->SetTag("MainCamera");
+    auto* cam = camGo->AddComponent<engine::Camera>();
+    auto* canvas = platesGo->AddComponent<engine::Canvas>();
+    canvas->renderMode = engine::RenderMode::WorldSpace;
+    canvas->worldCamera = cam;
+    auto* c3d = platesGo->AddComponent<Canvas3D>();
+    platesGo->SetActive(true);
+    GameObject* npc = GameObject::Create("Npc");
+    npc->transform()->SetPosition({4, 1, 25});
+    GameObject* plateGo = GameObject::Create("Plate", platesGo->transform(), GameObject::TransformKind::Rect);
+    plateGo->AddComponent<UIFollow>()->SetEntity(npc->transform());
+    camGo->transform()->SetPosition({0, 5, -10});
+    camGo->AddComponent<Game::Camera::CameraFollow>()->SetEntity(player->transform());
+    for (int i = 0; i < 3; ++i) engine.Step(1.0f / 60.0f);
+
+    EXPECT_NEAR(engine::Quaternion::Angle(c3d->transform()->rotation(), camGo->transform()->rotation()), 0, 1e-3f);
+    EXPECT_NEAR(Vector3::Distance(plateGo->transform()->position(), {4, 1, 25}), 0, 1e-4f);
+    npc->transform()->SetPosition({-2, 0, 30});
+    engine.Step(1.0f / 60.0f);
+    EXPECT_NEAR(Vector3::Distance(plateGo->transform()->position(), {-2, 0, 30}), 0, 1e-4f)
+        << "each camera pass places the followers again";
+    engine::Log::SetConsoleEnabled(true);
 }
 
 // In a snapshot a follower's image shows where its entity is on the screen.

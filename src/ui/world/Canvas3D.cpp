@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
-#include "scene/CameraFollow.h"
+#include "scene/camera/CameraFollow.h"
 
 namespace Game {
 

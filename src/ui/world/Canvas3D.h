@@ -2,6 +2,7 @@
 // World-space UI that rides with the follow camera.
 //
 // Canvas3D sits on a world-space canvas under the followed entity. The follow camera
+// (which finds it among its entity's children as its FollowedCanvas)
 // calls RefreshPosition() after a zoom (the canvas is put on the line from the entity
 // towards the camera, one unit inside the nearest zoom distance, unless it is already
 // nearer than that) and UpdateSibling() after each move (the canvas turns with the
@@ -23,10 +24,11 @@
 #include "engine/core/Math.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
+#include "scene/camera/FollowedCanvas.h"
 
 namespace Game {
 
-class Canvas3D : public engine::Behaviour {
+class Canvas3D : public engine::Behaviour, public Game::Camera::FollowedCanvas {
     STOREY_COMPONENT(Canvas3D)
 
   public:
@@ -47,12 +49,12 @@ class Canvas3D : public engine::Behaviour {
     void SetLockScale(bool value) { m_LockScale = value; }
 
     // Puts the canvas between the follow camera's entity and the camera.
-    void RefreshPosition();
+    void RefreshPosition() override;
     // Locks (or unlocks) the offset; a lock with a distance other than 0 keeps the
     // canvas `dis` units in front of the camera.
     void SetLockScale(bool val, float dis);
     // After the camera moved: offset, rotation, and the followers of the active children.
-    void UpdateSibling();
+    void UpdateSibling() override;
     void ChangeCanvas3DCamera(engine::Camera* ca);
     // Back to the application's main camera.
     void RestoreCanvas3DCamera();
