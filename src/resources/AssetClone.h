@@ -18,8 +18,7 @@ namespace resources_detail {
 engine::Object* CloneObject(engine::Object* original, engine::Transform* parent = nullptr,
                             bool worldPositionStays = false);
 
-// A copy of a drawing asset that can be copied (a material, or a content material file
-// made into an engine material with its shader and values, as "<name>(Clone)"), owned by
+// A copy of a drawing asset that can be copied (a material, as "<name>(Clone)"), owned by
 // the returned pointer: whoever is handed the raw pointer keeps it with engine::SharedFrom.
 // Null for anything else.
 std::shared_ptr<engine::Asset> CloneAsset(engine::Object* original);
