@@ -11,6 +11,7 @@
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
+#include "content/testing/EngineWithContent.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Selectable.h"
@@ -148,7 +149,7 @@ class ButtonsWithContent : public Buttons {
   protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        uitest::PackBuiltIn(dir.path(),
+        uitest::WriteSourceTree(dir.path() / "src",
                             {{"layout.json", R"({"contentVersion": "1.0.0", "buildTarget": "Linux",
                                 "remoteLoadPath": "{Game.GameDefine.ASSETS_CDN_URL}",
                                 "bundles": [{"name": "materials", "folders": ["Assets/Res/Material"],
@@ -158,14 +159,11 @@ class ButtonsWithContent : public Buttons {
         if (HasFatalFailure()) return;
         engine::RegisterUIComponentTypes();
         Game::RegisterUIComponentTypes();
-        const engine::EngineOptions options = uitest::PackedEngineOptions(dir.path());
-        engine_ = std::make_unique<engine::Engine>(options);
+        auto world = content::testing::StartEngineWithContent(dir.path() / "src", dir.path());
+        ASSERT_TRUE(world) << world.error();
+        engine_ = std::move(world->engine);
+        package_ = std::move(world->package);
         engine::Screen::SetResolution(800, 600);
-        package_ = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
-        auto init = package_->InitializeAsync();
-        ASSERT_TRUE(StepUntil([&] { return init.IsDone(); }));
-        ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
-        init.Release();
         ResManager::DestroyInstance();
         MakeEventSystem();
         canvas = MakeCanvas()->transform();

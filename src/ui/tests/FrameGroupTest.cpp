@@ -12,6 +12,7 @@
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
+#include "content/testing/EngineWithContent.h"
 #include "engine/core/ObjectTree.h"
 #include "engine/ui/Layout.h"
 #include "lua/EngineBindings.h"
@@ -52,7 +53,7 @@ class Frames : public ViewTest {
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         ResManager::DestroyInstance();
-        uitest::PackBuiltIn(dir.path(),
+        uitest::WriteSourceTree(dir.path() / "src",
                             {{"layout.json", R"({"contentVersion": "1.0.0", "buildTarget": "Linux",
                                 "remoteLoadPath": "{Game.GameDefine.ASSETS_CDN_URL}",
                                 "bundles": [{"name": "ui", "folders": ["Assets/UI"], "builtin": true},
@@ -71,14 +72,11 @@ class Frames : public ViewTest {
 
         engine::RegisterUIComponentTypes();
         Game::RegisterUIComponentTypes();
-        const engine::EngineOptions options = uitest::PackedEngineOptions(dir.path());
-        engine_ = std::make_unique<engine::Engine>(options);
+        auto world = content::testing::StartEngineWithContent(dir.path() / "src", dir.path());
+        ASSERT_TRUE(world) << world.error();
+        engine_ = std::move(world->engine);
+        package_ = std::move(world->package);
         engine::Screen::SetResolution(800, 600);
-        package_ = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
-        auto init = package_->InitializeAsync();
-        ASSERT_TRUE(StepUntil([&] { return init.IsDone(); }));
-        ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
-        init.Release();
         res_ = ResManager::Instance();
         pump_ = engine_->AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
         auto* go = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
