@@ -269,6 +269,25 @@ int FramesRun(const std::string& log) {
     return last.empty() ? -1 : std::stoi(last);
 }
 
+TEST_F(RunTest, ASnapshotOfTheLastFrameShowsItAlsoWhenTheGameQuitsItself) {
+    // A game that quits in the frame its tour ends: its "Quit" closes the views, after
+    // the picture of that frame was taken.
+    const fs::path sample = SampleCopy();
+    const fs::path demo = sample / "Assets/Scripts/Game/Demo.txt";
+    std::string text = base::ReadFile(demo).value_or("");
+    const std::string over = "print(\"Demo: the tour is over\")";
+    ASSERT_NE(text.find(over), std::string::npos);
+    text.replace(text.find(over), over.size(), over + " Engine.Application.Quit(0)");
+    ASSERT_TRUE(base::WriteFileAtomic(demo, text));
+    const fs::path png = dir_ / "quit.png";
+    Outcome o = Run("--yes --frames 4000 --sample " + sample.string() + " --snapshot " + png.string());
+    ASSERT_EQ(o.code, 0) << o.out << o.err;
+    EXPECT_THAT(o.err, HasSubstr("Main: Quit"));
+    EXPECT_LT(FramesRun(LogFile()), 4000) << "the game ended the run";
+    const std::string picture = base::ReadFile(png).value_or("");
+    EXPECT_EQ(FindWord(picture, U"Welcome to Storey Tower!", 64, 400).places, 1);
+}
+
 TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
     // The content as the application ships it (no newer version to download), then with
     // the update. The run's clock is the frame's fixed 1/60 s and the tour takes a fixed
