@@ -16,6 +16,13 @@
 include(${CMAKE_CURRENT_LIST_DIR}/StoreyLayers.cmake)
 
 set(STOREY_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 reports -Wrestrict inside libstdc++'s std::string code for ordinary string
+# concatenation once the optimiser inlines it (a known false positive of that
+# release); it says nothing about our code, so it is off for GCC 12 only.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND STOREY_WARNINGS -Wno-restrict)
+endif()
 
 function(storey_apply_common target)
   target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${STOREY_WARNINGS}>)

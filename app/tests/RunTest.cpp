@@ -210,6 +210,11 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     const WordSearch title = FindWord(*picture, U"Welcome to Storey Tower!", 64, 400);
     EXPECT_EQ(title.places, 1) << "fewest mismatches " << title.fewestMismatches << " of " << title.inked;
     EXPECT_GT(title.inked, 2000);
+    // The lobby's recycling list of rooms: rows of 96 with gaps of 8 from 320 down, in a
+    // view 500 high; the rows below it have no objects.
+    EXPECT_EQ(FindWord(*picture, U"Room 101", 40, 440).places, 1);  // row 0, 320..416
+    EXPECT_EQ(FindWord(*picture, U"Room 104", 40, 740).places, 1);  // row 3, 632..728
+    EXPECT_EQ(FindWord(*picture, U"Room 202", 40, 1000).places, 0);
 
     Outcome second = Run("--yes --seconds 8");
     ASSERT_EQ(second.code, 0) << second.out << second.err;

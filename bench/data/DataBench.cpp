@@ -1,18 +1,20 @@
 // Data formats against their baselines, in the same run:
-//   ParseFromStringEx of a 1 MB version-record-like text vs Lua 5.3 loading the
-//   same table as "return {...}" and walking it into C++ maps;
-//   WriteToFileEx of that tree vs one fwrite of the same bytes;
+//   ParseFromStringEx of a 1 MB version-record-like text "return {...}" vs Lua 5.3
+//   loading and running the same text (luaL_loadbuffer + lua_pcall, nothing more);
+//   WriteToFileEx of that tree vs one fwrite of the same bytes into a temporary
+//   file renamed over the target (what the writer does too);
 //   CompressString of 10 MB vs zlib's compress2 at the same level;
 //   MD5 of a 100 MB file vs the md5sum command.
 #include <benchmark/benchmark.h>
 #include <lua.hpp>
+#include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -47,83 +49,89 @@ const std::string& RecordBody() {
     return body;
 }
 
+// The same text for both sides: Lua runs it as a chunk, the reader takes the
+// table between its first "{" and its last "}".
 const std::string& RecordText() {
-    static const std::string text = "-- version record\nversion = {\n" + RecordBody() + "}\n";
+    static const std::string text = "-- version record\nreturn {\n" + RecordBody() + "}\n";
     return text;
 }
 
-struct LuaNode {
-    std::map<std::string, std::string> values;
-    std::map<std::string, LuaNode> tables;
-};
-
-std::string KeyText(lua_State* L, int index) {
-    if (lua_type(L, index) == LUA_TSTRING) return lua_tostring(L, index);
-    lua_pushvalue(L, index);  // lua_tostring on a number key would confuse lua_next
-    std::string key = lua_tostring(L, -1) ? lua_tostring(L, -1) : "";
-    lua_pop(L, 1);
-    return key;
-}
-
-void Walk(lua_State* L, LuaNode& node) {
-    lua_pushnil(L);
-    while (lua_next(L, -2) != 0) {
-        std::string key = KeyText(L, -2);
-        switch (lua_type(L, -1)) {
-        case LUA_TTABLE: Walk(L, node.tables[key]); break;
-        case LUA_TBOOLEAN: node.values.emplace(key, lua_toboolean(L, -1) ? "true" : "false"); break;
-        default: {
-            lua_pushvalue(L, -1);
-            const char* text = lua_tostring(L, -1);
-            node.values.emplace(key, text ? text : "");
-            lua_pop(L, 1);
-        }
-        }
-        lua_pop(L, 1);
-    }
-}
-
+// Each tree is freed when the next one has been built, so freeing it is timed
+// too, and on memory the parse after it has pushed out of the caches, as Lua's
+// collector frees its earlier results while later iterations run.
 void BM_ParseFromStringEx(benchmark::State& state) {
     const std::string& text = RecordText();
+    std::shared_ptr<LuaTableText> last;
     for (auto _ : state) {
         auto parsed = LuaTableText::ParseFromStringEx(text);
-        if (!parsed.ok()) state.SkipWithError(parsed.error().c_str());
-        benchmark::DoNotOptimize(parsed);
+        if (!parsed.ok()) {
+            state.SkipWithError(parsed.error().c_str());
+            break;
+        }
+        last = std::move(parsed).value();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseFromStringEx)->Unit(benchmark::kMillisecond);
 
-void BM_LuaLoadAndWalk(benchmark::State& state) {
-    const std::string chunk = "-- version record\nreturn {\n" + RecordBody() + "}\n";
+// One long-lived state, as a host keeps it; each result is dropped at once and
+// the collector frees it while later iterations run, as the reader's figure
+// includes freeing the tree of the iteration before.
+void BM_LuaLoadAndCall(benchmark::State& state) {
+    const std::string& chunk = RecordText();
+    lua_State* L = luaL_newstate();
     for (auto _ : state) {
-        lua_State* L = luaL_newstate();
         if (luaL_loadbuffer(L, chunk.data(), chunk.size(), "version") != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
             state.SkipWithError(lua_tostring(L, -1));
-            lua_close(L);
             break;
         }
-        LuaNode root;
-        Walk(L, root);
-        benchmark::DoNotOptimize(root);
-        lua_close(L);
+        lua_settop(L, 0);
     }
+    lua_close(L);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * chunk.size()));
 }
-BENCHMARK(BM_LuaLoadAndWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LuaLoadAndCall)->Unit(benchmark::kMillisecond);
 
-// The tick rule must stay linear in nesting depth.
-void BM_ParseDeepNesting(benchmark::State& state) {
-    const int depth = static_cast<int>(state.range(0));
-    std::string text;
-    for (int i = 0; i < depth; ++i) text += "a={v=1,";
-    for (int i = 0; i < depth; ++i) text += "},";
+// The cost per byte must not grow with nesting depth. The text repeats one
+// chain of `depth` tables under the same key, so the reader keeps the first
+// chain and drops the others as repeated keys (BM_ParseDeepNesting); or gives
+// each chain a key of its own, so that all of them stay in the tree
+// (BM_ParseDeepNestingKept).
+std::string NestedText(int depth, bool distinct) {
     std::string body;
-    while (body.size() < (1 << 20)) body += text;
-    for (auto _ : state) benchmark::DoNotOptimize(LuaTableText::ParseFromString(body));
+    for (int n = 0; body.size() < (1 << 20); ++n) {
+        if (distinct) {
+            body += "t";
+            body += std::to_string(n);
+            body += "={v=1,";
+        } else {
+            body += "a={v=1,";
+        }
+        for (int i = 1; i < depth; ++i) body += "a={v=1,";
+        for (int i = 0; i < depth; ++i) body += "},";
+    }
+    return body;
+}
+
+void ParseNested(benchmark::State& state, bool distinct) {
+    const std::string body = NestedText(static_cast<int>(state.range(0)), distinct);
+    std::shared_ptr<LuaTableText> last;
+    for (auto _ : state) {
+        auto parsed = LuaTableText::ParseFromString(body);
+        if (!parsed.ok()) {
+            state.SkipWithError(parsed.error().c_str());
+            break;
+        }
+        last = std::move(parsed).value();
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
 }
+
+void BM_ParseDeepNesting(benchmark::State& state) { ParseNested(state, false); }
 BENCHMARK(BM_ParseDeepNesting)->Arg(2)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond);
+
+void BM_ParseDeepNestingKept(benchmark::State& state) { ParseNested(state, true); }
+BENCHMARK(BM_ParseDeepNestingKept)->Arg(2)->Arg(20)->Arg(190)->Unit(benchmark::kMillisecond);
 
 std::string OutPath(const char* name) {
     return (fs::temp_directory_path() / (std::string("storey_bench_") + std::to_string(::getpid()) + name)).string();
@@ -145,10 +153,12 @@ void BM_FwriteSameBytes(benchmark::State& state) {
     const std::string path = OutPath("_fwrite.txt");
     (void)tree->WriteToFileEx(path, "version");
     const std::string bytes = base::ReadFile(path).value();
+    const std::string temp = path + ".tmp";
     for (auto _ : state) {
-        std::FILE* file = std::fopen(path.c_str(), "w+b");
+        std::FILE* file = std::fopen(temp.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
+        std::rename(temp.c_str(), path.c_str());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     fs::remove(path);
@@ -223,4 +233,17 @@ BENCHMARK(BM_Md5sumCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The heap is kept as it grows: glibc otherwise hands freed memory back to the
+// system (and takes large blocks from mmap) on thresholds it moves with the
+// program's history, and every parse then pays page faults for its fresh memory
+// in some runs and not in others (2.7 to 5 ms for the 1 MB parse on one build).
+// This applies to the Lua baseline as much as to the reader.
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -12,7 +12,9 @@ namespace Common::Utils {
 
 LuaTableText::LuaTableText() = default;
 
-LuaTableText::~LuaTableText() { WaitForWorker(); }
+LuaTableText::~LuaTableText() {
+    if (thread_.joinable()) WaitForWorker();
+}
 
 base::Status LuaTableText::SetCounter(std::atomic<int64_t>& counter, double value) {
     // Counts are whole numbers, and the conversion below is defined only for

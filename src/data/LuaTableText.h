@@ -35,9 +35,11 @@ namespace Common::Utils {
 
 class LuaTableText : public std::enable_shared_from_this<LuaTableText> {
 public:
-    // Plain values: a key may hold none (SetField of a new key with none).
-    using ValueMap = OrderedMap<std::string, std::optional<std::string>>;
-    using TableMap = OrderedMap<std::string, std::shared_ptr<LuaTableText>>;
+    // Plain values: a key may hold none (SetField of a new key with none). Most
+    // nodes of a data file hold a few values and a table or two, which stay
+    // inside the node.
+    using ValueMap = OrderedMap<std::string, std::optional<std::string>, 2>;
+    using TableMap = OrderedMap<std::string, std::shared_ptr<LuaTableText>, 2>;
     using ParseOutcome = base::Result<std::shared_ptr<LuaTableText>>;
 
     // The comment and whitespace rule, as a regular expression ("." not matching
@@ -141,14 +143,27 @@ public:
 
 private:
     struct ParseContext;
-    struct WriteContext;
 
-    static std::shared_ptr<ParseResult> StartParse(std::string text, bool inner);
+    // Text without comments and whitespace, with the places of its first "{" and
+    // its last "}" outside quotes (npos when there is none).
+    struct CleanText {
+        std::string text;
+        size_t firstOpen = std::string_view::npos;
+        size_t lastClose = std::string_view::npos;
+    };
+    static CleanText Clean(std::string_view text);
+    // A new root holding text[begin, end) read as one body.
+    static ParseOutcome ParseRegion(std::string_view text, size_t begin, size_t end);
+
+    static std::shared_ptr<ParseResult> StartParse(CleanText text, bool inner);
     std::shared_ptr<WriteResult> StartWrite(std::string path, bool ex, std::string tabName);
     base::Status WriteTree(const std::string& path, bool ex, const std::string& tabName,
                            detail::AsyncProgress* progress);
-    void WriteBody(WriteContext& ctx, int depth, size_t indent);
-    bool ScanBody(ParseContext& ctx, size_t begin, size_t end, int depth);
+    // Scans the body that starts at `pos` into this node and moves `pos` past it:
+    // past its "}" for a nested body, to `end` for a root's. Without `kKeep` the
+    // body is only checked and counted (a table under a key already taken).
+    template <bool kKeep>
+    bool ScanBody(ParseContext& ctx, size_t& pos, size_t end, int depth, bool nested);
     // What a worker job ends with: its final tick count and its outcome.
     using WorkerOutcome = std::pair<double, base::Status>;
     // Scans text[begin, end) into this node, reporting to `progress` when there is one.

@@ -1,7 +1,11 @@
-// Comment and whitespace removal: the text is read once, byte by byte, and what the
-// StrReg rule removes (comments, every whitespace character) is dropped.
+// Comment and whitespace removal: the text is read once, byte by byte, and
+// comments and every whitespace character are dropped. Whether a "--" starts a
+// comment depends on the quoting rule of LuaTableTextSyntax.h: inside quotes it
+// is plain text, so this pass follows the same parts as the body scanner.
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,92 +34,201 @@ size_t WhitespaceLength(const unsigned char* p, size_t left) {
     return 0;
 }
 
-// Byte classes of the comment pass: kept as is, an ASCII blank (dropped), or a
-// byte that needs a closer look ("-" of a comment, the lead byte of a Unicode space).
-enum : unsigned char { kKeep = 0, kBlank = 1, kLook = 2 };
-constexpr std::array<unsigned char, 256> MakeByteClasses() {
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+bool IsLeadOfUnicodeSpace(unsigned char c) { return c == 0xC2 || c == 0xE1 || c == 0xE2 || c == 0xE3; }
+
+// Whether the lead byte at `p` is followed by the continuation bytes its
+// sequence needs. When it is not (text that is not valid UTF-8), removing a
+// blank after it could join it with later bytes into a Unicode space.
+bool IsCompleteSequence(const unsigned char* p, size_t left) {
+    const size_t need = p[0] == 0xC2 ? 2 : 3;
+    if (left < need) return false;
+    for (size_t k = 1; k < need; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
+// What a byte does outside quotes: dropped (blanks), copied (plain text and "["),
+// or handled one by one (structural characters, quotes, "-" and the lead bytes
+// of Unicode spaces).
+enum : unsigned char { kDrop = 0, kCopy = 1, kSlow = 2 };
+constexpr std::array<unsigned char, 256> MakeOutsideActions() {
     std::array<unsigned char, 256> table{};
-    table[static_cast<unsigned char>(' ')] = kBlank;
-    for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kBlank;
-    table[static_cast<unsigned char>('-')] = kLook;
-    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kLook;
+    for (auto& a : table) a = kCopy;
+    table[static_cast<unsigned char>(' ')] = kDrop;
+    for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kDrop;
+    for (char c : std::string_view("=,{}-\"'")) table[static_cast<unsigned char>(c)] = kSlow;
+    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kSlow;
     return table;
 }
-constexpr std::array<unsigned char, 256> kByteClasses = MakeByteClasses();
+constexpr std::array<unsigned char, 256> kOutside = MakeOutsideActions();
+
+// Inside quotes only blanks, Unicode spaces and the quote characters matter.
+enum : unsigned char { kInPlain = 0, kInBlank, kInSlow };
+constexpr std::array<unsigned char, 256> MakeInsideClasses() {
+    std::array<unsigned char, 256> table{};
+    table[static_cast<unsigned char>(' ')] = kInBlank;
+    for (int c = '\t'; c <= '\r'; ++c) table[static_cast<size_t>(c)] = kInBlank;
+    table[0xC2] = table[0xE1] = table[0xE2] = table[0xE3] = kInSlow;
+    table[static_cast<unsigned char>('"')] = kInSlow;
+    table[static_cast<unsigned char>('\'')] = kInSlow;
+    return table;
+}
+constexpr std::array<unsigned char, 256> kInside = MakeInsideClasses();
+
+// What is known of the part being read (LuaTableTextSyntax.h): not yet looked
+// at (the copying loop does not keep track), bare, or quoted.
+enum Part : unsigned char { kUnknown = 0, kBare = 1, kQuoted = 2 };
+
+// Removes the Unicode spaces that the first pass formed by dropping bytes from
+// between the bytes of a broken sequence, until none is left; the positions of
+// the first "{" and the last "}" move with the text.
+void RemoveJoinedSpaces(std::string& text, size_t& firstOpen, size_t& lastClose) {
+    auto* bytes = reinterpret_cast<unsigned char*>(text.data());
+    const size_t n = text.size();
+    size_t out = 0;
+    size_t newOpen = npos, newClose = npos;
+    for (size_t i = 0; i < n; ++i) {
+        if (i == firstOpen) newOpen = out;
+        if (i == lastClose) newClose = out;
+        bytes[out++] = bytes[i];
+        // A sequence ends with the byte just copied when it is one of at most
+        // three bytes at the end of the output.
+        for (size_t len = 2; len <= 3 && len <= out; ++len) {
+            const size_t at = out - len;
+            if (IsLeadOfUnicodeSpace(bytes[at]) && WhitespaceLength(bytes + at, len) == len) {
+                out = at;
+                break;
+            }
+        }
+    }
+    text.resize(out);
+    firstOpen = newOpen;
+    lastClose = newClose;
+}
 
 }  // namespace
 
-std::string LuaTableText::RemoveCommentsAndBlanks(std::string_view input) {
+LuaTableText::CleanText LuaTableText::Clean(std::string_view input) {
     std::string_view text = input;
     if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
     const size_t n = text.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    std::string out;
+    CleanText result;
+    std::string& out = result.text;
 
-    // The "--...[[" comment runs to the last "]]" of the whole text.
-    const size_t lastClose = text.rfind("]]");
-    // Forward searches are cached: their targets only move forward, so every
-    // byte is searched at most once however many "--" the text holds.
-    size_t newlineAt = 0, newlineFrom = 0;
-    bool newlineKnown = false;
-    size_t openAt = 0, openFrom = 0;
-    bool openKnown = false;
-    auto nextNewline = [&](size_t from) {
-        if (!newlineKnown || (newlineAt != npos && newlineAt < from) || from < newlineFrom) {
-            newlineAt = text.find('\n', from);
-            newlineFrom = from;
-            newlineKnown = true;
-        }
-        return newlineAt == npos ? n : newlineAt;
-    };
-    auto nextOpen = [&](size_t from) {
-        if (!openKnown || (openAt != npos && openAt < from) || from < openFrom) {
-            openAt = text.find("[[", from);
-            openFrom = from;
-            openKnown = true;
-        }
-        return openAt;
-    };
-
+    // A block comment ends at the first "]]" after its "[["; once a search has
+    // found none after some point, later ones from beyond it are not repeated
+    // (this keeps many unclosed "--[[" linear).
+    size_t noCloseFrom = npos;
+    bool maybeJoined = false;
     out.resize(n);
-    char* dst = out.data();
+    char* const base = out.data();
+    char* dst = base;
+    Part part = kUnknown;
+    char* partStart = base;       // where the part being read begins in the output
+    unsigned char partQuote = 0;  // the quote character of a quoted part
     size_t i = 0;
     while (i < n) {
-        const unsigned char c = bytes[i];
-        const unsigned char kind = kByteClasses[c];
-        if (kind != kLook) {
-            // Kept bytes and ASCII blanks without a branch on which one it is.
+        // Outside quotes: plain text is copied and blanks dropped without a branch each.
+        unsigned char c = 0;
+        while (i < n) {
+            c = bytes[i];
+            const unsigned char a = kOutside[c];
+            if (a == kSlow) break;
             *dst = static_cast<char>(c);
-            dst += kind == kKeep;
+            dst += a;
             ++i;
-            continue;
         }
-        if (c == '-') {
-            if (i + 1 < n && bytes[i + 1] == '-') {
-                size_t lineEnd = nextNewline(i + 2);
-                size_t open = nextOpen(i + 2);
-                if (open != npos && open < lineEnd && lastClose != npos && lastClose >= open + 3) {
-                    i = lastClose + 2;
+        if (i >= n) break;
+        switch (c) {
+            case '=':
+            case ',':
+            case '{':
+            case '}':
+                if (c == '{' && result.firstOpen == npos) result.firstOpen = static_cast<size_t>(dst - base);
+                if (c == '}') result.lastClose = static_cast<size_t>(dst - base);
+                *dst++ = static_cast<char>(c);
+                part = kUnknown;
+                partStart = dst;
+                ++i;
+                continue;
+            case '-':
+                if (i + 1 < n && bytes[i + 1] == '-') {
+                    const void* nl = std::memchr(bytes + i + 2, '\n', n - i - 2);
+                    const size_t lineEnd = nl ? static_cast<size_t>(static_cast<const unsigned char*>(nl) - bytes) : n;
+                    // A comment whose line holds "[[" runs to the first "]]" after it
+                    // (with at least one character between them); any other runs to
+                    // the end of its line.
+                    const size_t open = text.substr(0, lineEnd).find("[[", i + 2);
+                    size_t close = npos;
+                    if (open != npos && open + 3 < noCloseFrom) {
+                        close = text.find("]]", open + 3);
+                        if (close == npos) noCloseFrom = open + 3;
+                    }
+                    i = close != npos ? close + 2 : (lineEnd < n ? lineEnd + 1 : n);
                     continue;
                 }
-                if (lineEnd < n) {
-                    i = lineEnd + 1;
+                *dst++ = '-';
+                ++i;
+                continue;
+            case '"':
+            case '\'':
+                if (part == kUnknown) {
+                    // A part is quoted when its first character after any "[" is a quote.
+                    part = std::all_of(partStart, dst, [](char b) { return b == '['; }) ? kQuoted : kBare;
+                    if (part == kQuoted) partQuote = c;
+                }
+                *dst++ = static_cast<char>(c);
+                ++i;
+                if (part != kQuoted || c != partQuote) continue;  // a plain character here
+                break;                                            // inside quotes now
+            default:  // the lead byte of a possible Unicode space
+                if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
+                    i += ws;
                     continue;
                 }
+                if (!IsCompleteSequence(bytes + i, n - i)) maybeJoined = true;
+                *dst++ = static_cast<char>(c);
+                ++i;
+                continue;
+        }
+        // Inside quotes: copy up to the closing quote, dropping blanks.
+        while (i < n) {
+            c = bytes[i];
+            const unsigned char kind = kInside[c];
+            if (kind != kInSlow) {
+                *dst = static_cast<char>(c);
+                dst += kind == kInPlain;
+                ++i;
+                continue;
             }
-            *dst++ = '-';
+            if (c == partQuote) {
+                *dst++ = static_cast<char>(c);
+                ++i;
+                break;  // the part goes on outside quotes
+            }
+            if (IsQuote(static_cast<char>(c))) {
+                *dst++ = static_cast<char>(c);
+                ++i;
+                continue;
+            }
+            if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
+                i += ws;
+                continue;
+            }
+            if (!IsCompleteSequence(bytes + i, n - i)) maybeJoined = true;
+            *dst++ = static_cast<char>(c);
             ++i;
-            continue;
         }
-        if (size_t ws = WhitespaceLength(bytes + i, n - i)) {
-            i += ws;
-            continue;
-        }
-        *dst++ = static_cast<char>(c);
-        ++i;
     }
-    out.resize(static_cast<size_t>(dst - out.data()));
-    return out;
+    out.resize(static_cast<size_t>(dst - base));
+    if (maybeJoined) RemoveJoinedSpaces(out, result.firstOpen, result.lastClose);
+    return result;
 }
+
+std::string LuaTableText::RemoveCommentsAndBlanks(std::string_view text) { return Clean(text).text; }
 
 }  // namespace Common::Utils

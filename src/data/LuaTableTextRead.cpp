@@ -19,21 +19,13 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-// The region of an Ex text: strictly between the first "{" and the last "}".
-base::Result<std::pair<size_t, size_t>> InnerRegion(std::string_view text) {
-    size_t close = text.rfind('}');
-    if (close == npos) return base::Fail("no closing \"}\" in the table text");
-    size_t open = text.find('{');
-    size_t begin = open == npos ? 0 : open + 1;
-    size_t end = close < begin ? begin : close;
-    return std::make_pair(begin, end);
-}
-
-LuaTableText::ParseOutcome ParseRegion(std::string_view text, size_t begin, size_t end) {
-    auto root = LuaTableText::Create();
-    auto status = root->ParseLuaTable(text.substr(begin, end - begin));
-    if (!status) return base::Fail(status.error());
-    return root;
+// The region of an Ex text: strictly between the first "{" and the last "}"
+// outside quotes; from the start of the text when it has no "{".
+base::Result<std::pair<size_t, size_t>> InnerRegion(size_t firstOpen, size_t lastClose) {
+    if (lastClose == npos) return base::Fail("no closing \"}\" in the table text");
+    const size_t begin = firstOpen == npos ? 0 : firstOpen + 1;
+    if (lastClose < begin) return base::Fail("no closing \"}\" after the first \"{\" of the table text");
+    return std::make_pair(begin, lastClose);
 }
 
 // A file's text without its byte-order mark; none when the file does not exist.
@@ -50,16 +42,24 @@ base::Result<std::optional<std::string>> ReadTextFile(const std::string& path) {
 
 }  // namespace
 
+LuaTableText::ParseOutcome LuaTableText::ParseRegion(std::string_view text, size_t begin, size_t end) {
+    auto root = Create();
+    root->totalParse_.store(static_cast<int64_t>(end - begin), std::memory_order_relaxed);
+    auto status = root->ScanText(text, begin, end, nullptr).second;
+    if (!status) return base::Fail(status.error());
+    return root;
+}
+
 LuaTableText::ParseOutcome LuaTableText::ParseFromString(std::string_view text) {
-    std::string clean = RemoveCommentsAndBlanks(text);
-    return ParseRegion(clean, 0, clean.size());
+    const CleanText clean = Clean(text);
+    return ParseRegion(clean.text, 0, clean.text.size());
 }
 
 LuaTableText::ParseOutcome LuaTableText::ParseFromStringEx(std::string_view text) {
-    std::string clean = RemoveCommentsAndBlanks(text);
-    auto region = InnerRegion(clean);
+    const CleanText clean = Clean(text);
+    auto region = InnerRegion(clean.firstOpen, clean.lastClose);
     if (!region) return base::Fail(region.error());
-    return ParseRegion(clean, region->first, region->second);
+    return ParseRegion(clean.text, region->first, region->second);
 }
 
 LuaTableText::ParseOutcome LuaTableText::ParseFromFile(const std::string& filePath) {
@@ -78,10 +78,11 @@ LuaTableText::ParseOutcome LuaTableText::ParseFromFileEx(const std::string& file
     return ParseFromStringEx(body);
 }
 
-std::shared_ptr<ParseResult> LuaTableText::StartParse(std::string clean, bool inner) {
+std::shared_ptr<ParseResult> LuaTableText::StartParse(CleanText input, bool inner) {
+    std::string clean = std::move(input.text);
     size_t begin = 0, end = clean.size();
     if (inner) {
-        auto region = InnerRegion(clean);
+        auto region = InnerRegion(input.firstOpen, input.lastClose);
         if (!region) {
             auto progress = std::make_shared<detail::AsyncProgress>(0.0);
             progress->Finish(0, base::Fail(region.error()));
@@ -110,11 +111,11 @@ std::shared_ptr<ParseResult> LuaTableText::StartParse(std::string clean, bool in
 }
 
 std::shared_ptr<ParseResult> LuaTableText::ParseFromStringAsync(std::string_view text) {
-    return StartParse(RemoveCommentsAndBlanks(text), false);
+    return StartParse(Clean(text), false);
 }
 
 std::shared_ptr<ParseResult> LuaTableText::ParseFromStringExAsync(std::string_view text) {
-    return StartParse(RemoveCommentsAndBlanks(text), true);
+    return StartParse(Clean(text), true);
 }
 
 namespace {

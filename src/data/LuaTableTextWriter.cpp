@@ -1,11 +1,20 @@
 // The writer: a tree written back as Lua-table text (UTF-8 with byte-order mark),
 // integers and booleans bare, other values quoted, through one buffer flushed in
 // large writes; at once or on the node's worker thread.
+//
+// A file is written to a temporary file beside it and renamed into place, so a
+// write that fails (a tree too deep, a value that cannot be written, a full
+// disk) leaves the old file as it was. Keys and values are written in a form
+// that reads back as the same text (LuaTableTextSyntax.h); one that has none is
+// refused.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -15,7 +24,10 @@
 #include <system_error>
 #include <utility>
 
+#include "base/Files.h"
 #include "data/LuaTableText.h"
+#include "data/LuaTableTextFormat.h"
+#include "data/LuaTableTextSyntax.h"
 
 namespace Common::Utils {
 
@@ -71,13 +83,64 @@ std::optional<int64_t> IntegerValue(std::string_view text) {
 
 std::string ErrnoText(int err) { return std::error_code(err, std::generic_category()).message(); }
 
-}  // namespace
+// A key written as ["key"] reads back as itself when nothing in it ends the
+// quotes early or is taken off with the brackets.
+bool IsPlainQuotedKey(std::string_view key) {
+    return key.find('"') == std::string_view::npos && (key.empty() || (key.front() != '[' && key.back() != ']'));
+}
 
-struct LuaTableText::WriteContext {
+// The bracketed form of a key other than an integer: ["key"] when that reads
+// back as the key, else the first form that does ([""key"], ["key""], ...,
+// [key]), else ["key"] when it is at least one key (it then reads back
+// changed, as keys with blanks do); none when no form can be read.
+std::optional<std::string> BracketedKey(std::string_view key) {
+    std::string form;
+    auto make = [&](std::string_view open, std::string_view close) {
+        form.assign(open);
+        form.append(key);
+        form.append(close);
+        return std::string_view(form);
+    };
+    if (IsPlainQuotedKey(key)) return std::string(make("[\"", "\"]"));
+    static constexpr std::pair<std::string_view, std::string_view> kForms[] = {
+        {"[\"", "\"]"}, {"[\"\"", "\"]"}, {"[\"", "\"\"]"}, {"[\"\"", "\"\"]"}, {"[", "]"}};
+    for (const auto& [open, close] : kForms) {
+        if (detail::ReadsBackAsKey(make(open, close), key)) return form;
+    }
+    make("[\"", "\"]");
+    const detail::PartEnd end = detail::ScanPart(form, 0, form.size());
+    std::string_view read;
+    const char* error = nullptr;
+    if (!end.error && end.at == form.size() && detail::KeyOfPart(form, read, error)) return form;
+    return std::nullopt;
+}
+
+// The quoted form of a value that is neither an integer nor a boolean: "value",
+// or 'value' when the value holds double quotes that would end "..." early.
+std::optional<std::string> QuotedValue(std::string_view value) {
+    std::string form;
+    for (char q : {'"', '\''}) {
+        form.assign(1, q);
+        form.append(value);
+        form.push_back(q);
+        if (detail::ReadsBackAsValue(form, value)) return form;
+    }
+    return std::nullopt;
+}
+
+// Whether a child table's key can stand bare in front of " = {" at the top level.
+bool IsBareTopLevelKey(std::string_view key) {
+    if (key.empty() || key.find("--") != std::string_view::npos) return false;
+    return detail::ReadsBackAsKey(key, key);
+}
+
+// The output of one write: a buffer flushed into a file or appended to a text.
+struct Output {
     static constexpr size_t kFlushSize = 1 << 20;
     static constexpr int64_t kReportStep = 1 << 12;
 
-    std::FILE* file = nullptr;
+    int fd = -1;
+    std::string* text = nullptr;
     std::unique_ptr<char[]> data;
     size_t size = 0;
     size_t capacity = 0;
@@ -87,7 +150,24 @@ struct LuaTableText::WriteContext {
     std::string error;
 
     void Flush() {
-        if (error.empty() && size > 0 && std::fwrite(data.get(), 1, size, file) != size) error = ErrnoText(errno);
+        if (error.empty() && size > 0) {
+            if (text) {
+                text->append(data.get(), size);
+            } else {
+                const char* p = data.get();
+                size_t left = size;
+                while (left > 0) {
+                    const ssize_t wrote = ::write(fd, p, left);
+                    if (wrote < 0) {
+                        if (errno == EINTR) continue;
+                        error = ErrnoText(errno);
+                        break;
+                    }
+                    p += wrote;
+                    left -= static_cast<size_t>(wrote);
+                }
+            }
+        }
         size = 0;
     }
     // Room for `n` more bytes at the returned cursor; Commit() tells how far it got.
@@ -102,10 +182,10 @@ struct LuaTableText::WriteContext {
         return data.get() + size;
     }
     void Commit(const char* end) { size = static_cast<size_t>(end - data.get()); }
-    void Append(std::string_view text) {
-        char* p = Reserve(text.size());
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
-        Commit(p + text.size());
+    void Append(std::string_view piece) {
+        char* p = Reserve(piece.size());
+        if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
+        Commit(p + piece.size());
     }
     void Tick() {
         if (++ticks >= nextReport) {
@@ -115,11 +195,9 @@ struct LuaTableText::WriteContext {
     }
 };
 
-namespace {
-
-char* Put(char* p, std::string_view text) {
-    if (!text.empty()) std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+char* Put(char* p, std::string_view piece) {
+    if (!piece.empty()) std::memcpy(p, piece.data(), piece.size());
+    return p + piece.size();
 }
 
 char* PutIndent(char* p, size_t width) {
@@ -129,95 +207,229 @@ char* PutIndent(char* p, size_t width) {
 
 char* PutInteger(char* p, int64_t value) { return std::to_chars(p, p + 24, value).ptr; }
 
-}  // namespace
-
-void LuaTableText::WriteBody(WriteContext& ctx, int depth, size_t indent) {
-    if (!ctx.error.empty()) return;
-    if (depth > kMaxDepth + 1) {
-        ctx.error = "table nesting deeper than " + std::to_string(kMaxDepth) + " levels";
+// Writes `node` at `depth` and `indent`; `done(node, lines)` is told the value
+// lines written for each node and its subtree.
+template <typename Done>
+void WriteNode(Output& out, LuaTableText& node, int depth, size_t indent, Done& done) {
+    using namespace std::string_view_literals;
+    if (!out.error.empty()) return;
+    if (depth > LuaTableText::kMaxDepth + 1) {
+        out.error = "table nesting deeper than " + std::to_string(LuaTableText::kMaxDepth) + " levels";
         return;
     }
-    using namespace std::string_view_literals;
-    const int64_t ticksAtStart = ctx.ticks;
-    for (const auto& [key, stored] : values_) {
+    const int64_t ticksAtStart = out.ticks;
+    for (const auto& [key, stored] : node.Value()) {
         const std::string_view value = stored ? std::string_view(*stored) : std::string_view();
-        char* p = ctx.Reserve(indent + key.size() + value.size() + 48);
+        const auto keyNumber = IntegerValue(key);
+        std::optional<std::string> keyForm;
+        if (!keyNumber && !IsPlainQuotedKey(key)) {
+            keyForm = BracketedKey(key);
+            if (!keyForm) {
+                out.error = "the key \"" + key + "\" cannot be written so that it reads back";
+                return;
+            }
+        }
+        const auto number = IntegerValue(value);
+        const bool boolean = !number && IsBooleanText(value);
+        std::optional<std::string> valueForm;
+        if (!number && !boolean && value.find('"') != std::string_view::npos) {
+            valueForm = QuotedValue(value);
+            if (!valueForm) {
+                out.error = "the value of \"" + key + "\" holds quote characters that cannot be written so that it reads back";
+                return;
+            }
+        }
+        char* p = out.Reserve(indent + key.size() + value.size() + 56);
         p = PutIndent(p, indent);
-        if (IntegerValue(key)) {
+        if (keyNumber) {
             *p++ = '[';
             p = Put(p, key);
             p = Put(p, "] = "sv);
+        } else if (keyForm) {
+            p = Put(p, *keyForm);
+            p = Put(p, " = "sv);
         } else {
             p = Put(p, "[\""sv);
             p = Put(p, key);
             p = Put(p, "\"] = "sv);
         }
-        if (auto number = IntegerValue(value)) {
+        if (number) {
             p = PutInteger(p, *number);
-        } else if (IsBooleanText(value)) {
+        } else if (boolean) {
             p = Put(p, value);
+        } else if (valueForm) {
+            p = Put(p, *valueForm);
         } else {
             *p++ = '"';
             p = Put(p, value);
             *p++ = '"';
         }
         p = Put(p, ",\n"sv);
-        ctx.Commit(p);
-        ctx.Tick();
+        out.Commit(p);
+        out.Tick();
     }
-    for (const auto& [key, child] : tables_) {
+    for (const auto& [key, child] : node.Table()) {
         if (!child) continue;
         const auto number = IntegerValue(key);
-        char* p = ctx.Reserve(indent + key.size() + 48);
+        std::optional<std::string> keyForm;
+        if (!number && (depth == 0 ? !IsBareTopLevelKey(key) : !IsPlainQuotedKey(key))) {
+            keyForm = BracketedKey(key);
+            if (!keyForm) {
+                out.error = "the table key \"" + key + "\" cannot be written so that it reads back";
+                return;
+            }
+        }
+        char* p = out.Reserve(indent + key.size() + 56);
         p = PutIndent(p, indent);
-        if (depth == 0) {
+        if (keyForm) {
+            p = Put(p, *keyForm);
+        } else if (depth == 0) {
             if (number) {
                 p = Put(p, "Unknow_"sv);
                 p = PutInteger(p, *number);
             } else {
                 p = Put(p, key);
             }
-            p = Put(p, " = {\n"sv);
         } else {
             p = Put(p, number ? "["sv : "[\""sv);
             p = Put(p, key);
-            p = Put(p, number ? "] = {\n"sv : "\"] = {\n"sv);
+            p = Put(p, number ? "]"sv : "\"]"sv);
         }
-        ctx.Commit(p);
-        child->WriteBody(ctx, depth + 1, indent + 4);
-        if (!ctx.error.empty()) return;
-        p = ctx.Reserve(indent + 8);
+        p = Put(p, " = {\n"sv);
+        out.Commit(p);
+        WriteNode(out, *child, depth + 1, indent + 4, done);
+        if (!out.error.empty()) return;
+        p = out.Reserve(indent + 8);
         p = PutIndent(p, indent);
         p = Put(p, depth == 0 ? "}\n"sv : "},\n"sv);
-        ctx.Commit(p);
+        out.Commit(p);
     }
-    currentWrite_.store(ctx.ticks - ticksAtStart, std::memory_order_relaxed);
+    done(node, out.ticks - ticksAtStart);
 }
+
+// Why `tabName` cannot head an Ex text that reads back, or none.
+const char* UnwritableTableName(std::string_view tabName) {
+    if (tabName.find_first_of("\"'{}") != std::string_view::npos || tabName.find("--") != std::string_view::npos)
+        return "a table name with a quote, a brace or \"--\" would not read back";
+    return nullptr;
+}
+
+void WriteText(Output& out, LuaTableText& root, bool ex, const std::string& tabName, auto& done) {
+    out.Append(LuaTableText::kByteOrderMark);
+    if (ex) {
+        out.Append(tabName);
+        out.Append(" = {\n");
+        WriteNode(out, root, 1, 4, done);
+        out.Append("}\n");
+    } else {
+        WriteNode(out, root, 0, 0, done);
+    }
+    out.Flush();
+}
+
+// The file a write goes to: a temporary file beside the target, renamed over it
+// when everything was written. A target that is not a regular file (a pipe, a
+// device) is written in place: there is nothing to replace atomically, and
+// replacing it would cut it off from its reader.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { Abandon(); }
+
+    base::Status Open(const std::string& path) {
+        path_ = path;
+        mode_t mode = 0666;
+        bool keepMode = false;
+        struct stat st{};
+        if (::stat(path.c_str(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) return base::Fail("cannot write " + path + ": it is a folder");
+            if (!S_ISREG(st.st_mode)) {
+                fd_ = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                if (fd_ < 0) return base::Fail("cannot open " + path + ": " + ErrnoText(errno));
+                return base::Ok();
+            }
+            mode = st.st_mode & 07777;
+            keepMode = true;
+        }
+        temp_ = base::TempSibling(path).string();
+        fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd_ < 0) {
+            const int err = errno;
+            temp_.clear();
+            return base::Fail("cannot open " + path + ": " + ErrnoText(err));
+        }
+        // The new file keeps the old one's permissions (open applies the umask).
+        if (keepMode) (void)::fchmod(fd_, mode);
+        return base::Ok();
+    }
+
+    int fd() const { return fd_; }
+
+    // Closes the file and puts it in place.
+    base::Status Commit() {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            const int err = errno;
+            Abandon();
+            return base::Fail(ErrnoText(err));
+        }
+        if (!temp_.empty() && ::rename(temp_.c_str(), path_.c_str()) != 0) {
+            const int err = errno;
+            Abandon();
+            return base::Fail("cannot put the new file in place: " + ErrnoText(err));
+        }
+        temp_.clear();
+        return base::Ok();
+    }
+
+    // Closes the file and removes the temporary one; the target stays as it was.
+    void Abandon() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        if (!temp_.empty()) ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+
+private:
+    std::string path_;
+    std::string temp_;
+    int fd_ = -1;
+};
+
+}  // namespace
 
 base::Status LuaTableText::WriteTree(const std::string& path, bool ex, const std::string& tabName,
                                      detail::AsyncProgress* progress) {
     if (path.empty()) return base::Fail("empty output path");
-    std::FILE* file = std::fopen(path.c_str(), "w+b");
-    if (!file) return base::Fail("cannot open " + path + ": " + ErrnoText(errno));
-    WriteContext ctx;
-    ctx.file = file;
-    ctx.progress = progress;
-    if (progress) ctx.nextReport = WriteContext::kReportStep;
-    ctx.Append(kByteOrderMark);
     if (ex) {
-        ctx.Append(tabName);
-        ctx.Append(" = {\n");
-        WriteBody(ctx, 1, 4);
-        ctx.Append("}\n");
-    } else {
-        WriteBody(ctx, 0, 0);
+        if (const char* why = UnwritableTableName(tabName)) return base::Fail("cannot write " + path + ": " + why);
     }
-    ctx.Flush();
-    if (ctx.error.empty() && std::fflush(file) != 0) ctx.error = ErrnoText(errno);
-    if (std::fclose(file) != 0 && ctx.error.empty()) ctx.error = ErrnoText(errno);
-    if (progress) progress->Report(static_cast<double>(ctx.ticks));
-    if (!ctx.error.empty()) return base::Fail("writing " + path + " failed: " + ctx.error);
+    OutputFile file;
+    if (auto opened = file.Open(path); !opened) return opened;
+    Output out;
+    out.fd = file.fd();
+    out.progress = progress;
+    if (progress) out.nextReport = Output::kReportStep;
+    auto done = [](LuaTableText& node, int64_t lines) { node.currentWrite_.store(lines, std::memory_order_relaxed); };
+    WriteText(out, *this, ex, tabName, done);
+    if (progress) progress->Report(static_cast<double>(out.ticks));
+    if (!out.error.empty()) return base::Fail("writing " + path + " failed: " + out.error);
+    if (auto committed = file.Commit(); !committed) return base::Fail("writing " + path + " failed: " + committed.error());
     return base::Ok();
+}
+
+base::Result<std::string> detail::FormatLuaTableText(LuaTableText& root, const std::string& tabName) {
+    if (const char* why = UnwritableTableName(tabName)) return base::Fail(why);
+    std::string text;
+    Output out;
+    out.text = &text;
+    auto done = [](LuaTableText&, int64_t) {};
+    WriteText(out, root, true, tabName, done);
+    if (!out.error.empty()) return base::Fail(out.error);
+    return text;
 }
 
 base::Status LuaTableText::WriteToFile(const std::string& path) {

@@ -1,7 +1,7 @@
 #pragma once
-// Game::GameDefine: the build-wide constants, and GameDefine::VersionInfo, the
-// answers to every question about the build's version record ("aa/version.txt")
-// and the content server's record of the same format.
+// Game::GameDefine: the build-wide constants (lookup endpoints, the access
+// code, content paths, the language table). Its nested GameDefine::VersionInfo,
+// the build's version record, is in define/VersionInfo.h (included below).
 //
 // Values that a real build compiles in (the server-link lookup URL and its access
 // code) are build settings with the shipped values as defaults:
@@ -12,21 +12,13 @@
 // The UI canvas (GameDefine.UICanvas for scripts) is built by the UI layer:
 // Game::GameCanvas in ui/GameCanvas.h.
 //
-// The mutable class-wide values (ASSETS_CDN_URL, the cached records)
+// The mutable class-wide values (ASSETS_CDN_URL, the endpoint lists)
 // belong to the running engine: a new engine starts with fresh values, so tests
 // that create many engines never see an earlier one's state.
-#include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-
-namespace Common::Utils {
-class LuaTableText;
-}
 
 namespace Game {
 
@@ -75,47 +67,7 @@ class GameDefine {
     class VersionInfo;
 };
 
-class GameDefine::VersionInfo {
-  public:
-    using Record = std::shared_ptr<Common::Utils::LuaTableText>;
-
-    // The local record's text once read, and the server record's text (set by the launcher).
-    static const std::optional<std::string>& SrcStr();
-    static std::optional<std::string>& TarStr();
-
-    // The parsed local record: read from the streaming-assets folder ("aa/version.txt"),
-    // else from "version.txt" in the content runtime folder; searched again on every
-    // access while no record was found. Null when there is none.
-    static Record Data();
-    // The parsed server record, once TarStr is set; kept for the rest of the run.
-    static Record ServerData();
-
-    static std::string AppVer();
-    static std::string NewVer();
-    static int ForceUpdate();
-    static std::string ResVer();
-    static bool ClearCache();
-    static bool CustomDownloader();
-    static std::optional<std::string> CurPlatform();
-    static std::optional<std::string> Date();
-    static std::string Channel();
-    static bool EnableUpdate();
-    static std::string IOSAppID();
-    static bool ShowFps();
-    static std::string FrameRate();
-    static Record PlatformList();
-    static Record CurGateServer();
-    static std::string Locale();
-    static std::string Device();
-    static std::string Platform();
-    static bool IsDebug();
-    static std::optional<std::string> WhitePackage();
-
-    // Digit runs weighted 10^4, 10^2, then 1 each: "1.2.3" -> 10203, "1.10.0" -> 11000.
-    static int VerInt(std::string_view ver);
-    static int AppVerInt() { return VerInt(AppVer()); }
-    static int NewVerInt() { return VerInt(NewVer()); }
-    static bool IsGoogPlayVersion();
-};
-
 }  // namespace Game
+
+// GameDefine::VersionInfo, for the callers that reach it through this header.
+#include "define/VersionInfo.h"

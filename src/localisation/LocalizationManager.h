@@ -161,7 +161,11 @@ class LocalizationManager : public Common::Template::Singleton<LocalizationManag
     // Parses a table text into `out`; false (logged) when it is not a valid record.
     static bool ParseTable(std::string_view text, std::string_view name, TextTable& out);
     void LocalizeAll();
+    // The script mirrors of the process (made on first use).
+    static std::vector<Framework::Lua::LuaTable>& ScriptMirrors();
     static void ClearScriptMirrors();
+    // Callbacks never throw through the manager: a failing one is logged and the rest still run.
+    static void InvokeCallback(const Callback& cb);
 
     TextTable dic_;
     std::vector<Entry> list_;

@@ -122,6 +122,11 @@ class LuaManager : public Common::Template::UGlobalSingleton<LuaManager> {
     void OnDestroy() override;
 
   private:
+    // Logs once per engine that a service slot is empty.
+    static void ReportMissing(std::string_view slot, std::string_view consequence);
+    // Releases everything loaded under `owner` (through the Unload service).
+    static void UnloadOwner(const Framework::Lua::LuaValue& owner);
+
     void Reset();
     base::Status ReloadMainStatus();
     engine::Routine WaitForLuaMap();

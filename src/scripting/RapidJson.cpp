@@ -67,6 +67,47 @@ bool IsValidUtf8(const char* text, size_t len) {
 
 // ---- decode ------------------------------------------------------------------
 
+// The parser refuses a high surrogate escape (\uD800..\uDBFF) that no low one
+// follows, but takes a low one (\uDC00..\uDFFF) on its own as a character and
+// gives bytes that are not UTF-8. A low surrogate is valid only as the escape
+// right after a high one. Escapes occur only inside strings and are read left
+// to right, so walking the backslashes finds them all. Returns the offset of
+// the first lone low surrogate, or -1.
+long LoneLowSurrogateAt(const char* text, size_t len) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    size_t i = 0;
+    size_t highEnd = SIZE_MAX;  // where the escape after a high surrogate must start
+    while (i < len) {
+        const void* hit = std::memchr(text + i, '\\', len - i);
+        if (!hit) break;
+        const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text);
+        if (at + 1 >= len) break;
+        if (text[at + 1] != 'u' || at + 6 > len) {
+            i = at + 2;
+            continue;
+        }
+        unsigned code = 0;
+        bool ok = true;
+        for (size_t k = 2; k < 6; ++k) {
+            const int digit = hex(text[at + k]);
+            if (digit < 0) ok = false;
+            code = code * 16 + static_cast<unsigned>(digit < 0 ? 0 : digit);
+        }
+        if (ok && code >= 0xD800 && code <= 0xDBFF) {
+            highEnd = at + 6;
+        } else if (ok && code >= 0xDC00 && code <= 0xDFFF && at != highEnd) {
+            return static_cast<long>(at);
+        }
+        i = at + 6;
+    }
+    return -1;
+}
+
 // Builds the DOM with numbers converted from their text here, not by the reader.
 // RapidJSON 1.1's full-precision path normalises a zero significand with clz(0):
 // "0e308" came out as a large number of the other sign. Integers keep the reader's
@@ -195,6 +236,13 @@ int DecodeImpl(lua_State* L) noexcept {
             lua_pushnil(L);
             lua_pushfstring(L, "rapidjson.decode: invalid character (NUL) at offset %d",
                             static_cast<int>(static_cast<const char*>(nul) - text));
+            return 2;
+        }
+        if (long at = LoneLowSurrogateAt(text, len); at >= 0) {
+            lua_pushnil(L);
+            lua_pushfstring(L, "rapidjson.decode: %s at offset %d",
+                            rapidjson::GetParseError_En(rapidjson::kParseErrorStringUnicodeSurrogateInvalid),
+                            static_cast<int>(at));
             return 2;
         }
         int base = lua_gettop(L);

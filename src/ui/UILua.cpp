@@ -7,6 +7,7 @@
 #include "ui/GridLayoutGroupEx.h"
 #include "ui/SwitchViewsLua.h"
 #include "ui/TipsHelper.h"
+#include "ui/scroll/ScrollListLua.h"
 
 namespace Game {
 
@@ -16,6 +17,7 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<FpsUI>();
     engine::ComponentTypes::Register<TipsHelper>();
     RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
+    RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
 }
 
 void RegisterUILua(Framework::Lua::LuaEnv& env) {
@@ -47,6 +49,7 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Method("OnPointerEnter", &TipsHelper::OnPointerEnter)
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
     RegisterSwitchViewsLua(env);  // FrameGroup, TabView, PageView
+    RegisterScrollListLua(env);   // ScrollRectEx, ScrollRectDotsEx
 }
 
 }  // namespace Game

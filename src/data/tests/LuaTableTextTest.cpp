@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <thread>
@@ -43,14 +44,19 @@ TEST(LuaTableTextStrip, RemovesCommentsAndEveryBlank) {
     } cases[] = {
         {"a = 1,\t\r\n", "a=1,"},
         {"x--c\ny", "xy"},
-        {"x--c", "x--c"},                         // a line comment needs its line break
+        {"x--c", "x"},                            // also at the end of the text
         {"x--[[a\nb]]y", "xy"},
-        {"x--[[a]]y--[[b]]z", "xz"},              // greedy: to the last "]]" of the text
-        {"x--a\n[[b]]y", "x[[b]]y"},              // the "[[" must be on the comment's line
-        {"x--[[]]y\nz", "xz"},                    // "[[]]" has nothing inside: a line comment
-        {"x--a[[b\n]]--c\nq]]y", "xy"},
-        {"\"a b\" = \"c\td\"", "\"ab\"=\"cd\""},  // also inside quotes
+        {"x--[[a]]y--[[b]]z", "xyz"},             // each block comment ends at its own "]]"
+        {"x--a\n[[b]]y", "x[[b]]y"},             // the "[[" must be on the comment's line
+        {"x--[[]]y\nz", "xz"},                   // "[[]]" has nothing inside: a line comment
+        {"x--a[[b\n]]--c\nq]]y", "xq]]y"},
+        {"\"a b\" = \"c\td\"", "\"ab\"=\"cd\""},  // blanks go also inside quotes
+        {"a = \"x -- y\", -- note\n", "a=\"x--y\","},  // "--" inside quotes is text
+        {"a = 'x --[[ y', b = \"]]\", --[[ c ]] d", "a='x--[[y',b=\"]]\",d"},
+        {"a = \"say \"hi\"\" -- c\n", "a=\"say\"hi\"\""},  // outside the inner quotes again
+        {"a = it's -- c\nb", "a=it'sb"},         // a quote in unquoted text opens nothing
         {"a\xC2\xA0" "b\xE3\x80\x80" "c\xE2\x80\x83" "d", "abcd"},  // Unicode spaces
+        {"a\xE2 \x80\x83" "b", "ab"},          // nor one formed by removing a blank
         {"\xEF\xBB\xBF" "a=1,", "a=1,"},
         {"a-b-", "a-b-"},
         {"", ""},
@@ -64,7 +70,7 @@ TEST(LuaTableTextParse, TextToTree) {
         bool ex;
         std::string tree;
     } cases[] = {
-        {"a=1,b=2", false, "a=1;"},  // the last entry needs its ","
+        {"a=1,b=2", false, "a=1;b=2;"},  // the last entry needs no ","
         {"a=1,b=2,", false, "a=1;b=2;"},
         {"name = \"x y\",", false, "name=xy;"},
         {"a = \"x,y\",", false, "a=x,y;"},
@@ -76,14 +82,11 @@ TEST(LuaTableTextParse, TextToTree) {
         {"['k']=v,", false, "'k'=v;"},  // single quotes stay in keys
         {"a=\"{x}\",", false, "a={x};"},  // a brace inside a quoted value
         {"a=1,--note\nb=2, -- more\n", false, "a=1;b=2;"},
-        {"a=1,--[[c]] b=2,\nc=3,--x]]\nd=4,", false, "a=1;d=4;"},
+        {"a=1,--[[c]] b=2,\nc=3,--x]]\nd=4,", false, "a=1;b=2;c=3;d=4;"},
         {"t={a=1,},t={b=2,},c=3,", false, "c=3;t{a=1;}"},  // the repeated key's "," goes with it
-        {"a={b=1,c=2,", false, "a{b=1;}"},  // unclosed: the nested text loses the body's last character
-        {"a={b={c=1,},", false, "a{b{c=1;}}"},
-        {"x={", false, "x{}"},
+        {"t={a=1}u={b=2}", false, "t{a=1;}u{b=2;}"},      // tables need no ","
         {"a=1,}", true, "a=1;"},  // no "{": the text is used from its start
         {"cfg = { ver = 12, list = { \"a\", }, }", true, "ver=12;list{=a;}"},
-        {"}{a=1,", true, ""},
         {"", false, ""},
         {"{}", true, ""},
     };
@@ -102,6 +105,88 @@ TEST(LuaTableTextParse, ExWithoutClosingBraceIsAnError) {
     EXPECT_FALSE(async->Succeeded());
     EXPECT_EQ(async->Obj(), nullptr);
     EXPECT_FALSE(async->Error().empty());
+}
+
+TEST(LuaTableTextParse, QuotedValuesKeepWhatWouldOtherwiseEndThem) {
+    struct Case {
+        std::string text, tree;
+    } cases[] = {
+        {"a=\"x=y\",b=2,", "a=x=y;b=2;"},
+        {"a = \"{\", b = \"}\", c = 'x,y=z{}',", "a={;b=};c=x,y=z{};"},
+        {"t = { a = \"}\", b = 1, }, u = 2,", "u=2;t{a=};b=1;}"},
+        {"url = \"http://h/a--b\", -- a real comment, b = 3,\nc = 4,", "url=http://h/a--b;c=4;"},
+        {"['k=1'] = v, [\"a,b\"] = w,", "'k=1'=v;a,b=w;"},
+        {"a = \"x y = z\",", "a=xy=z;"},  // blanks inside quotes still go
+        {"a = \"it's\", b = 'say \"hi\"',", "a=it's;b=say\"hi\";"},
+        {"a = \"say \"hi\" twice\",", "a=say\"hi\"twice;"},
+        {"j = \"{\"k\":1,\"l\":[1,2]}\",", "j={\"k\":1,\"l\":[1,2]};"},
+        {"-- note\na = 1, --[[ first ]] b = 2, --[[ second ]] c = 3,", "a=1;b=2;c=3;"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DumpParsed(LuaTableText::ParseFromString(c.text)), c.tree) << c.text;
+}
+
+// Text the reader cannot take in without losing or misplacing entries is a
+// failure with a message, in every parse form.
+TEST(LuaTableTextParse, UnreadableTextIsAFailureWithAMessage) {
+    struct Case {
+        std::string text;
+        bool ex;
+        std::string message;
+    } cases[] = {
+        {"a = \"x, b = 2,", false, "closing quote"},
+        {"a = { b = 1, ", false, "without its \"}\""},
+        {"a = { b = { c = 1, }, ", false, "without its \"}\""},
+        {"a = 1, }, b = 2,", false, "without its \"{\""},
+        {"cfg = { a = 1, }, other = { b = 2, }", true, "without its \"{\""},
+        {"}{a=1,", true, "no closing"},
+        {"a = b = c,", false, "two \"=\""},
+        {"a = x { b = 1, },", false, "text before \"{\""},
+        {"a = \"x\" y, b = 2,", false, "after the closing quote"},
+        {"[\"k\"] x = 1,", false, "after the closing quote"},
+        {"name = Bob's, b = 2,", false, "inside unquoted text"},
+        {"a = [\"x\"],", false, "inside \"[\""},
+        {"a = \"x\"- -\"y\",", false, "\"--\" outside"},
+        {"t = {}, t = { a = b = c, },", false, "two \"=\""},  // also in a table left out as a repeated key
+    };
+    for (const auto& c : cases) {
+        auto parsed = c.ex ? LuaTableText::ParseFromStringEx(c.text) : LuaTableText::ParseFromString(c.text);
+        ASSERT_FALSE(parsed.ok()) << c.text << " -> " << DumpParsed(parsed);
+        EXPECT_NE(parsed.error().find(c.message), std::string::npos) << c.text << " -> " << parsed.error();
+        auto async = c.ex ? LuaTableText::ParseFromStringExAsync(c.text) : LuaTableText::ParseFromStringAsync(c.text);
+        async->Wait();
+        EXPECT_FALSE(async->Succeeded()) << c.text;
+        EXPECT_EQ(async->Obj(), nullptr) << c.text;
+        EXPECT_EQ(async->Error(), parsed.error()) << c.text;
+    }
+}
+
+// The fixtures hold stored files of every kind the reader met before; they
+// must read exactly as they always did.
+TEST(LuaTableTextParse, StoredFilesReadAsBefore) {
+    struct Case {
+        const char* file;
+        bool ex;
+        std::string tree;
+    } cases[] = {
+        {"version_record.txt", true,
+         "app_ver=1.0.3;res_ver=17;force_update=0;enable_update=true;is_debug=false;date=2024-05-01;"
+         "cdn_url=https://cdn.example.test/game/;1=first;2=second;platform_list{dev{locale=cn_dev;isDebug=true;"
+         "gate=10.0.0.1:8000;}pub{locale=en;isDebug=false;}1{note=keyless;}2{note=keylesstoo;}}channels{=google;}"
+         "empty{}"},
+        {"written_ex.txt", true, "ver=12;name=desk;on=true;7=seven;list{1=a;2=b;deep{x=-3;}}"},
+        {"written_top.txt", false, "a=7;b=1.5;c=True;-3=x;Unknow_5{k=v;7{z=0;}}named{q=r;}"},
+        {"inner_quotes.txt", true,
+         "json={\"id\":12,\"tags\":[\"a\",\"b\"],\"ok\":true};said=hesaid\"yes\"twice;mixed=single\"double\"inside;"
+         "path=C:\\games\\storey\\;'quotedkey'=1;"},
+        {"lists.txt", true,
+         "=first;name=kept;neg=-12;big=9223372036854775807;lead=007;frac=1.25;1{a=1;}2{b=2;}10{c=3;}"
+         "nested{1{1{deep=yes;}}}flags{=True;}"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = std::string(STOREY_TEST_DATA_DIR) + "/tests/fixtures/lua_table_text/" + c.file;
+        auto parsed = c.ex ? LuaTableText::ParseFromFileEx(path) : LuaTableText::ParseFromFile(path);
+        EXPECT_EQ(DumpParsed(parsed), c.tree) << c.file;
+    }
 }
 
 TEST(LuaTableTextParse, DeepNestingIsRefusedNotOverflowed) {
@@ -278,6 +363,93 @@ TEST(LuaTableTextWrite, UnopenableOutputFails) {
     async->Wait();
     EXPECT_TRUE(async->IsDone());
     EXPECT_FALSE(async->Succeeded());
+}
+
+// A write that fails leaves the file it would have replaced as it was, and no
+// temporary file beside it.
+TEST(LuaTableTextWrite, FailedWriteLeavesTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.File("keep.txt");
+    auto good = LuaTableText::ParseFromString("a=1,").value();
+    ASSERT_TRUE(good->WriteToFile(path).ok());
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const std::string before = ReadAll(path);
+
+    auto deep = LuaTableText::Create();
+    auto node = deep;
+    for (int i = 0; i < LuaTableText::kMaxDepth + 5; ++i) {
+        auto child = LuaTableText::Create();
+        node->SetTable("n", child);
+        node = child;
+    }
+    auto quotes = LuaTableText::Create();
+    quotes->SetField("v", std::string("it's \"odd"));  // both quote characters, unbalanced
+
+    struct Case {
+        const char* name;
+        std::function<base::Status()> write;
+    } cases[] = {
+        {"too deep", [&] { return deep->WriteToFile(path); }},
+        {"too deep, Ex", [&] { return deep->WriteToFileEx(path, "t"); }},
+        {"unwritable value", [&] { return quotes->WriteToFileEx(path, "t"); }},
+        {"unwritable table name", [&] { return good->WriteToFileEx(path, "a{b"); }},
+        {"too deep, async", [&] {
+             auto result = deep->WriteToFileAsync(path);
+             result->Wait();
+             return result->Succeeded() ? base::Ok() : base::Fail(result->Error());
+         }},
+    };
+    for (const auto& c : cases) {
+        const base::Status status = c.write();
+        EXPECT_FALSE(status.ok()) << c.name;
+        EXPECT_EQ(ReadAll(path), before) << c.name;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"keep.txt"});
+
+    // A successful write replaces the file and keeps its permissions.
+    auto other = LuaTableText::ParseFromString("b=2,").value();
+    ASSERT_TRUE(other->WriteToFile(path).ok());
+    EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBF[\"b\"] = 2,\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Keys and values with quotes, braces, "=", "," and "--" are written so that
+// they read back unchanged.
+TEST(LuaTableTextWrite, EveryParsedTextReadsBack) {
+    auto root = LuaTableText::Create();
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"eq", "x=y"},        {"braces", "{a}}"},     {"comma", "a,b"},          {"dashes", "a--b--[[c]]"},
+        {"dq", "say\"hi\""},  {"odd", "1\"2"},         {"sq", "it's"},            {"a=b", "key=with="},
+        {"k\"x\"y", "v"},     {"'single'", "s"},       {"", "emptykey"},          {"empty", ""},
+    };
+    for (const auto& [key, value] : fields) root->SetField(key, value);
+    auto child = LuaTableText::Create();
+    child->SetField("1", "one");
+    root->SetTable("t=1,{", child);
+    root->SetTable("plain", LuaTableText::Create());
+
+    TempDir dir;
+    for (bool ex : {true, false}) {
+        const std::string path = dir.File(ex ? "ex.txt" : "top.txt");
+        ASSERT_TRUE((ex ? root->WriteToFileEx(path, "cfg") : root->WriteToFile(path)).ok()) << ex;
+        auto back = ex ? LuaTableText::ParseFromFileEx(path) : LuaTableText::ParseFromFile(path);
+        ASSERT_TRUE(back.ok()) << back.error() << "\n" << ReadAll(path);
+        for (const auto& [key, value] : fields) {
+            EXPECT_EQ(back.value()->GetField(key), value) << key << "\n" << ReadAll(path);
+        }
+        ASSERT_TRUE(back.value()->GetTable("t=1,{")) << ReadAll(path);
+        EXPECT_EQ(back.value()->GetTable("t=1,{")->GetField("1"), "one");
+        EXPECT_TRUE(back.value()->GetTable("plain"));
+    }
+    // Plain keys and values keep the usual forms.
+    const std::string path = dir.File("ex.txt");
+    const std::string text = ReadAll(path);
+    EXPECT_NE(text.find("    [\"eq\"] = \"x=y\",\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    [\"odd\"] = '1\"2',\n"), std::string::npos) << text;
 }
 
 std::string BigRecord(int entries) {
@@ -464,19 +636,28 @@ TEST(LuaTableTextFields, ChangesRefusedWhileAWorkerOwnsTheTree) {
 
 namespace {
 
-TEST(OrderedMap, KeepsOrderAndFindsPastTheLinearLimit) {
+// The same map with its entries on the heap and with the first ones held
+// inline; string values, so that moving them wrongly shows under the sanitizers.
+template <typename Map>
+class OrderedMapTest : public ::testing::Test {};
+using OrderedMaps = ::testing::Types<Common::Utils::OrderedMap<std::string, std::string>,
+                                     Common::Utils::OrderedMap<std::string, std::string, 2>>;
+TYPED_TEST_SUITE(OrderedMapTest, OrderedMaps);
+
+TYPED_TEST(OrderedMapTest, KeepsOrderAndFindsPastTheLinearLimit) {
     // Built by appending: GCC 12 warns falsely (-Wrestrict) on "k" + std::to_string(i).
     auto Key = [](int i) {
         std::string key = "k";
         key += std::to_string(i);
         return key;
     };
-    Common::Utils::OrderedMap<std::string, int> map;
-    for (int i = 0; i < 40; ++i) EXPECT_TRUE(map.TryAdd(Key(i), i));
-    EXPECT_FALSE(map.TryAdd("k7", 99));
+    auto Value = [](int i) { return std::string(24, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+    TypeParam map;
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(map.TryAdd(Key(i), Value(i)));
+    EXPECT_FALSE(map.TryAdd("k7", "again"));
     for (int i = 0; i < 40; i += 3) EXPECT_TRUE(map.Remove(Key(i)));
-    map.Set("k1", -1);
-    map.Set("new", 100);
+    map.Set("k1", "changed");
+    map.Set("new", "added");
     std::vector<std::string> expected;
     for (int i = 0; i < 40; ++i) {
         if (i % 3 != 0) expected.push_back(Key(i));
@@ -484,19 +665,44 @@ TEST(OrderedMap, KeepsOrderAndFindsPastTheLinearLimit) {
     expected.push_back("new");
     EXPECT_EQ(map.Keys(), expected);
     for (int i = 0; i < 40; ++i) {
-        const int* found = map.Find(Key(i));
+        const std::string* found = map.Find(Key(i));
         if (i % 3 == 0) {
             EXPECT_EQ(found, nullptr) << i;
         } else {
             ASSERT_NE(found, nullptr) << i;
-            EXPECT_EQ(*found, i == 1 ? -1 : i);
+            EXPECT_EQ(*found, i == 1 ? "changed" : Value(i));
         }
     }
-    EXPECT_EQ(*map.Find(std::string_view("new")), 100);
+    EXPECT_EQ(*map.Find(std::string_view("new")), "added");
     while (map.size() > 3) map.Remove(map.Keys().front());
     EXPECT_EQ(map.Keys(), (std::vector<std::string>{"k37", "k38", "new"}));
     EXPECT_TRUE(map.Contains("k38"));
     EXPECT_FALSE(map.Contains("k39"));
+}
+
+TYPED_TEST(OrderedMapTest, CopiesAndMovesSmallAndLargeMaps) {
+    for (int count : {1, 2, 3, 20}) {
+        TypeParam map;
+        map.Reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) map.EmplaceNew(std::string_view("key") , std::string(30, 'x'));
+        for (int i = 1; i < count; ++i) map.Remove("key");  // keys are all alike: keep one entry
+        for (int i = 0; i < count; ++i) map.TryAdd("k" + std::string(1, static_cast<char>('a' + i)), std::to_string(i));
+        const std::vector<std::string> keys = map.Keys();
+
+        TypeParam copy = map;
+        EXPECT_EQ(copy.Keys(), keys) << count;
+        TypeParam moved = std::move(copy);
+        EXPECT_EQ(moved.Keys(), keys) << count;
+        EXPECT_TRUE(copy.empty()) << count;  // NOLINT: the moved-from map is left empty and usable
+        copy.Set("again", "1");
+        EXPECT_EQ(copy.size(), 1u);
+        moved = map;
+        moved = std::move(copy);
+        EXPECT_EQ(moved.Keys(), std::vector<std::string>{"again"}) << count;
+        ASSERT_NE(map.Find("ka"), nullptr);
+        EXPECT_EQ(*map.Find("ka"), "0");
+        EXPECT_EQ(*map.Find("key"), std::string(30, 'x'));
+    }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST_F(RapidJson, RoundTripsKeepTypesAndShapes) {
         {R"(9223372036854775807)"},
         {R"(-9223372036854775808)"},
         {R"("caf\u00e9 \ud83d\ude00 \"q\" \\ \n")"},
+        {R"("\\udc00 is text, \ud800\udc00 a pair")"},
         {R"(true)"},
     };
     for (const Case& c : cases) {
@@ -133,6 +134,10 @@ TEST_F(RapidJson, MalformedInputGivesNilAndAMessage) {
         {"[1] extra", "rapidjson.decode:"},
         {"", "rapidjson.decode:"},
         {"\"\\ud800\"", "surrogate"},
+        {"\"\\uDFAA\"", "surrogate"},  // a low surrogate on its own
+        {"[\"ok\", \"a\\udc00\"]", "surrogate"},
+        {"\"\\ud83d\\ude00\\ude00\"", "surrogate"},  // a pair, then a second low one
+        {"\"\\ud83d x \\ude00\"", "surrogate"},  // not right after the high one
         {"\"\xff\xfe\"", "encoding"},
         {"NaN", "rapidjson.decode:"},
     };
