@@ -246,7 +246,14 @@ int DecodeImpl(lua_State* L) noexcept {
             return 2;
         }
         int base = lua_gettop(L);
-        std::string buffer(text, len);
+        // The in-place reader has no end but a NUL, and its UTF-8 check takes every
+        // continuation byte a lead byte announces before it judges them: a text ending
+        // in a lead byte would be read past its end. Three more NULs keep those reads
+        // inside the buffer (raw NULs were refused above, so the first one ends the text).
+        std::string buffer;
+        buffer.reserve(len + 4);
+        buffer.assign(text, len);
+        buffer.append(3, '\0');
         rapidjson::Document doc;
         constexpr unsigned kFlags =
             rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;

@@ -139,6 +139,9 @@ TEST_F(RapidJson, MalformedInputGivesNilAndAMessage) {
         {"\"\\ud83d\\ude00\\ude00\"", "surrogate"},  // a pair, then a second low one
         {"\"\\ud83d x \\ude00\"", "surrogate"},  // not right after the high one
         {"\"\xff\xfe\"", "encoding"},
+        // A text that ends inside a character: refused, without reading past the text.
+        {"[\"abc\xef", "encoding"},
+        {"\"\xf0\x9f", "encoding"},
         {"NaN", "rapidjson.decode:"},
     };
     for (const Case& c : cases) {
