@@ -1,7 +1,9 @@
 // Per-frame cost of the UI phase and of hit testing on a canvas of 1,000 images laid
 // out by a grid group, each against a plain loop doing the bare work on the same
 // rectangles: placing every cell directly (the layout pass's output), and testing
-// every rectangle against the point (what a raycast must at least do).
+// every rectangle against the point (what a raycast must at least do). Frames where
+// nothing changed, where one cell changed its size (the grid lays out again), and
+// where the whole canvas is marked (every layout rebuilt, as every frame once did).
 // Report: ns per element = time per iteration / 1,000.
 #include <benchmark/benchmark.h>
 
@@ -69,6 +71,31 @@ void BM_UIFrameWithGridLayout(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kElements);
 }
 BENCHMARK(BM_UIFrameWithGridLayout);
+
+// One cell of the 1,000 gets a new size every frame: its layout root, the grid, is laid
+// out again (the grid gives the cell its size back).
+void BM_UIFrameOneCellChanged(benchmark::State& state) {
+    UIFixture f;
+    engine::RectTransform* cell = f.cells[kElements / 2];
+    for (auto _ : state) {
+        cell->SetSizeDelta({41, 41});
+        f.engine->Step(1.0f / 60.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_UIFrameOneCellChanged);
+
+// The canvas is marked every frame: the whole layout is rebuilt, as every frame once did.
+void BM_UIFrameFullRelayout(benchmark::State& state) {
+    UIFixture f;
+    engine::RectTransform* canvas = f.grid->transform()->parent()->gameObject()->rectTransform();
+    for (auto _ : state) {
+        engine::LayoutRebuilder::MarkLayoutForRebuild(canvas);
+        f.engine->Step(1.0f / 60.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+BENCHMARK(BM_UIFrameFullRelayout);
 
 void BM_PlaceCellsDirectly(benchmark::State& state) {
     UIFixture f;

@@ -3,6 +3,7 @@
 #include "boot/Labels.h"
 #include "define/GameDefine.h"
 #include "ui/GameCanvas.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/ui/Selectable.h"
@@ -20,6 +21,13 @@ using Common::Utils::SceneHelper;
 template <typename T>
 engine::Handle<T> Bind(engine::GameObject* root, std::string_view path) {
     return engine::Handle<T>(SceneHelper::GetTheChildComponent<T>(root, path));
+}
+
+// The object the last Show put up. OpenObject is asked every frame (the terminal mirrors
+// the prompt): it answers from this handle instead of searching the canvas by name.
+engine::Handle<engine::GameObject>& ShownPrompt() {
+    static engine::EngineLocal<engine::Handle<engine::GameObject>> shown;
+    return shown.get();
 }
 
 }  // namespace
@@ -44,8 +52,9 @@ void HintView::Answer(const std::function<void()>& action) {
 
 engine::GameObject* HintView::OpenObject() {
     if (!GameCanvas::IsHaveUICanvas()) return nullptr;
-    engine::GameObject* go = SceneHelper::FindTheChildByGo(GameCanvas::UICanvas(), kName, true);
-    return go && go->activeInHierarchy() && !go->IsDestroyPending() ? go : nullptr;
+    engine::GameObject* go = ShownPrompt().get();
+    if (!go || !go->activeInHierarchy() || go->IsDestroyPending()) return nullptr;
+    return go->transform()->IsChildOf(GameCanvas::UICanvas()->transform()) ? go : nullptr;
 }
 
 void HintView::Show(const std::string& content, std::function<void()> action,
@@ -79,6 +88,7 @@ void HintView::Show(const std::string& content, std::function<void()> action,
                              std::string(kCancelPath) + ")");
     }
     view->BaseView::Show();
+    ShownPrompt() = engine::Handle<engine::GameObject>(view->CachedUIObj());
 }
 
 }  // namespace Game

@@ -43,7 +43,8 @@ class HintView : public BaseView {
     // Opens (or reuses) the prompt with `content`; `cancelAction` empty hides the cancel button.
     static void Show(const std::string& content, std::function<void()> action,
                      std::function<void()> cancelAction = {});
-    // The object of the prompt that is open now (live and shown under the UI canvas), or null.
+    // The object of the prompt that Show opened and that is still open (live and shown
+    // under the UI canvas), or null. Cheap enough to ask every frame.
     static engine::GameObject* OpenObject();
 
   private:

@@ -12,6 +12,7 @@
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"
+#include "lua/AssetStack.h"
 #include "lua/RenderBindings.h"
 #include "scripting/LuaBridge.h"
 
@@ -64,7 +65,10 @@ void BindGraphics(LuaEnv& env) {
         .Method("SetNativeSize", &engine::Graphic::SetNativeSize)
         .Method("SetVerticesDirty", &engine::Graphic::SetVerticesDirty)
         .Method("SetAllDirty", &engine::Graphic::SetAllDirty)
-        .Method("CrossFadeAlpha", &engine::Graphic::CrossFadeAlpha);
+        .Method("CrossFadeAlpha", &engine::Graphic::CrossFadeAlpha)
+        // the graphic's own material, or the default one; nil gives the default back
+        .Property("material", [](const engine::Graphic& g) { return g.material(); },
+                  [](engine::Graphic& g, std::shared_ptr<engine::Material> m) { g.SetMaterial(std::move(m)); });
     env.Class<engine::MaskableGraphic>("Engine.MaskableGraphic")
         .Base<engine::Graphic>()
         .Field("maskable", &engine::MaskableGraphic::maskable);
@@ -79,7 +83,9 @@ void BindGraphics(LuaEnv& env) {
         .Property("fillCenter", &engine::Image::fillCenter, &engine::Image::SetFillCenter)
         .Property("preserveAspect", &engine::Image::preserveAspect, &engine::Image::SetPreserveAspect)
         .Property("preferredWidth", &engine::Image::preferredWidth)
-        .Property("preferredHeight", &engine::Image::preferredHeight);
+        .Property("preferredHeight", &engine::Image::preferredHeight)
+        .Property("sprite", [](const engine::Image& i) { return i.sprite(); },
+                  [](engine::Image& i, std::shared_ptr<engine::Sprite> sprite) { i.SetSprite(std::move(sprite)); });
     env.Class<engine::Text>("Engine.Text")
         .Base<engine::MaskableGraphic>()
         .Property(

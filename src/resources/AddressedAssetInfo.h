@@ -56,16 +56,32 @@ class AddressedAssetInfo : public std::enable_shared_from_this<AddressedAssetInf
     uint64_t Id() const { return id_; }
 
     const std::string& Path() const { return path_; }
-    void SetPath(std::string path) { path_ = std::move(path); }
+    // A record the manager has filed stays filed under the path it had then.
+    void SetPath(std::string path) {
+        if (indexed_ && !filedKey_) filedKey_ = std::make_unique<std::string>(path_);
+        path_ = std::move(path);
+    }
+    // The address the manager's index files the record under (see RecordIndex).
+    const std::string& IndexKey() const { return filedKey_ ? *filedKey_ : path_; }
     // Kept for callers; neither the record nor the manager reads it.
     const AssetOwner& Refer() const { return refer_; }
     void SetRefer(AssetOwner refer) { refer_ = std::move(refer); }
 
+    // First, beside the shared count in front of the record: releasing an owner's
+    // entries touches both and nothing else in records that stay.
+    int32_t refCount = 0;
+
+  private:
+    friend class RecordIndex;
+    bool indexed_ = false;  // filed in the manager's index, under indexHash_
+    size_t indexHash_ = 0;
+    std::unique_ptr<std::string> filedKey_;  // the path it was filed under, once the path changed
+
+  public:
     AddressedAssetLoadType LoadType = AddressedAssetLoadType::LoadAsset;
     std::vector<CallBack> CallBacks;
     content::AsyncOperationHandle handler;  // the current operation
     bool synchronization = false;           // a started load blocks and serves before returning
-    int32_t refCount = 0;
 
     // The current operation is valid and done.
     bool IsDone() const {

@@ -144,12 +144,12 @@ bool ResManager::PushAddressedAssetInfo(const std::string&, const AddressedAsset
 void ResManager::Request(const std::string& path, const AssetOwner& owner, AddressedAssetLoadType type,
                          AddressedAssetInfo::CallBack callback) {
     AddressedAssetInfoPtr record;
-    if (auto it = m_dictAddressedAssetInfo.find(path); it != m_dictAddressedAssetInfo.end()) {
-        record = it->second;
+    if (const AddressedAssetInfoPtr* found = m_dictAddressedAssetInfo.Find(path)) {
+        record = *found;
         record->CallBacks.push_back(std::move(callback));
     } else {
         record = std::make_shared<AddressedAssetInfo>(path, std::move(callback));
-        m_dictAddressedAssetInfo.emplace(path, record);
+        m_dictAddressedAssetInfo.Insert(record);
         ++pathGeneration_;
     }
     record->LoadType = type;
@@ -211,7 +211,27 @@ void ResManager::CreateReference(const content::AsyncOperationHandle& handle, co
             return;
         }
     }
-    m_dictOwnerAssets[refer].handles.push_back(handle);
+    OwnerEntry(refer).handles.push_back(handle);
+}
+
+ResManager::OwnerAssets& ResManager::OwnerEntry(const AssetOwner& refer) {
+    if (auto it = m_dictOwnerAssets.find(refer); it != m_dictOwnerAssets.end()) return it->second;
+    if (spareOwners_.empty()) return m_dictOwnerAssets[refer];
+    OwnerNode node = std::move(spareOwners_.back());
+    spareOwners_.pop_back();
+    node.key() = refer;
+    return m_dictOwnerAssets.insert(std::move(node)).position->second;
+}
+
+void ResManager::KeepSpare(OwnerNode node) {
+    constexpr size_t kSpares = 64, kSpareCapacity = 4096;
+    OwnerAssets& assets = node.mapped();
+    if (spareOwners_.size() >= kSpares || assets.records.entries.capacity() > kSpareCapacity) return;
+    node.key() = AssetOwner();  // lets go of a script table at once
+    assets.records.entries.clear();
+    assets.records.requests = 0;
+    assets.handles.clear();
+    spareOwners_.push_back(std::move(node));
 }
 
 void ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwner& refer) {
@@ -219,22 +239,23 @@ void ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const A
     if (refer.IsRecord()) {
         if (AddressedAssetInfoPtr owner = refer.LockRecord()) owner->ownsRecords_ = true;
     }
-    m_dictOwnerAssets[refer].records.push_back(assetInfo);
+    OwnerEntry(refer).records.Add(assetInfo);
     assetInfo->IncrRefCount();
 }
 
 bool ResManager::CreateReference(const AddressedAssetInfoPtr& assetInfo, const AssetOwnerProbe& refer) {
-    std::vector<AddressedAssetInfoPtr>* list = nullptr;
+    OwnerRecords* list = nullptr;
     const bool table = refer.kind == AssetOwnerProbe::Kind::Table;
-    if (table && ownerSlot_.generation == ownerGeneration_ && ownerSlot_.key->Matches(refer)) {
+    if (table && ownerSlot_.generation == ownerGeneration_ && ownerSlot_.identity == refer.identity &&
+        ownerSlot_.main == refer.main && refer.main != nullptr) {
         list = ownerSlot_.list;
     } else {
         auto it = m_dictOwnerAssets.find(refer);
         if (it == m_dictOwnerAssets.end()) return false;
         list = &it->second.records;
-        if (table) ownerSlot_ = OwnerSlot{&it->first, ownerGeneration_, list};
+        if (table) ownerSlot_ = OwnerSlot{refer.identity, refer.main, ownerGeneration_, list};
     }
-    list->push_back(assetInfo);
+    list->Add(assetInfo);
     assetInfo->IncrRefCount();
     return true;
 }
@@ -246,9 +267,8 @@ const AddressedAssetInfoPtr* ResManager::ServableRecord(std::string_view path) {
         (*slot.record)->Path() == path) {
         record = slot.record;
     } else {
-        auto it = m_dictAddressedAssetInfo.find(path);
-        if (it == m_dictAddressedAssetInfo.end()) return nullptr;
-        record = &it->second;
+        record = m_dictAddressedAssetInfo.Find(path);
+        if (!record) return nullptr;
         slot = PathSlot{path.data(), path.size(), pathGeneration_, record};
     }
     return (*record)->IsDone() && (*record)->CallBacks.empty() ? record : nullptr;
@@ -411,29 +431,42 @@ void ResManager::AUnload(const AssetOwner& refer) {
     // A record keeps what is registered under it; the owner table is asked only
     // when records were registered under the record too.
     AddressedAssetInfoPtr recordOwner = refer.IsRecord() ? refer.LockRecord() : nullptr;
-    OwnerAssets assets;
+    OwnerNode node;
     if (!recordOwner || recordOwner->ownsRecords_) {
         if (recordOwner) recordOwner->ownsRecords_ = false;
         // The owner's entry leaves the table before anything is released: a release
         // may reach back into the manager (records release their own handles).
         if (auto it = m_dictOwnerAssets.find(refer); it != m_dictOwnerAssets.end()) {
-            assets = std::move(it->second);
-            m_dictOwnerAssets.erase(it);
+            node = m_dictOwnerAssets.extract(it);
             ++ownerGeneration_;
         }
     }
-    for (const auto& record : assets.records) {
-        record->DecrRefCount();
-        if (record->RefCount() > 0) continue;
-        auto entry = m_dictAddressedAssetInfo.find(record->Path());
-        // Only this record leaves the table, never a newer one at the same address.
-        if (entry != m_dictAddressedAssetInfo.end() && entry->second == record) {
-            m_dictAddressedAssetInfo.erase(entry);
-            ++pathGeneration_;
+    std::vector<RecordEntry> none;
+    std::vector<RecordEntry>& entries = node ? node.mapped().records.entries : none;
+    // Records and their index slots are scattered: the next ones are asked for while this
+    // one is done, the records first, then the slots of those about to leave the index.
+    constexpr size_t kAhead = 8, kSlotAhead = 4;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + kAhead < entries.size()) {
+            const char* next = reinterpret_cast<const char*>(entries[i + kAhead].record.get());
+            __builtin_prefetch(next - 8, 1);   // the shared count just before the record
+            __builtin_prefetch(next + 16, 1);  // its owner count and index place
         }
+        if (i + kSlotAhead < entries.size()) {
+            const RecordEntry& soon = entries[i + kSlotAhead];
+            if (soon.record->RefCount() <= static_cast<int64_t>(soon.times)) m_dictAddressedAssetInfo.Prefetch(*soon.record);
+        }
+        AddressedAssetInfoPtr record = std::move(entries[i].record);
+        for (uint32_t n = entries[i].times; n > 0; --n) record->DecrRefCount();
+        if (record->RefCount() > 0) continue;
+        // Only this record leaves the index, never a newer one at the same address.
+        if (m_dictAddressedAssetInfo.Erase(*record)) ++pathGeneration_;
     }
     if (recordOwner) ReleaseRecordHandles(*recordOwner);
-    ReleaseValid(assets.handles);
+    if (!node) return;
+    std::vector<content::AsyncOperationHandle> handles = std::move(node.mapped().handles);
+    KeepSpare(std::move(node));
+    ReleaseValid(handles);
 }
 
 void ResManager::AUnloadAll() {
@@ -502,13 +535,13 @@ void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source)
 }
 
 AddressedAssetInfoPtr ResManager::GetAddressedAssetInfo(const std::string& path) const {
-    auto it = m_dictAddressedAssetInfo.find(path);
-    return it == m_dictAddressedAssetInfo.end() ? nullptr : it->second;
+    const AddressedAssetInfoPtr* found = m_dictAddressedAssetInfo.Find(path);
+    return found ? *found : nullptr;
 }
 
 size_t ResManager::ReferAssetInfoCount(const AssetOwner& refer) const {
     auto it = m_dictOwnerAssets.find(refer);
-    return it == m_dictOwnerAssets.end() ? 0 : it->second.records.size();
+    return it == m_dictOwnerAssets.end() ? 0 : it->second.records.requests;
 }
 
 size_t ResManager::ObjectAssetCount(const AssetOwner& refer) const {

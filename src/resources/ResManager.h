@@ -49,6 +49,7 @@
 #include "resources/AssetClone.h"
 #include "resources/AssetInfo.h"
 #include "resources/AssetOwner.h"
+#include "resources/RecordIndex.h"
 #include "resources/ContentLoadEx.h"
 #include "resources/CustomBundleCache.h"
 
@@ -218,10 +219,6 @@ class ResManager : public Common::Template::Singleton<ResManager> {
 
   private:
     friend class AddressedAssetInfo;
-    struct PathHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     template <typename V>
     using OwnerMap = std::unordered_map<AssetOwner, V, AssetOwnerHash, AssetOwnerEqual>;
 
@@ -239,18 +236,43 @@ class ResManager : public Common::Template::Singleton<ResManager> {
 
     std::unordered_map<std::string, std::shared_ptr<AssetInfo>> _dicAssetInfo;
     // What one owner holds, found with one look-up: the records it registered on
-    // (each request one entry) and the handles remembered under it. (A record
-    // keeps the handles registered under it itself.)
+    // (each request one entry; repeated requests for the record registered last are
+    // counted on its entry, so a script asking for the same thing every frame neither
+    // grows the list nor pays a shared-pointer copy per request) and the handles
+    // remembered under it. (A record keeps the handles registered under it itself.)
+    struct RecordEntry {
+        AddressedAssetInfoPtr record;
+        uint32_t times = 1;  // requests of the owner this entry stands for
+    };
+    struct OwnerRecords {
+        std::vector<RecordEntry> entries;
+        size_t requests = 0;  // the sum of the entries' times
+        void Add(const AddressedAssetInfoPtr& record) {
+            if (!entries.empty() && entries.back().record == record && entries.back().times < UINT32_MAX)
+                ++entries.back().times;
+            else
+                entries.push_back({record, 1});
+            ++requests;
+        }
+        bool empty() const { return entries.empty(); }
+    };
     struct OwnerAssets {
-        std::vector<AddressedAssetInfoPtr> records;
+        OwnerRecords records;
         std::vector<content::AsyncOperationHandle> handles;
     };
     OwnerMap<OwnerAssets> m_dictOwnerAssets;
+    // Entries of unloaded owners, emptied (their lists keep their room), for the next new
+    // owners: owners come and go all the time, and allocating and freeing an entry and
+    // its list in a heap of many records costs more than the rest of an unload.
+    using OwnerNode = OwnerMap<OwnerAssets>::node_type;
+    std::vector<OwnerNode> spareOwners_;
+    // The owner's entry, made (from a spare when there is one) when it has none.
+    OwnerAssets& OwnerEntry(const AssetOwner& refer);
+    void KeepSpare(OwnerNode node);
     std::vector<content::AsyncOperationHandle> m_listGlobalAssets;
     std::optional<AssetBundleMapType> m_assetBundleMap;
     std::map<std::string, uint32_t> m_assetBundleCrcMap;
-    std::unordered_map<std::string, AddressedAssetInfoPtr, PathHash, std::equal_to<>>
-        m_dictAddressedAssetInfo;
+    RecordIndex m_dictAddressedAssetInfo;
     std::deque<AddressedAssetInfoPtr> WaitPool;
 
     std::shared_ptr<Common::Extend::ICustomBundleCache> customDownloader_;
@@ -270,10 +292,13 @@ class ResManager : public Common::Template::Singleton<ResManager> {
     };
     std::array<PathSlot, 64> pathSlots_{};
     uint64_t pathGeneration_ = 1;
+    // The last table owner: the table's identity and environment are kept here, so a
+    // hit compares two words without reaching the key.
     struct OwnerSlot {
-        const AssetOwner* key = nullptr;
+        const void* identity = nullptr;
+        lua_State* main = nullptr;
         uint64_t generation = 0;
-        std::vector<AddressedAssetInfoPtr>* list = nullptr;
+        OwnerRecords* list = nullptr;
     };
     OwnerSlot ownerSlot_;
     uint64_t ownerGeneration_ = 1;

@@ -26,6 +26,9 @@
 #include "scene/audio/AudioLua.h"
 #include "scene/PhysicsNavLua.h"
 #include "scene/dialogue/DialogueLua.h"
+#include "scene/effects/EffectsLua.h"
+#include "scene/eraser/EraserLua.h"
+#include "scene/lighting/LightingLua.h"
 
 namespace Common::Utils {
 
@@ -36,6 +39,9 @@ void RegisterSceneComponentTypes() {
     engine::ComponentTypes::Register<engine::PlayableDirector>();
     RegisterPhysicsNavComponentTypes();  // colliders, bodies, navmesh surfaces, agents, relays
     RegisterDialogueTypes();  // dialogue: DialogueTreeController, DialogueActor, phone-chat graph types
+    RegisterEffectsTypes();   // Animation, Animator, ParticleSystem, FeedbackPlayer, key-frame receiver, ParticleController
+    RegisterColorEraserTypes();  // ColorEraser
+    RegisterLightingTypes();     // LightColorControl, AnimatableBrightness, Rotate, GlintEffect, LineRendererCircle
 }
 
 namespace {
@@ -116,6 +122,9 @@ void RegisterSceneLua(LuaEnv& env) {
     BindSceneHelperTimelines(env);  // SceneHelper: timelines
     BindSceneHelperOther(env);      // SceneHelper: text, flags, platform calls
     BindSceneExtensions(env);       // Common.Extend.ExtentionUtil, SceneObjectExtend; class-table forms
+    BindEffects(env);  // AnimationUtil, AnimaitonKeyFrameEvents, ParticleController, FeedbackUtil, Engine.Animation ...
+    BindColorEraser(env);  // ColorEraser
+    BindLighting(env);     // LightColorControl, MaterialUtil, GlintEffect, LineRendererCircle, ..., Engine.Light, Engine.Volume
 }
 
 }  // namespace Common::Utils

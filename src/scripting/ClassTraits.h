@@ -27,7 +27,8 @@ struct ClassTraits {
     // For engine objects: the object as engine::Object, and back (static casts).
     engine::Object* (*asObject)(void*) = nullptr;
     void* (*fromObject)(engine::Object*) = nullptr;
-    // For engine objects: dynamic_cast from any engine::Object, null if it is not one.
+    // For engine objects: the object as this class from any engine::Object (what a
+    // dynamic_cast gives, answered by engine::ObjectCast's per-type table), null if it is not one.
     void* (*castObject)(engine::Object*) = nullptr;
     // The address that identifies the object (its most derived address).
     const void* (*identity)(void*) = nullptr;
@@ -44,7 +45,7 @@ const ClassTraits& TraitsOf() {
         if constexpr (std::is_base_of_v<engine::Object, U>) {
             t.asObject = [](void* p) -> engine::Object* { return static_cast<U*>(p); };
             t.fromObject = [](engine::Object* o) -> void* { return static_cast<U*>(o); };
-            t.castObject = [](engine::Object* o) -> void* { return dynamic_cast<U*>(o); };
+            t.castObject = [](engine::Object* o) -> void* { return engine::ObjectCast<U>(o); };
         }
         t.identity = [](void* p) -> const void* {
             if constexpr (std::is_polymorphic_v<U>)

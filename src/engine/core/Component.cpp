@@ -22,8 +22,6 @@ const std::string& Component::tag() const {
 
 bool Component::CompareTag(std::string_view tag) const { return gameObject_ && gameObject_->CompareTag(tag); }
 
-bool Component::IsDestroyPending() const { return destroyPending_ || (gameObject_ && gameObject_->IsDestroyPending()); }
-
 void Behaviour::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;

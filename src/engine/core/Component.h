@@ -75,9 +75,9 @@ public:
     T* GetComponentInParent(bool includeInactive = false) const;
 
     bool IsBehaviour() const { return isBehaviour_; }
-    // True once Destroy() was called on the component or its object (it still exists
-    // until the end of the frame).
-    bool IsDestroyPending() const;
+    // True once Destroy() was called on the component, its object or one of the object's
+    // ancestors (it still exists until the end of the frame).
+    bool IsDestroyPending() const { return destroyPending_ || objectDestroyPending_; }
 
     const char* TypeName() const override { return "Component"; }
     static void DeclareFields(FieldList&) {}
@@ -90,7 +90,8 @@ private:
     friend class GameObject;
     friend class Behaviour;
     GameObject* gameObject_ = nullptr;
-    bool destroyPending_ = false;
+    bool destroyPending_ = false;        // Destroy() was called on this component
+    bool objectDestroyPending_ = false;  // its object's IsDestroyPending, kept by the engine
     bool isBehaviour_ = false;
 };
 

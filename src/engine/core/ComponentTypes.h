@@ -44,7 +44,7 @@ public:
         if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
             type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
         }
-        type.isInstance = [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; };
+        type.isInstance = [](const Component* c) { return ObjectCast<T>(c) != nullptr; };
         type.isBehaviour = std::is_base_of_v<Behaviour, T>;
         T::DeclareFields(type.fields);
         return Add(std::move(type));

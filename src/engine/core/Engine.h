@@ -27,7 +27,8 @@
 // The engine's work is spread over files by job: Engine.cpp (construction and teardown),
 // EngineFrame.cpp (the frame), FrameHook.cpp (hooks), EngineCallLists.cpp (the call lists
 // and pending Starts), EngineLifecycle.cpp (behaviour callbacks), EngineObjects.cpp (the
-// object registry), EngineDestroy.cpp (destruction), EngineScenes.cpp (scene roots).
+// object registry), EngineDestroy.cpp (destruction), EngineScenes.cpp (scene roots),
+// Transform.cpp (the layout changes transforms mark).
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -103,6 +104,13 @@ public:
 
     // What the last immediate-mode GUI pass drew (see GUI).
     const std::vector<GuiLabel>& guiLabels() const { return guiLabels_; }
+
+    // The rect transforms marked with Transform::MarkLayoutChanged since the last call, each
+    // once, destroyed ones left out: what the UI's layout pass has to look at.
+    std::vector<Transform*> TakeLayoutChanges();
+    bool HasLayoutChanges() const { return !layoutChanges_.empty(); }
+    // While muted (a layout pass writing its own results) marks are not recorded. Nests.
+    void MuteLayoutChanges(bool muted) { layoutMuted_ += muted ? 1 : -1; }
 
 private:
     friend class GameObject;
@@ -182,6 +190,9 @@ private:
     void DestroyObjectNow(GameObject* go);
     void DestroyComponentNow(Component* c);
     void DestroyEverything();
+    // Brings the "marked, or below a marked object" flags of `go` and what lies below it
+    // in line with its own mark and its parent's (after a mark or a move).
+    void RefreshDestroyPending(GameObject* go);
     // Takes `t` out of its parent's children, or out of its scene's roots.
     void Unlink(Transform* t);
 
@@ -207,6 +218,8 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     BehaviourList lists_[kCallListCount];  // indexed by CallList
     std::vector<GuiLabel> guiLabels_;  // drawn by the last GUI pass
+    std::vector<Handle<Transform>> layoutChanges_;  // see TakeLayoutChanges
+    int layoutMuted_ = 0;
     bool inGuiPass_ = false;
     std::vector<Behaviour*> pendingStart_;
     size_t pendingStartHoles_ = 0;

@@ -12,6 +12,7 @@ namespace engine {
 
 void Engine::Unlink(Transform* t) {
     if (t->parent_) {
+        t->parent_->MarkLayoutChanged();
         auto& siblings = t->parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), t), siblings.end());
         t->parent_ = nullptr;
@@ -24,6 +25,8 @@ void Engine::MarkDestroy(Object* object) {
     if (auto* go = dynamic_cast<GameObject*>(object)) {
         if (go->destroyPending_) return;
         go->destroyPending_ = true;
+        RefreshDestroyPending(go);
+        go->transform_->MarkLayoutChanged();  // layout leaves it out from now on
         destroyQueue_.emplace_back(go);
     } else if (auto* c = dynamic_cast<Component*>(object)) {
         if (dynamic_cast<Transform*>(c)) {
@@ -34,11 +37,21 @@ void Engine::MarkDestroy(Object* object) {
         }
         if (c->destroyPending_) return;
         c->destroyPending_ = true;
+        c->gameObject_->transform_->MarkLayoutChanged();
         destroyQueue_.emplace_back(c);
     } else if (object) {
         // Engine-held assets (prefabs) are freed with the engine.
         Log::Format(LogLevel::Warning, "Destroy: {0} objects are released with the engine", object->TypeName());
     }
+}
+
+void Engine::RefreshDestroyPending(GameObject* go) {
+    const Transform* parent = go->transform_->parent_;
+    const bool pending = go->destroyPending_ || (parent && parent->gameObject_->treeDestroyPending_);
+    if (pending == go->treeDestroyPending_) return;  // and so does everything below it
+    go->treeDestroyPending_ = pending;
+    for (const auto& c : go->components_) c->objectDestroyPending_ = pending;
+    for (Transform* child : go->transform_->children_) RefreshDestroyPending(child->gameObject_);
 }
 
 void Engine::ProcessDestroyQueue() {
@@ -69,6 +82,7 @@ void CollectTree(GameObject* go, std::vector<Handle<GameObject>>& out) {
 
 void Engine::DestroyObjectNow(GameObject* root) {
     root->destroyPending_ = true;
+    RefreshDestroyPending(root);
     std::vector<Handle<GameObject>> tree;
     CollectTree(root, tree);
 

@@ -28,6 +28,7 @@ void Engine::AwakeAndEnable(Behaviour* b) {
 void Engine::EnableBehaviour(Behaviour* b) {
     if (b->live_) return;
     b->live_ = true;
+    b->gameObject_->transform_->MarkLayoutChanged();  // a layout element or group may have come in
     if (!b->started_) {
         b->startIndex_ = static_cast<int32_t>(pendingStart_.size());
         pendingStart_.push_back(b);
@@ -40,6 +41,7 @@ void Engine::EnableBehaviour(Behaviour* b) {
 void Engine::DisableBehaviour(Behaviour* b) {
     if (!b->live_) return;
     b->live_ = false;
+    b->gameObject_->transform_->MarkLayoutChanged();
     RemoveFromLists(b);
     RemovePendingStart(b);
     Guard(b, "OnDisable", [b] { b->OnDisable(); });
@@ -64,6 +66,7 @@ void Engine::RefreshActive(GameObject* root) {
     };
     Transform* parent = root->transform_->parent_;
     visit(visit, root, parent ? parent->gameObject_->activeInHierarchy_ : true);
+    if (!became.empty() || !left.empty()) root->transform_->MarkLayoutChanged();
 
     auto behavioursOf = [](const std::vector<GameObject*>& objects) {
         std::vector<Handle<Behaviour>> out;

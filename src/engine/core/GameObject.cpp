@@ -16,8 +16,10 @@ GameObject::GameObject(Key, Engine* engine, std::string_view name, TransformKind
     else
         t = std::make_unique<Transform>();
     t->gameObject_ = this;
+    t->RecordDynamicType();
     transform_ = t.get();
     components_.push_back(std::move(t));
+    RecordDynamicType();  // the class is final: its dynamic type is known here already
 }
 
 GameObject::~GameObject() {
@@ -93,15 +95,11 @@ void GameObject::SetActive(bool active) {
     engine_->RefreshActive(this);
 }
 
-bool GameObject::IsDestroyPending() const {
-    for (const Transform* t = transform_; t; t = t->parent())
-        if (t->gameObject()->destroyPending_) return true;
-    return false;
-}
-
 Component* GameObject::Attach(std::unique_ptr<Component> component, bool awaken) {
     Component* raw = component.get();
     raw->gameObject_ = this;
+    raw->objectDestroyPending_ = treeDestroyPending_;
+    raw->RecordDynamicType();
     components_.push_back(std::move(component));
     if (awaken && raw->isBehaviour_ && activeInHierarchy_) engine_->AwakeAndEnable(static_cast<Behaviour*>(raw));
     return raw;
@@ -134,6 +132,8 @@ RectTransform* GameObject::MakeRect() {
     auto rect = std::make_unique<RectTransform>();
     RectTransform* rt = rect.get();
     rt->gameObject_ = this;
+    rt->objectDestroyPending_ = treeDestroyPending_;
+    rt->RecordDynamicType();
     rt->CopyLocalFrom(*old);
     // take over the old transform's place in the hierarchy
     rt->parent_ = old->parent_;
@@ -151,6 +151,7 @@ RectTransform* GameObject::MakeRect() {
     transform_ = rt;
     components_[0] = std::move(rect);  // the old transform goes; handles to it become empty
     rt->SetLocalPosition(rt->localPosition_);
+    rt->MarkLayoutChanged();
     return rt;
 }
 

@@ -72,7 +72,7 @@ public:
     RectTransform* rectTransform() const { return transform_->IsRect() ? static_cast<RectTransform*>(transform_) : nullptr; }
     Scene* scene() const { return scene_; }
     // True once Destroy() was called on it or one of its ancestors (it goes at the end of the frame).
-    bool IsDestroyPending() const;
+    bool IsDestroyPending() const { return treeDestroyPending_; }
 
     // Adds a component; for a behaviour on an active object Awake and OnEnable run before
     // it returns. AddComponent<RectTransform>() turns the transform into a rect transform
@@ -131,7 +131,8 @@ private:
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
-    bool destroyPending_ = false;
+    bool destroyPending_ = false;      // Destroy() was called on this object
+    bool treeDestroyPending_ = false;  // on this object or an ancestor (kept by Engine::RefreshDestroyPending)
     bool dontDestroyOnLoad_ = false;
     Scene* scene_ = nullptr;
     Transform* transform_ = nullptr;
@@ -177,7 +178,7 @@ template <typename T>
 T* GameObject::GetComponent() const {
     for (const auto& c : components_)
         if (!c->destroyPending_)
-            if (T* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = ObjectCast<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -185,7 +186,7 @@ template <typename T>
 void GameObject::GetComponents(std::vector<T*>& out) const {
     for (const auto& c : components_)
         if (!c->destroyPending_)
-            if (T* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (T* t = ObjectCast<T>(c.get())) out.push_back(t);
 }
 
 template <typename T>
@@ -200,7 +201,7 @@ void GameObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, b
     if (!includeInactive && !activeInHierarchy_) return;
     for (const auto& c : components_) {
         if (c->destroyPending_) continue;
-        if (T* t = dynamic_cast<T*>(c.get())) {
+        if (T* t = ObjectCast<T>(c.get())) {
             out.push_back(t);
             if (firstOnly) return;
         }
@@ -285,7 +286,7 @@ template <typename T>
 T* Instantiate(const T& original, Transform* parent, bool worldPositionStays) {
     GameObject* copy = Instantiate(*original.gameObject(), parent, worldPositionStays);
     if (!copy) return nullptr;
-    return dynamic_cast<T*>(copy->componentAt(detail::ComponentIndex(original)));
+    return ObjectCast<T>(copy->componentAt(detail::ComponentIndex(original)));
 }
 
 // References as fields: saved as the object itself, loaded through the context (a path in
@@ -311,13 +312,13 @@ struct FieldCodec<Handle<T>> {
             out.reset();
             return !ref->fromPath;  // an unresolved path is reported; a dead live reference is just empty
         }
-        T* typed = dynamic_cast<T*>(target);
+        T* typed = ObjectCast<T>(target);
         if (!typed) {
             if constexpr (std::is_same_v<T, GameObject>) {
-                if (auto* c = dynamic_cast<Component*>(target)) typed = c->gameObject();
+                if (auto* c = ObjectCast<Component>(target)) typed = c->gameObject();
             } else if constexpr (std::is_base_of_v<Component, T>) {
-                if (auto* go = dynamic_cast<GameObject*>(target)) typed = go->GetComponent<T>();
-                else if (auto* c = dynamic_cast<Component*>(target)) typed = c->gameObject()->GetComponent<T>();
+                if (auto* go = ObjectCast<GameObject>(target)) typed = go->GetComponent<T>();
+                else if (auto* c = ObjectCast<Component>(target)) typed = c->gameObject()->GetComponent<T>();
             }
         }
         out = Handle<T>(typed);

@@ -1,5 +1,9 @@
 #include "engine/core/Object.h"
 
+#include <mutex>
+#include <typeindex>
+#include <unordered_map>
+
 namespace engine {
 
 namespace {
@@ -48,5 +52,32 @@ void ObjectRegistry::Leave(uint32_t slot) {
 }
 
 size_t ObjectRegistry::LiveCount() { return TheRegistry().live; }
+
+namespace {
+// Dense numbers for the dynamic types of objects, from 1. Guarded: objects may be built
+// off the main thread (assets), even though engine objects are not.
+uint32_t TypeIdFor(const std::type_info& type) {
+    static std::mutex mutex;
+    static std::unordered_map<std::type_index, uint32_t> ids;
+    const std::lock_guard lock(mutex);
+    auto [it, added] = ids.try_emplace(std::type_index(type), static_cast<uint32_t>(ids.size() + 1));
+    return it->second;
+}
+}  // namespace
+
+void Object::RecordDynamicType() { dynamicTypeId_ = TypeIdFor(typeid(*this)); }
+
+namespace detail {
+int32_t LearnCast(CastTable& table, Object* object, void* (*probe)(Object*)) {
+    const uint32_t id = object->dynamicTypeId();
+    void* cast = probe(object);
+    int32_t offset = kCastNone;
+    // A base or interface lies inside the object: the offset is a few bytes either way.
+    if (cast) offset = static_cast<int32_t>(reinterpret_cast<intptr_t>(cast) - reinterpret_cast<intptr_t>(object));
+    if (id >= table.offsets.size()) table.offsets.resize(id + 1, kCastUnknown);
+    table.offsets[id] = offset;
+    return offset;
+}
+}  // namespace detail
 
 }  // namespace engine

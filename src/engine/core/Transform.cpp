@@ -29,16 +29,20 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent_) {
         auto& siblings = parent_->children_;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        parent_->MarkLayoutChanged();
     } else {
         engine->RemoveRoot(this);
     }
     parent_ = parent;
+    if (parent) parent->MarkLayoutChanged();
+    MarkLayoutChanged();
     if (parent) {
         parent->children_.push_back(this);
         engine->SetSceneRecursive(go, parent->gameObject()->scene_);
     } else {
         engine->AddRoot(go->scene_, this);
     }
+    engine->RefreshDestroyPending(go);  // under a parent marked for destruction it goes with it
     if (worldPositionStays) {
         if (parent) {
             SetLocalRotation(Quaternion::Inverse(parent->rotation()) * worldRotation);
@@ -121,9 +125,11 @@ void Transform::SetSiblingIndex(int index) {
     if (!list || list->empty()) return;
     auto it = std::find(list->begin(), list->end(), this);
     if (it == list->end()) return;
+    const int clamped = std::clamp(index, 0, static_cast<int>(list->size()) - 1);
+    if (it - list->begin() == clamped) return;
     list->erase(it);
-    const int clamped = std::clamp(index, 0, static_cast<int>(list->size()));
     list->insert(list->begin() + clamped, this);
+    if (parent_) parent_->MarkLayoutChanged();
 }
 
 void Transform::SetAsLastSibling() {
@@ -137,7 +143,33 @@ void Transform::DetachChildren() {
         if (Transform* child = h.get()) child->SetParent(nullptr, true);
 }
 
+void Transform::MarkLayoutChanged() {
+    if (layoutMarked_ || !IsRect()) return;  // only rectangles take part in layout
+    GameObject* go = gameObject();
+    if (!go || go->engine_->layoutMuted_ > 0) return;
+    layoutMarked_ = true;
+    go->engine_->layoutChanges_.emplace_back(this);
+}
+
+std::vector<Transform*> Engine::TakeLayoutChanges() {
+    std::vector<Transform*> out;
+    out.reserve(layoutChanges_.size());
+    for (const auto& h : layoutChanges_)
+        if (Transform* t = h.get()) {
+            t->layoutMarked_ = false;
+            out.push_back(t);
+        }
+    layoutChanges_.clear();
+    return out;
+}
+
 // ---- placement -------------------------------------------------------------------
+
+void Transform::SetLocalScale(Vector3 scale) {
+    if (scale == localScale_) return;
+    localScale_ = scale;
+    if (IsRect()) MarkLayoutChanged();
+}
 
 Matrix4x4 Transform::localToWorldMatrix() const {
     Matrix4x4 local = Matrix4x4::TRS(localPosition(), localRotation_, localScale_);
@@ -251,22 +283,24 @@ Vector2 RectTransform::offsetMax() const {
 
 void RectTransform::SetOffsetMin(Vector2 v) {
     const Vector2 offset = v - offsetMin();
-    sizeDelta_ -= offset;
+    SetSizeDelta(sizeDelta_ - offset);
     anchoredPosition_ += Vector2::Scale(offset, Vector2::One() - pivot_);
 }
 
 void RectTransform::SetOffsetMax(Vector2 v) {
     const Vector2 offset = v - offsetMax();
-    sizeDelta_ += offset;
+    SetSizeDelta(sizeDelta_ + offset);
     anchoredPosition_ += Vector2::Scale(offset, pivot_);
 }
 
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const Rect p = ParentRect();
+    Vector2 delta = sizeDelta_;
     if (axis == Axis::Horizontal)
-        sizeDelta_.x = size - p.width * (anchorMax_.x - anchorMin_.x);
+        delta.x = size - p.width * (anchorMax_.x - anchorMin_.x);
     else
-        sizeDelta_.y = size - p.height * (anchorMax_.y - anchorMin_.y);
+        delta.y = size - p.height * (anchorMax_.y - anchorMin_.y);
+    SetSizeDelta(delta);
 }
 
 void RectTransform::GetLocalCorners(Vector3 corners[4]) const {

@@ -54,7 +54,7 @@ public:
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
     void SetLocalEulerAngles(Vector3 degrees) { localRotation_ = Quaternion::Euler(degrees); }
     Vector3 localScale() const { return localScale_; }
-    void SetLocalScale(Vector3 scale) { localScale_ = scale; }
+    void SetLocalScale(Vector3 scale);
 
     // ---- world placement
     Vector3 position() const;
@@ -87,7 +87,15 @@ public:
     void LookAt(Vector3 worldPosition, Vector3 worldUp = Vector3::Up());
     void LookAt(const Transform& target, Vector3 worldUp = Vector3::Up()) { LookAt(target.position(), worldUp); }
 
-    virtual bool IsRect() const { return false; }
+    bool IsRect() const { return isRect_; }
+
+    // Records for the UI's layout pass that this transform's layout may have changed: its
+    // size, anchors, pivot or scale (rect transforms), its children, its activity, or a
+    // behaviour on it. The engine calls it for those changes itself; components whose own
+    // settings change what layout computes (a text's string, a group's spacing) call it
+    // through their SetLayoutDirty. Cheap: a transform is listed once until the pass takes
+    // the list (Engine::TakeLayoutChanges).
+    void MarkLayoutChanged();
 
     // Fields: "localPosition", "localRotation", "localScale".
     static void DeclareFields(FieldList& fields);
@@ -100,12 +108,14 @@ protected:
     Vector3 localPosition_;
     Quaternion localRotation_;
     Vector3 localScale_ = Vector3::One();
+    bool isRect_ = false;  // set by RectTransform: the check is on every hot path of the UI
 
 private:
     friend class Engine;
     friend class GameObject;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
+    bool layoutMarked_ = false;  // listed in the engine's layout changes
 };
 
 // Rectangle placement relative to the parent's rectangle (the standard anchor rule):
@@ -126,17 +136,19 @@ class RectTransform final : public Transform {
 public:
     enum class Axis { Horizontal, Vertical };
 
-    RectTransform() = default;
+    RectTransform() { isRect_ = true; }
 
+    // Setting a new anchor, pivot or size marks the layout changed (MarkLayoutChanged);
+    // setting the value it already has does nothing.
     Vector2 anchorMin() const { return anchorMin_; }
-    void SetAnchorMin(Vector2 v) { anchorMin_ = v; }
+    void SetAnchorMin(Vector2 v) { SetAndMark(anchorMin_, v); }
     Vector2 anchorMax() const { return anchorMax_; }
-    void SetAnchorMax(Vector2 v) { anchorMax_ = v; }
+    void SetAnchorMax(Vector2 v) { SetAndMark(anchorMax_, v); }
     Vector2 pivot() const { return pivot_; }
     // Changes the pivot and keeps the anchored position (the rectangle moves).
-    void SetPivot(Vector2 v) { pivot_ = v; }
+    void SetPivot(Vector2 v) { SetAndMark(pivot_, v); }
     Vector2 sizeDelta() const { return sizeDelta_; }
-    void SetSizeDelta(Vector2 v) { sizeDelta_ = v; }
+    void SetSizeDelta(Vector2 v) { SetAndMark(sizeDelta_, v); }
     Vector2 anchoredPosition() const { return anchoredPosition_; }
     void SetAnchoredPosition(Vector2 v) { anchoredPosition_ = v; }
     Vector3 anchoredPosition3D() const { return {anchoredPosition_.x, anchoredPosition_.y, localPosition_.z}; }
@@ -167,7 +179,6 @@ public:
     // anchoredPosition.
     Vector3 localPosition() const override;
     void SetLocalPosition(Vector3 position) override;
-    bool IsRect() const override { return true; }
 
     // Fields: the Transform's, then "anchorMin", "anchorMax", "pivot", "sizeDelta", "anchoredPosition".
     static void DeclareFields(FieldList& fields);
@@ -175,6 +186,11 @@ public:
 private:
     friend class GameObject;
     Vector2 AnchorReference() const;  // the pivot point with anchoredPosition 0, in the parent's space
+    void SetAndMark(Vector2& field, Vector2 v) {
+        if (field == v) return;
+        field = v;
+        MarkLayoutChanged();
+    }
 
     Vector2 anchorMin_{0.5f, 0.5f};
     Vector2 anchorMax_{0.5f, 0.5f};

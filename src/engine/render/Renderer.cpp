@@ -5,7 +5,9 @@
 
 #include "engine/core/ComponentTypes.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Light.h"
 #include "engine/render/RenderAssets.h"
+#include "engine/render/Volume.h"
 
 namespace engine {
 
@@ -130,6 +132,8 @@ void RegisterRenderComponentTypes() {
     ComponentTypes::Register<MeshRenderer>();
     ComponentTypes::Register<SkinnedMeshRenderer>();
     ComponentTypes::Register<ParticleSystemRenderer>();
+    ComponentTypes::Register<Light>();
+    ComponentTypes::Register<Volume>();
 }
 
 }  // namespace engine

@@ -128,7 +128,8 @@ class ParticleSystemRenderer final : public Renderer {
 GameObject* CreatePrimitive(PrimitiveType type);
 
 // Makes the render module's component types known by name (Camera, CameraRenderData,
-// Renderer, MeshFilter, MeshRenderer, SkinnedMeshRenderer, ParticleSystemRenderer).
+// Renderer, MeshFilter, MeshRenderer, SkinnedMeshRenderer, ParticleSystemRenderer,
+// Light, Volume).
 void RegisterRenderComponentTypes();
 
 }  // namespace engine

@@ -51,6 +51,9 @@ class Texture2D final : public Asset {
     Color32 GetPixel(int x, int y) const;
     void SetPixel(int x, int y, Color32 c);
     const std::vector<Color32>& pixels() const { return pixels_; }
+    // The pixels for bulk work in place (width * height entries, row 0 at the bottom;
+    // keep the size). Changes reach the graphics side with Apply, as SetPixel's do.
+    std::vector<Color32>& mutablePixels() { return pixels_; }
     // Replaces size and pixels (`pixels` must hold width * height entries, else it is refused).
     bool SetPixels(int width, int height, std::vector<Color32> pixels);
     // New size, every pixel clear black (the contents are undefined in an engine; here zero).

@@ -169,6 +169,12 @@ void Canvas::ForceUpdateCanvases() {
     }
 }
 
+void Canvas::MarkLayoutIfUnitsChanged() {
+    if (referencePixelsPerUnit == laidOutPixelsPerUnit_) return;
+    laidOutPixelsPerUnit_ = referencePixelsPerUnit;
+    if (RectTransform* rt = rectTransform()) rt->MarkLayoutChanged();
+}
+
 void Canvas::OnEnable() {
     if (UISystem* ui = UISystem::Get()) ui->AddCanvas(this);
     if (isRootCanvas()) UpdateRootPlacement();
@@ -300,6 +306,14 @@ bool CanvasGroup::AllowsInteraction(const GameObject* go) {
         });
     }
     return allowed;
+}
+
+void CanvasGroup::OnEnable() {
+    if (UISystem* ui = UISystem::Get()) ui->AddCanvasGroup(this);
+}
+
+void CanvasGroup::OnDisable() {
+    if (UISystem* ui = UISystem::Get()) ui->RemoveCanvasGroup(this);
 }
 
 void CanvasGroup::DeclareFields(FieldList& f) {

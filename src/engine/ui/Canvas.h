@@ -83,6 +83,9 @@ class Canvas : public UIBehaviour {
     static void ForceUpdateCanvases();
     // Fits a screen-space root canvas to the screen (scaler, size, scale, placement).
     void UpdateRootPlacement();
+    // Marks the layout below when referencePixelsPerUnit (a plain field images measure
+    // their preferred size with) changed since the last call.
+    void MarkLayoutIfUnitsChanged();
 
     static void DeclareFields(FieldList& f);
 
@@ -92,6 +95,7 @@ class Canvas : public UIBehaviour {
 
   private:
     float scaleFactor_ = 1.0f;
+    float laidOutPixelsPerUnit_ = 100.0f;
 };
 
 class CanvasScaler : public UIBehaviour {
@@ -145,6 +149,10 @@ class CanvasGroup : public Behaviour, public ICanvasRaycastFilter {
     static bool AllowsInteraction(const GameObject* go);
 
     static void DeclareFields(FieldList& f);
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 }  // namespace engine

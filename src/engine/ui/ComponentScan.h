@@ -12,7 +12,7 @@ void ForEachComponent(const GameObject* go, F&& f) {
     for (size_t i = 0; i < n; ++i) {
         Component* c = go->componentAt(i);
         if (!c || c->IsDestroyPending()) continue;
-        if (T* t = dynamic_cast<T*>(c))
+        if (T* t = ObjectCast<T>(c))
             if (!f(t)) return;
     }
 }

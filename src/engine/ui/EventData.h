@@ -230,7 +230,7 @@ bool ExecuteEvents::CanHandleEvent(GameObject* go) {
     if (!go) return false;
     for (size_t i = 0; i < go->componentCount(); ++i) {
         Component* c = go->componentAt(i);
-        if (c && !c->IsDestroyPending() && dynamic_cast<T*>(c) && ShouldSendToComponent(c)) return true;
+        if (c && !c->IsDestroyPending() && ObjectCast<T>(c) && ShouldSendToComponent(c)) return true;
     }
     return false;
 }
@@ -241,14 +241,14 @@ bool ExecuteEvents::Execute(GameObject* target, BaseEventData& eventData, EventF
     std::vector<Handle<Component>> handlers;
     for (size_t i = 0; i < target->componentCount(); ++i) {
         Component* c = target->componentAt(i);
-        if (c && !c->IsDestroyPending() && dynamic_cast<T*>(c) && ShouldSendToComponent(c))
+        if (c && !c->IsDestroyPending() && ObjectCast<T>(c) && ShouldSendToComponent(c))
             handlers.emplace_back(c);
     }
     for (const auto& h : handlers) {
         Component* c = h.get();
         if (!c || !ShouldSendToComponent(c)) continue;  // a handler before it may have turned it off
         try {
-            function(dynamic_cast<T*>(c), eventData);
+            function(ObjectCast<T>(c), eventData);
         } catch (const std::exception& e) {
             ReportHandlerException(target, e.what());
         } catch (...) {

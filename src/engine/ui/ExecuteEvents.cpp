@@ -44,7 +44,7 @@ const ExecuteEvents::EventFunction<IMoveHandler> ExecuteEvents::moveHandler = []
 #undef STOREY_BASE_EVENT
 
 bool ExecuteEvents::ShouldSendToComponent(const Component* c) {
-    if (const auto* b = dynamic_cast<const Behaviour*>(c)) return b->isActiveAndEnabled();
+    if (c->IsBehaviour()) return static_cast<const Behaviour*>(c)->isActiveAndEnabled();
     return c->gameObject()->activeInHierarchy();
 }
 

@@ -75,13 +75,13 @@ void Graphic::Rebuild() {
     std::vector<Handle<Component>> effects;
     for (size_t i = 0; i < gameObject()->componentCount(); ++i) {
         Component* c = gameObject()->componentAt(i);
-        if (c && !c->IsDestroyPending() && dynamic_cast<IMeshModifier*>(c)) effects.emplace_back(c);
+        if (c && !c->IsDestroyPending() && ObjectCast<IMeshModifier>(c)) effects.emplace_back(c);
     }
     for (const auto& h : effects) {
         Component* c = h.get();
         if (!c) continue;
-        if (auto* b = dynamic_cast<Behaviour*>(c); b && !b->isActiveAndEnabled()) continue;
-        dynamic_cast<IMeshModifier*>(c)->ModifyMesh(vh);
+        if (c->IsBehaviour() && !static_cast<Behaviour*>(c)->isActiveAndEnabled()) continue;
+        ObjectCast<IMeshModifier>(c)->ModifyMesh(vh);
     }
     vh.FillMesh(mesh_);
     verticesDirty_ = false;
@@ -115,12 +115,11 @@ bool Graphic::Raycast(Vector2 screenPoint, const Camera* eventCamera) const {
         for (size_t i = 0; i < go->componentCount(); ++i) {
             const Component* c = go->componentAt(i);
             if (!c || c->IsDestroyPending()) continue;
-            if (const auto* canvas = dynamic_cast<const Canvas*>(c);
-                canvas && canvas->enabled() && canvas->overrideSorting)
+            if (const auto* canvas = ObjectCast<Canvas>(c); canvas && canvas->enabled() && canvas->overrideSorting)
                 stop = true;
-            const auto* filter = dynamic_cast<const ICanvasRaycastFilter*>(c);
+            const auto* filter = ObjectCast<ICanvasRaycastFilter>(c);
             if (!filter) continue;
-            if (const auto* group = dynamic_cast<const CanvasGroup*>(c)) {
+            if (const auto* group = ObjectCast<CanvasGroup>(c)) {
                 if (!group->enabled() || ignoreParentGroups) continue;
                 if (group->ignoreParentGroups) ignoreParentGroups = true;
                 if (!filter->IsRaycastLocationValid(screenPoint, eventCamera)) return false;

@@ -57,8 +57,9 @@ class Graphic : public UIBehaviour {
 
     void SetVerticesDirty() { verticesDirty_ = true; }
     void SetMaterialDirty() { materialDirty_ = true; }
-    void SetLayoutDirty() {}
+    // Layout, mesh and material.
     void SetAllDirty() {
+        SetLayoutDirty();
         SetVerticesDirty();
         SetMaterialDirty();
     }

@@ -25,6 +25,7 @@ void Image::SetType(Type t) {
     if (t == type_) return;
     type_ = t;
     SetVerticesDirty();
+    SetLayoutDirty();  // a sliced image prefers its border size
 }
 void Image::SetPreserveAspect(bool v) {
     if (v == preserveAspect_) return;
@@ -63,6 +64,7 @@ void Image::SetPixelsPerUnitMultiplier(float v) {
     if (v == pixelsPerUnitMultiplier_) return;
     pixelsPerUnitMultiplier_ = v;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 bool Image::hasBorder() const {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
+#include "engine/ui/UISystem.h"
 
 namespace engine {
 
@@ -27,9 +29,9 @@ float LayoutProperty(const RectTransform* rect, F property, float fallback) {
     for (size_t i = 0; i < go->componentCount(); ++i) {
         const Component* c = go->componentAt(i);
         if (!c || c->IsDestroyPending()) continue;
-        const auto* e = dynamic_cast<const ILayoutElement*>(c);
+        const auto* e = ObjectCast<ILayoutElement>(c);
         if (!e) continue;
-        if (const auto* b = dynamic_cast<const Behaviour*>(c); b && !b->isActiveAndEnabled()) continue;
+        if (c->IsBehaviour() && !static_cast<const Behaviour*>(c)->isActiveAndEnabled()) continue;
         const int priority = e->layoutPriority();
         if (priority < maxPriority) continue;
         const float value = property(*e);
@@ -78,6 +80,7 @@ namespace {
 // the four steps then run over that list without looking at other components again.
 struct LayoutItem {
     Behaviour* behaviour;  // null for components that are not behaviours
+    const GameObject* object;
     ILayoutElement* element;
     ILayoutController* controller;
     bool selfController;
@@ -86,11 +89,13 @@ struct LayoutNode {
     uint32_t begin, end;  // items of this object
 };
 
+// Checked again before each call: a layout callback may turn components or objects off.
 bool Live(const LayoutItem& item) {
-    return !item.behaviour || item.behaviour->isActiveAndEnabled();
+    return !item.behaviour || (item.behaviour->enabled() && item.object->activeInHierarchy());
 }
 
 void CollectLayout(RectTransform* rect, std::vector<LayoutNode>& nodes, std::vector<LayoutItem>& items) {
+    UISystem* ui = UISystem::Get();
     std::vector<Transform*> stack{rect};
     while (!stack.empty()) {
         Transform* t = stack.back();
@@ -101,13 +106,15 @@ void CollectLayout(RectTransform* rect, std::vector<LayoutNode>& nodes, std::vec
         for (size_t i = 1; i < go->componentCount(); ++i) {  // [0] is the transform
             Component* c = go->componentAt(i);
             if (!c || c->IsDestroyPending()) continue;
-            auto* element = dynamic_cast<ILayoutElement*>(c);
-            auto* controller = dynamic_cast<ILayoutController*>(c);
+            auto* element = ObjectCast<ILayoutElement>(c);
+            auto* controller = ObjectCast<ILayoutController>(c);
             if (!element && !controller) continue;
             auto* b = c->IsBehaviour() ? static_cast<Behaviour*>(c) : nullptr;
-            if (b && !b->isActiveAndEnabled()) continue;
+            if (b && !b->enabled()) continue;  // the object is active (checked above)
+            // What this rebuild reads from the component's fields is what later frames compare with.
+            if (auto* watch = ObjectCast<LayoutFieldWatch>(c); watch && ui) ui->WatchLayoutFields(c, watch);
             items.push_back(
-                {b, element, controller, controller && dynamic_cast<ILayoutSelfController*>(c) != nullptr});
+                {b, go, element, controller, controller && ObjectCast<ILayoutSelfController>(c) != nullptr});
         }
         const auto end = static_cast<uint32_t>(items.size());
         if (end != begin) nodes.push_back({begin, end});
@@ -144,16 +151,61 @@ void ControlAxis(const std::vector<LayoutNode>& nodes, const std::vector<LayoutI
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
     if (!rect) return;
+    // Sized like the last rebuild's lists: the same subtree is often rebuilt again.
+    UISystem* ui = UISystem::Get();
     std::vector<LayoutNode> nodes;
     std::vector<LayoutItem> items;
+    if (ui) {
+        nodes.reserve(ui->lastLayoutNodes);
+        items.reserve(ui->lastLayoutItems);
+    }
     CollectLayout(rect, nodes, items);
+    if (ui) {
+        ui->lastLayoutNodes = nodes.size();
+        ui->lastLayoutItems = items.size();
+    }
+    // The sizes and positions the rebuild writes are its results, not changes to lay out again.
+    Engine* engine = Engine::Current();
+    if (engine) engine->MuteLayoutChanges(true);
     InputAxis(nodes, items, 0);
     ControlAxis(nodes, items, 0);
     InputAxis(nodes, items, 1);
     ControlAxis(nodes, items, 1);
+    if (engine) engine->MuteLayoutChanges(false);
+}
+
+void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
+    if (rect) rect->MarkLayoutChanged();
+}
+
+namespace {
+bool HasLiveLayoutGroup(const GameObject* go) {
+    if (!go->activeInHierarchy()) return false;
+    for (size_t i = 1; i < go->componentCount(); ++i) {  // [0] is the transform
+        const Component* c = go->componentAt(i);
+        if (!c || c->IsDestroyPending() || !ObjectCast<ILayoutGroup>(c)) continue;
+        if (!c->IsBehaviour() || static_cast<const Behaviour*>(c)->isActiveAndEnabled()) return true;
+    }
+    return false;
+}
+}  // namespace
+
+RectTransform* LayoutRebuilder::LayoutRoot(RectTransform* rect) {
+    RectTransform* root = rect;
+    while (root) {
+        Transform* parent = root->parent();
+        if (!parent || !parent->IsRect() || !HasLiveLayoutGroup(parent->gameObject())) break;
+        root = static_cast<RectTransform*>(parent);
+    }
+    return root;
 }
 
 // ---- LayoutElement ------------------------------------------------------------------------------
+
+bool LayoutElement::LayoutFieldsChanged() {
+    return Remember(seen_, {ignoreLayoutFlag, minWidthValue, minHeightValue, preferredWidthValue, preferredHeightValue,
+                            flexibleWidthValue, flexibleHeightValue, layoutPriorityValue});
+}
 
 void LayoutElement::DeclareFields(FieldList& f) {
     Behaviour::DeclareFields(f);
@@ -171,6 +223,8 @@ void LayoutElement::DeclareFields(FieldList& f) {
 
 LayoutGroup::LayoutGroup() = default;
 
+bool LayoutGroup::LayoutFieldsChanged() { return Remember(seen_, {padding, childAlignment}); }
+
 void LayoutGroup::CalculateLayoutInputHorizontal() {
     rectChildren_.clear();
     const RectTransform* self = rectTransform();
@@ -184,7 +238,7 @@ void LayoutGroup::CalculateLayoutInputHorizontal() {
         for (size_t i = 1; i < go->componentCount() && !ignored; ++i) {
             const Component* c = go->componentAt(i);
             if (!c || c->IsDestroyPending()) continue;
-            const auto* ignorer = dynamic_cast<const ILayoutIgnorer*>(c);
+            const auto* ignorer = ObjectCast<ILayoutIgnorer>(c);
             if (!ignorer) continue;
             if (c->IsBehaviour() && !static_cast<const Behaviour*>(c)->isActiveAndEnabled()) continue;
             ignored = ignorer->ignoreLayout();
@@ -350,6 +404,13 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     }
 }
 
+bool HorizontalOrVerticalLayoutGroup::LayoutFieldsChanged() {
+    const bool base = LayoutGroup::LayoutFieldsChanged();
+    const bool own = Remember(seen_, {spacing, childForceExpandWidth, childForceExpandHeight, childControlWidth,
+                                      childControlHeight, childScaleWidth, childScaleHeight, reverseArrangement});
+    return base || own;
+}
+
 void HorizontalOrVerticalLayoutGroup::DeclareFields(FieldList& f) {
     LayoutGroup::DeclareFields(f);
     f.Add("spacing", &HorizontalOrVerticalLayoutGroup::spacing);
@@ -511,6 +572,12 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     (void)width;
 }
 
+bool GridLayoutGroup::LayoutFieldsChanged() {
+    const bool base = LayoutGroup::LayoutFieldsChanged();
+    const bool own = Remember(seen_, {startCorner, startAxis, cellSize, spacing, constraint, constraintCount_});
+    return base || own;
+}
+
 void GridLayoutGroup::DeclareFields(FieldList& f) {
     LayoutGroup::DeclareFields(f);
     f.Add("startCorner", &GridLayoutGroup::startCorner);
@@ -533,6 +600,8 @@ void ContentSizeFitter::Fit(int axis) {
     rt->SetSizeWithCurrentAnchors(axis == 0 ? RectTransform::Axis::Horizontal : RectTransform::Axis::Vertical,
                                   size);
 }
+
+bool ContentSizeFitter::LayoutFieldsChanged() { return Remember(seen_, {horizontalFit, verticalFit}); }
 
 void ContentSizeFitter::DeclareFields(FieldList& f) {
     Behaviour::DeclareFields(f);

@@ -3,17 +3,28 @@
 //
 // Elements report sizes (ILayoutElement: min, preferred and flexible width/height);
 // controllers set sizes and positions of rectangles (ILayoutController: layout
-// groups place their children, ContentSizeFitter sizes its own rectangle). The
-// layout pass runs in the UI phase of every frame over each root canvas:
+// groups place their children, ContentSizeFitter sizes its own rectangle). Rebuilding
+// the layout of a subtree runs:
 //   1. every element computes its horizontal input, children before parents;
 //   2. every controller sets horizontal sizes, parents before children (on one
 //      object, self controllers such as ContentSizeFitter first);
 //   3. and 4. the same for the vertical axis.
-// LayoutRebuilder::ForceRebuildLayoutImmediate(rect) runs the pass on one subtree now.
+//
+// Only what changed is rebuilt. A change marks its rect transform
+// (Transform::MarkLayoutChanged): the engine marks new sizes, anchors, pivots and
+// scales, child lists, activity, and behaviours coming or going; components mark
+// themselves when a setter changes what they feed into layout (UIBehaviour::
+// SetLayoutDirty); the plain fields of layout groups, elements and fitters are
+// compared every frame (LayoutFieldWatch). In the UI phase the layout pass rebuilds,
+// for each marked rect, its layout root (LayoutRebuilder::LayoutRoot) with everything
+// below it, once, inside enabled root canvases; a frame in which nothing was marked
+// does no layout at all. LayoutRebuilder::ForceRebuildLayoutImmediate(rect) rebuilds
+// one subtree now.
 //
 // Layout groups place their active children (those without a LayoutElement that
 // ignores layout) by anchoring them to their upper-left corner and setting
 // anchoredPosition and sizeDelta.
+#include <tuple>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -65,10 +76,36 @@ class ILayoutIgnorer {
     virtual bool ignoreLayout() const = 0;
 };
 
+// A layout component whose settings are plain fields that code writes directly (a
+// group's spacing, an element's preferred width). Once a layout pass has seen such a
+// component, the UI phase asks it every frame whether those fields changed, and marks
+// its layout when they did: writing the field is enough, no setter is needed.
+class LayoutFieldWatch {
+  public:
+    virtual ~LayoutFieldWatch() = default;
+    // Compares the fields with the copy taken at the last call and takes a new copy;
+    // true when they differed. Overrides add their own fields to the base class's.
+    virtual bool LayoutFieldsChanged() = 0;
+
+  protected:
+    // Keeps `now` in `last`; true when it differed.
+    template <typename Tuple>
+    static bool Remember(Tuple& last, const Tuple& now) {
+        if (last == now) return false;
+        last = now;
+        return true;
+    }
+
+  private:
+    friend class UISystem;
+    bool watched_ = false;  // in the UI system's watch list
+};
+
 struct RectOffset {
     int left = 0, right = 0, top = 0, bottom = 0;
     int horizontal() const { return left + right; }
     int vertical() const { return top + bottom; }
+    friend bool operator==(const RectOffset&, const RectOffset&) = default;
     static void DeclareFields(RecordFields<RectOffset>& f);
 };
 
@@ -89,12 +126,18 @@ class LayoutUtility {
 
 class LayoutRebuilder {
   public:
-    // Runs the whole layout pass on `rect` and everything below it.
+    // Rebuilds the layout of `rect` and everything below it now.
     static void ForceRebuildLayoutImmediate(RectTransform* rect);
+    // Marks `rect` for the next layout pass (the same as rect->MarkLayoutChanged()).
+    static void MarkLayoutForRebuild(RectTransform* rect);
+    // What the layout pass rebuilds for a change at `rect`: the topmost of the unbroken
+    // chain of parents above it that have an enabled layout group (their placement of
+    // children, and their own sizes, depend on it), or `rect` itself.
+    static RectTransform* LayoutRoot(RectTransform* rect);
 };
 
 // Overrides the sizes an object reports, or takes it out of its parent's layout.
-class LayoutElement : public UIBehaviour, public ILayoutElement, public ILayoutIgnorer {
+class LayoutElement : public UIBehaviour, public ILayoutElement, public ILayoutIgnorer, public LayoutFieldWatch {
     STOREY_COMPONENT(LayoutElement)
 
   public:
@@ -114,13 +157,17 @@ class LayoutElement : public UIBehaviour, public ILayoutElement, public ILayoutI
     float preferredHeight() const override { return preferredHeightValue; }
     float flexibleHeight() const override { return flexibleHeightValue; }
     int layoutPriority() const override { return layoutPriorityValue; }
+    bool LayoutFieldsChanged() override;
 
     // Fields "ignoreLayout", "minWidth", "minHeight", "preferredWidth", "preferredHeight",
     // "flexibleWidth", "flexibleHeight", "layoutPriority".
     static void DeclareFields(FieldList& f);
+
+  private:
+    std::tuple<bool, float, float, float, float, float, float, int> seen_;
 };
 
-class LayoutGroup : public UIBehaviour, public ILayoutElement, public ILayoutGroup {
+class LayoutGroup : public UIBehaviour, public ILayoutElement, public ILayoutGroup, public LayoutFieldWatch {
   public:
     RectOffset padding;
     TextAnchor childAlignment = TextAnchor::UpperLeft;
@@ -142,6 +189,7 @@ class LayoutGroup : public UIBehaviour, public ILayoutElement, public ILayoutGro
     float GetTotalPreferredSize(int axis) const { return totalPreferred_[axis]; }
     float GetTotalFlexibleSize(int axis) const { return totalFlexible_[axis]; }
 
+    bool LayoutFieldsChanged() override;
     const char* TypeName() const override { return "LayoutGroup"; }
     static void DeclareFields(FieldList& f);
 
@@ -162,6 +210,7 @@ class LayoutGroup : public UIBehaviour, public ILayoutElement, public ILayoutGro
     float totalMin_[2] = {0, 0};
     float totalPreferred_[2] = {0, 0};
     float totalFlexible_[2] = {0, 0};
+    std::tuple<RectOffset, TextAnchor> seen_;
 };
 
 class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
@@ -175,6 +224,7 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
     bool childScaleHeight = false;
     bool reverseArrangement = false;
 
+    bool LayoutFieldsChanged() override;
     const char* TypeName() const override { return "HorizontalOrVerticalLayoutGroup"; }
     static void DeclareFields(FieldList& f);
 
@@ -186,6 +236,7 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   private:
     void GetChildSizes(RectTransform* child, int axis, bool controlSize, bool forceExpand, float& min,
                        float& preferred, float& flexible) const;
+    std::tuple<float, bool, bool, bool, bool, bool, bool, bool> seen_;
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
@@ -232,15 +283,17 @@ class GridLayoutGroup : public LayoutGroup {
     void CalculateLayoutInputVertical() override;
     void SetLayoutHorizontal() override { SetCellsAlongAxis(0); }
     void SetLayoutVertical() override { SetCellsAlongAxis(1); }
+    bool LayoutFieldsChanged() override;
 
     static void DeclareFields(FieldList& f);
 
   private:
     void SetCellsAlongAxis(int axis);
     int constraintCount_ = 2;
+    std::tuple<Corner, Axis, Vector2, Vector2, Constraint, int> seen_;
 };
 
-class ContentSizeFitter : public UIBehaviour, public ILayoutSelfController {
+class ContentSizeFitter : public UIBehaviour, public ILayoutSelfController, public LayoutFieldWatch {
     STOREY_COMPONENT(ContentSizeFitter)
 
   public:
@@ -250,10 +303,12 @@ class ContentSizeFitter : public UIBehaviour, public ILayoutSelfController {
 
     void SetLayoutHorizontal() override { Fit(0); }
     void SetLayoutVertical() override { Fit(1); }
+    bool LayoutFieldsChanged() override;
     static void DeclareFields(FieldList& f);
 
   private:
     void Fit(int axis);
+    std::tuple<FitMode, FitMode> seen_;
 };
 
 }  // namespace engine

@@ -66,7 +66,7 @@ bool Selectable::IsInteractable() const {
 }
 
 Image* Selectable::image() const {
-    return dynamic_cast<Image*>(targetGraphic.get());
+    return ObjectCast<Image>(targetGraphic.get());
 }
 
 Selectable::SelectionState Selectable::currentSelectionState() const {

@@ -243,21 +243,25 @@ void Text::SetText(std::string_view text) {
     if (text == text_) return;
     text_ = text;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 void Text::SetFontSize(int size) {
     if (size == fontSize_) return;
     fontSize_ = size;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 void Text::SetLineSpacing(float s) {
     if (s == lineSpacing_) return;
     lineSpacing_ = s;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 void Text::SetSupportRichText(bool v) {
     if (v == richText_) return;
     richText_ = v;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 void Text::SetAlignment(TextAnchor a) {
     if (a == alignment_) return;
@@ -268,16 +272,19 @@ void Text::SetHorizontalOverflow(HorizontalWrapMode m) {
     if (m == hOverflow_) return;
     hOverflow_ = m;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 void Text::SetVerticalOverflow(VerticalWrapMode m) {
     if (m == vOverflow_) return;
     vOverflow_ = m;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 void Text::SetResizeTextForBestFit(bool v) {
     if (v == bestFit_) return;
     bestFit_ = v;
     SetVerticesDirty();
+    SetLayoutDirty();
 }
 
 std::string Text::displayedText() const {

@@ -2,6 +2,7 @@
 // The base of the toolkit's behaviours, and the small interfaces several of them share.
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Transform.h"
 
 namespace engine {
 
@@ -11,6 +12,12 @@ class UIBehaviour : public Behaviour {
   public:
     // Enabled and on an active object.
     virtual bool IsActive() const { return isActiveAndEnabled(); }
+    // Tells the next layout pass that what this component feeds into layout changed (a
+    // text's string, an image's sprite, a group's spacing set through a setter): the pass
+    // rebuilds the layout root above it. Setters of layout-relevant settings call it.
+    void SetLayoutDirty() const {
+        if (Transform* t = transform()) t->MarkLayoutChanged();
+    }
     const char* TypeName() const override { return "UIBehaviour"; }
 
   protected:

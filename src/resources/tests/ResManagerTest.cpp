@@ -91,6 +91,29 @@ TEST_F(ResManagerTest, AnOwnerHoldsOneEntryPerRequest) {
     EXPECT_EQ(res->AddressedAssetInfoCount(), 0u);
 }
 
+TEST_F(ResManagerTest, AnUnloadedOwnerIsLetGoOfAndNothingOfItReachesTheNextOwner) {
+    Framework::Lua::LuaEnv env;
+    Framework::Lua::LuaValue owner =
+        env.DoString("local owner = {} weakOwner = setmetatable({owner}, {__mode = 'v'}) return owner").value()[0];
+    // repeats of the last record, another record, then the first again
+    for (const char* path : {kText, kText, kPrefab, kText}) res->LuaAPI_ALoadSync(path, owner, nullptr);
+    auto text = res->GetAddressedAssetInfo(kText);
+    EXPECT_EQ(res->ReferAssetInfoCount(owner), 4u);
+    EXPECT_EQ(text->RefCount(), 3);
+    res->AUnload(owner);
+    EXPECT_EQ(res->ReferAssetInfoCount(owner), 0u);
+    EXPECT_EQ(text->RefCount(), 0);
+    EXPECT_EQ(res->AddressedAssetInfoCount(), 0u);
+
+    // the manager holds nothing of the unloaded table: the script lets go, it is collected
+    owner = Framework::Lua::LuaValue();
+    EXPECT_TRUE(env.DoString("collectgarbage() collectgarbage() return weakOwner[1] == nil").value()[0].AsBool());
+    // and a new owner starts from nothing
+    res->LuaAPI_ALoadSync(kText, "next", nullptr);
+    EXPECT_EQ(res->ReferAssetInfoCount("next"), 1u);
+    EXPECT_EQ(res->GetAddressedAssetInfo(kText)->RefCount(), 1);
+}
+
 TEST_F(ResManagerTest, ARequestForAFinishedRecordIsServedBeforeTheCallReturns) {
     Served served;
     res->LuaAPI_ALoadSync(kText, "first", served.OnHandle("first"));

@@ -100,6 +100,26 @@ TEST_F(Lifecycle, DestroyIsDeferredToTheEndOfTheFrameAndTakesChildren) {
     EXPECT_EQ(engine().GameObjectCount(), 0u);
 }
 
+TEST_F(Lifecycle, WhatMovesUnderAMarkedObjectGoesWithItAndWhatMovesAwayStays) {
+    GameObject* parent = GameObject::Create("P");
+    GameObject* leaving = GameObject::Create("L", parent->transform());
+    GameObject* joining = GameObject::Create("J");
+    Recorder* joiningRecorder = AddRecorder(joining, "J");
+    Handle<GameObject> hl(leaving), hj(joining);
+    Destroy(parent);
+    EXPECT_TRUE(leaving->IsDestroyPending());
+    leaving->transform()->SetParent(nullptr);
+    joining->transform()->SetParent(parent->transform());
+    EXPECT_FALSE(leaving->IsDestroyPending());
+    EXPECT_TRUE(joining->IsDestroyPending());
+    EXPECT_TRUE(joiningRecorder->IsDestroyPending());
+    EXPECT_TRUE(AddRecorder(joining, "J2")->IsDestroyPending());  // a component added later too
+    Step();
+    EXPECT_TRUE(hl);
+    EXPECT_FALSE(hj);
+    EXPECT_FALSE(leaving->IsDestroyPending());
+}
+
 TEST_F(Lifecycle, DestroyingAComponentKeepsTheObject) {
     GameObject* go = GameObject::Create("A");
     Recorder* r = AddRecorder(go, "A");

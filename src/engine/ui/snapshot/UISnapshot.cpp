@@ -273,7 +273,7 @@ UISnapshotImage RenderWithFont(const UISnapshotOptions& options, FontRaster* fon
                 const Canvas* own = g->canvas();
                 const Camera* cam = own ? own->eventCamera() : nullptr;
                 Rect clip = full;
-                if (auto* mg = dynamic_cast<MaskableGraphic*>(g)) {
+                if (auto* mg = ObjectCast<MaskableGraphic>(g)) {
                     Rect c;
                     if (mg->ScreenClipRect(c)) clip = Rect::Intersection(full, scaleRect(c));
                 }
@@ -286,7 +286,7 @@ UISnapshotImage RenderWithFont(const UISnapshotOptions& options, FontRaster* fon
                     const Vector3 world = toWorld.MultiplyPoint3x4(local);
                     return toPixels(cam ? cam->WorldToScreenPoint(world).xy() : world.xy());
                 };
-                auto* text = dynamic_cast<Text*>(g);
+                auto* text = ObjectCast<Text>(g);
                 if (text && options.outlineTexts) {
                     // The text's box, as the screen rectangle around its projected corners.
                     const Rect r = g->rectTransform() ? g->rectTransform()->rect() : Rect{};
