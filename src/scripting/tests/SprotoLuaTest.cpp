@@ -3,6 +3,7 @@
 // passed as userdata, and the examples in docs/lua-api.md.
 #include <gtest/gtest.h>
 
+#include "base/testing/FuzzInputs.h"
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -328,6 +329,12 @@ TEST(SprotoDocs, ExamplesRun) {
         auto r = env.DoString(code, "docs example");
         EXPECT_TRUE(r.ok()) << code << "\n" << (r.ok() ? "" : r.error());
     }
+}
+
+// Inputs kept from fuzzing the decoder (tests/fuzz/sproto).
+TEST(SprotoFuzz, KeptInputsHold) {
+    for (const auto& input : base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/sproto"))
+        EXPECT_EQ(Testing::SprotoDecodeFuzzOne(input.data(), input.size()), 0) << input.name;
 }
 
 }  // namespace
