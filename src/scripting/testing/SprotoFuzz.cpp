@@ -127,6 +127,46 @@ int Traceback(lua_State* L) {
 
 const char* SprotoFuzzSchemaText() { return kSchema; }
 
+std::vector<std::string> SprotoFuzzSeedMessages() {
+    constexpr std::string_view kMessages = R"lua(
+        local core, bin = ...
+        local sp = assert(core.newproto(bin))
+        local st = core.querytype(sp, 'All')
+        local item = {id = 7, name = 'seven', score = 0.5}
+        local all = {
+            i = -3, b = true, s = 'text', bin = '\0\1\2', d = 2.5, fp = 12.34, item = item,
+            nested = {i = 40000, ai = {1, 2}, nested = {s = 'deep'}},
+            ai = {1, 1 << 40, -9}, ab = {true, false, true}, as = {'a', '', 'ccc'}, ad = {0.5, -1}, afp = {1.5, 0.001},
+            aitem = {item, {id = 8}}, byid = {[7] = item}, byname = {seven = item}, byscore = {[0.5] = item},
+            pairs = {k = item}, far = 123456789012,
+        }
+        local plain = core.encode(st, all)
+        return plain, core.pack(plain), core.encode(st, {i = 1}), core.encode(st, {aitem = {item, item, item}})
+    )lua";
+    std::vector<std::string> messages;
+    auto bin = Sproto::CompileSchema(kSchema, "fuzz schema");
+    if (!bin) {
+        std::fprintf(stderr, "sproto fuzz seeds: %s\n", bin.error().c_str());
+        return messages;
+    }
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadbufferx(L, kMessages.data(), kMessages.size(), "=sproto seeds", "t") == LUA_OK) {
+        luaL_requiref(L, "sproto.core", &luaopen_sproto_core, 0);
+        lua_pushlstring(L, bin->data(), bin->size());
+        if (lua_pcall(L, 2, 4, 0) == LUA_OK) {
+            for (int i = 1; i <= 4; ++i) {
+                size_t n = 0;
+                const char* m = lua_tolstring(L, i, &n);
+                if (m) messages.emplace_back(m, n);
+            }
+        }
+    }
+    if (messages.empty()) std::fprintf(stderr, "sproto fuzz seeds: %s\n", lua_tostring(L, -1));
+    lua_close(L);
+    return messages;
+}
+
 int SprotoDecodeFuzzOne(const uint8_t* data, size_t size) {
     // The schema loader reads the same bytes; any outcome but a crash is fine.
     (void)Sproto::Schema::Load(std::string_view(reinterpret_cast<const char*>(data), size));
