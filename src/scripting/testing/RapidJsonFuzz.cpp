@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
-#include "scripting/LuaInclude.h"
 #include "scripting/RapidJson.h"
+#include "scripting/testing/FuzzChecker.h"
 
 namespace Framework::Lua::Testing {
 
@@ -53,55 +52,19 @@ return function(text)
 end
 )lua";
 
-[[noreturn]] void Die(const char* what, const char* message) {
-    std::fprintf(stderr, "%s: %s\n", what, message ? message : "?");
-    std::abort();
-}
-
-struct FuzzState {
-    lua_State* L = nullptr;
-    int checker = LUA_NOREF;
-
-    FuzzState() {
-        L = luaL_newstate();
-        luaL_openlibs(L);
-        if (luaL_loadbufferx(L, kChecker, std::string_view(kChecker).size(), "=rapidjson fuzz checker", "t") != LUA_OK)
-            Die("rapidjson fuzz checker", lua_tostring(L, -1));
-        luaL_requiref(L, "rapidjson", &luaopen_rapidjson, 0);
-        if (lua_pcall(L, 1, 1, 0) != LUA_OK) Die("rapidjson fuzz checker", lua_tostring(L, -1));
-        checker = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    ~FuzzState() { lua_close(L); }
-    FuzzState(const FuzzState&) = delete;
-    FuzzState& operator=(const FuzzState&) = delete;
-};
-
-FuzzState& State() {
-    static FuzzState state;
-    return state;
-}
-
-int Traceback(lua_State* L) {
-    luaL_traceback(L, L, lua_tostring(L, 1), 1);
-    return 1;
+FuzzChecker& Checker() {
+    static FuzzChecker checker("rapidjson fuzz checker", kChecker, "rapidjson", &luaopen_rapidjson);
+    return checker;
 }
 
 }  // namespace
 
 int RapidJsonDecodeFuzzOne(const uint8_t* data, size_t size) {
-    FuzzState& s = State();
-    lua_State* L = s.L;
-    lua_pushcfunction(L, &Traceback);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, s.checker);
-    lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
-    if (lua_pcall(L, 1, 0, 1) != LUA_OK) {
-        std::fprintf(stderr, "rapidjson fuzz: %s\ninput (%zu bytes): %.*s\n", lua_tostring(L, -1), size,
+    if (auto error = Checker().Check(data, size)) {
+        std::fprintf(stderr, "rapidjson fuzz: %s\ninput (%zu bytes): %.*s\n", error->c_str(), size,
                      static_cast<int>(size < 4096 ? size : 4096), reinterpret_cast<const char*>(data));
         std::abort();
     }
-    lua_settop(L, 0);
-    // Decoded values are garbage now: collect them so that memory stays flat over a run.
-    lua_gc(L, LUA_GCSTEP, 0);
     return 0;
 }
 
