@@ -1,7 +1,9 @@
 #include "ui/UILua.h"
 
 #include "engine/core/ComponentTypes.h"
+#include "scene/camera/CameraInput.h"
 #include "scripting/LuaBridge.h"
+#include "ui/GameCanvas.h"
 #include "ui/FloatUIRange.h"
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"
@@ -18,6 +20,9 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<TipsHelper>();
     RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
     RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
+    // The cameras leave input to the UI while a touch lies on the located UI canvas.
+    Game::Camera::SetLocatedUICanvasSource(
+        [] { return GameCanvas::IsHaveUICanvas() ? GameCanvas::m_UICanvas().get() : nullptr; });
 }
 
 void RegisterUILua(Framework::Lua::LuaEnv& env) {

@@ -117,6 +117,19 @@ class Raster {
         }
     }
 
+    // Every pixel from `picture` (row 0 at the bottom), stretched to this raster's size.
+    void Underlay(const RenderTexture& picture) {
+        if (picture.width() <= 0 || picture.height() <= 0) return;
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const Color c = picture
+                                    .GetPixel(static_cast<int>(static_cast<int64_t>(x) * picture.width() / w_),
+                                              static_cast<int>(static_cast<int64_t>(y) * picture.height() / h_))
+                                    .ToColor();
+                px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = {c.r, c.g, c.b, c.a};
+            }
+    }
+
     UISnapshotImage ToImage() const {
         UISnapshotImage img;
         img.width = w_;
@@ -259,6 +272,7 @@ UISnapshotImage RenderWithFont(const UISnapshotOptions& options, FontRaster* fon
     const float sx = static_cast<float>(w) / static_cast<float>(screenW);
     const float sy = static_cast<float>(h) / static_cast<float>(screenH);
     Raster raster(w, h, options.background);
+    if (options.beneath) raster.Underlay(*options.beneath);
     const Rect full{0, 0, static_cast<float>(w), static_cast<float>(h)};
     auto toPixels = [&](Vector2 screen) { return Vector2{screen.x * sx, screen.y * sy}; };
     auto scaleRect = [&](const Rect& r) { return Rect(r.x * sx, r.y * sy, r.width * sx, r.height * sy); };
