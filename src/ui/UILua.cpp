@@ -10,6 +10,7 @@
 #include "ui/SwitchViewsLua.h"
 #include "ui/TipsHelper.h"
 #include "ui/scroll/ScrollListLua.h"
+#include "ui/UIComponentsLua.h"
 
 namespace Game {
 
@@ -20,6 +21,7 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<TipsHelper>();
     RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
     RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
+    RegisterUIComponentsTypes();         // UI_outline, RectMask3D, Canvas3D, ObjectCrossCamera, ButtonAnim, ...
     // The cameras leave input to the UI while a touch lies on the located UI canvas.
     Game::Camera::SetLocatedUICanvasSource(
         [] { return GameCanvas::IsHaveUICanvas() ? GameCanvas::m_UICanvas().get() : nullptr; });
@@ -55,6 +57,7 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
     RegisterSwitchViewsLua(env);  // FrameGroup, TabView, PageView
     RegisterScrollListLua(env);   // ScrollRectEx, ScrollRectDotsEx
+    RegisterUIComponentsLua(env);  // UI_outline, RectMask3D, Canvas3D, ObjectCrossCamera, ButtonAnim, ...
 }
 
 }  // namespace Game

@@ -14,6 +14,8 @@
 // (white without one). The screen's safe area is outlined last. With `beneath` the
 // UI is drawn over that picture (the 3D scene) instead of the background.
 // Textures are not sampled: an image shows as its colour over its shape.
+// A graphic with a "UI/Outline" material (what an outline mesh effect gives it) shows its
+// grown shape in the outline colour the effect passes and its own shape in its colour.
 //
 // Pixels are sampled at their centres (a shape covers the pixels whose centres lie
 // inside it, edges shared by two triangles are filled once), so a rectangle from
