@@ -1,8 +1,10 @@
 #include "ui/visibility/ObjectCrossCamera.h"
 
 #include <exception>
+#include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Transform.h"
 #include "lua/LuaManager.h"
 #include "scripting/LuaBridge.h"
@@ -21,13 +23,26 @@ void ObjectCrossCamera::Report(bool visible, bool focus) const {
 }
 
 void ObjectCrossCamera::OnBecameInvisible() {
-    visable_ = false;
+    SetVisable(false);
     Report(false, false);
 }
 
 void ObjectCrossCamera::OnBecameVisible() {
-    visable_ = !isIgnore;
+    SetVisable(!isIgnore);
     Report(!isIgnore, false);
+}
+
+// Counts what the script was told: each change of the reported visibility while a
+// callback listens (a relay nobody listens to, such as a fresh copy, reports no line).
+void ObjectCrossCamera::SetVisable(bool visible) {
+    const bool changed = visible != visable_;
+    visable_ = visible;
+    if (!changed || !m_onBecameFunc) return;
+    int& count = visible ? entered_ : left_;
+    ++count;
+    auto times = [](int n) { return std::to_string(n) + (n == 1 ? " time" : " times"); };
+    engine::RunReport::Summary("visibility", "object '" + name() + "' came into view " + times(entered_) +
+                                                 ", went out of view " + times(left_));
 }
 
 void ObjectCrossCamera::SetOnBecameFunc(BecameFunc func, bool shandowOff) {

@@ -59,10 +59,14 @@ class ObjectCrossCamera : public engine::Behaviour, public engine::VisibilityLis
 
   private:
     void Report(bool visible, bool focus) const;
+    void SetVisable(bool visible);
 
     BecameFunc m_onBecameFunc;
     engine::Handle<engine::MeshRenderer> mr_;
     bool visable_ = false;
+    // Changes of the reported visibility, for the run's summary line.
+    int entered_ = 0;
+    int left_ = 0;
     Framework::Lua::LuaTable luaTable_;
 };
 
