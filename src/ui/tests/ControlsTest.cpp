@@ -12,6 +12,7 @@
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "content/testing/EngineWithContent.h"
+#include "engine/core/RunReport.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Selectable.h"
@@ -38,6 +39,13 @@ void ExpectColor(Color actual, Color expected, const char* what) {
     EXPECT_NEAR(actual.g, expected.g, 1e-5f) << what;
     EXPECT_NEAR(actual.b, expected.b, 1e-5f) << what;
     EXPECT_NEAR(actual.a, expected.a, 1e-5f) << what;
+}
+
+// The run's summary line that starts with `start` ("" when there is none).
+std::string SummaryLine(const std::string& start) {
+    for (const std::string& line : engine::RunReport::Lines())
+        if (line.rfind(start, 0) == 0) return line;
+    return "";
 }
 
 // ---- ButtonAnim ----------------------------------------------------------------------
@@ -105,6 +113,32 @@ TEST_F(Buttons, TheDisabledLabelIsAGreyOfTheSameBrightness) {
     button->SetInteractable(true);
     Step();
     ExpectColor(label->color(), Color::Red(), "back");
+}
+
+TEST_F(Buttons, TheRunSummaryCountsPressesAndTurnsToTheDisabledLook) {
+    MakeButton();
+    Step();
+    EXPECT_EQ(SummaryLine("button"), "") << "nothing happened yet";
+    InputInjector::MoveMouse({400, 300});
+    for (int i = 0; i < 2; ++i) {
+        InputInjector::PressMouse(0);
+        Step();
+        InputInjector::ReleaseMouse(0);
+        Step();
+    }
+    EXPECT_EQ(SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 0 times");
+    button->SetInteractable(false);
+    Step();
+    InputInjector::PressMouse(0);  // not interactable: no press
+    Step();
+    InputInjector::ReleaseMouse(0);
+    Step(2);  // still disabled: greyed once
+    EXPECT_EQ(SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 1 time");
+    button->SetInteractable(true);
+    Step();
+    button->SetInteractable(false);
+    Step();
+    EXPECT_EQ(SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 2 times");
 }
 
 TEST_F(Buttons, AButtonThatStartsNotInteractableLooksDisabledFromTheStart) {

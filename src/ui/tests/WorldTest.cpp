@@ -2,7 +2,10 @@
 // scene entities.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/snapshot/UISnapshot.h"
@@ -16,6 +19,13 @@ using engine::GameObject;
 using engine::Vector3;
 using Game::Canvas3D;
 using Game::UIFollow;
+
+// The run's summary line that starts with `start` ("" when there is none).
+std::string SummaryLine(const std::string& start) {
+    for (const std::string& line : engine::RunReport::Lines())
+        if (line.rfind(start, 0) == 0) return line;
+    return "";
+}
 
 class World : public uicomp::UIComponentsTest {
   protected:
@@ -133,6 +143,23 @@ TEST_F(World, UpdateSiblingTurnsTheCanvasAndPlacesTheFollowersOfActiveChildren) 
     // The others turn with the canvas, but stay where they are on it.
     EXPECT_EQ(hidden->transform()->localPosition(), hiddenLocal) << "an inactive child is not moved";
     EXPECT_EQ(idle->transform()->localPosition(), idleLocal) << "a follower without an entity stays";
+}
+
+TEST_F(World, TheRunSummaryCountsTheFramesAFollowerWasPlacedIn) {
+    Canvas3D* c3d = MakeCanvas3D({0, 0, 11});
+    GameObject* npc = GameObject::Create("Npc");
+    UIFollow* plate = MakeFollower(c3d, "Plate", npc->transform());
+    Step();  // starts: placed once
+    EXPECT_EQ(SummaryLine("UI"), "UI 'Plate' followed 'Npc' 1 frame");
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        c3d->UpdateSibling();
+        plate->FollowEntity();  // twice in the same frame: one frame
+    }
+    EXPECT_EQ(SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames");
+    plate->SetEntity(nullptr);
+    c3d->UpdateSibling();
+    EXPECT_EQ(SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames") << "nothing to follow: not counted";
 }
 
 TEST_F(World, AFollowerWithoutACanvasAboveItDoesNothingAndSaysSo) {

@@ -23,21 +23,25 @@ void ObjectCrossCamera::Report(bool visible, bool focus) const {
 }
 
 void ObjectCrossCamera::OnBecameInvisible() {
-    SetVisable(false);
+    visable_ = false;
     Report(false, false);
+    CountReport(false);
 }
 
 void ObjectCrossCamera::OnBecameVisible() {
-    SetVisable(!isIgnore);
+    visable_ = !isIgnore;
     Report(!isIgnore, false);
+    CountReport(!isIgnore);
 }
 
-// Counts what the script was told: each change of the reported visibility while a
-// callback listens (a relay nobody listens to, such as a fresh copy, reports no line).
-void ObjectCrossCamera::SetVisable(bool visible) {
-    const bool changed = visible != visable_;
-    visable_ = visible;
-    if (!changed || !m_onBecameFunc) return;
+// Counts what the script was told: each change of the visibility reported to a callback
+// (a relay nobody listens to, such as a fresh copy, reports no line). A first report of
+// "not visible" is where the count starts, not a leaving.
+void ObjectCrossCamera::CountReport(bool visible) {
+    if (!m_onBecameFunc || (told_ && *told_ == visible)) return;
+    const bool first = !told_;
+    told_ = visible;
+    if (first && !visible) return;
     int& count = visible ? entered_ : left_;
     ++count;
     auto times = [](int n) { return std::to_string(n) + (n == 1 ? " time" : " times"); };
