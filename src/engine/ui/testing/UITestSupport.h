@@ -1,7 +1,9 @@
 #pragma once
-// Shared set-up of the UI toolkit tests: a fresh engine with an 800 x 600 screen, an
-// overlay canvas with a raycaster, an event system, and helpers that build rectangles
-// and drive the pointer frame by frame.
+// Shared set-up of the UI tests: a fresh engine with an 800 x 600 screen and the UI
+// component types registered, and helpers that build an overlay canvas with a
+// raycaster, an event system and rectangles, and drive the pointer frame by frame.
+// UIEngineTest keeps the engine's own fixed step; UITest (the toolkit's tests) sets
+// it so long that no fixed step runs between frames.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,24 +11,30 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/GraphicRaycaster.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/StandaloneInputModule.h"
 #include "engine/ui/UISystem.h"
 
 namespace uitest {
 
-class UITest : public ::testing::Test {
+class UIEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        engine::RegisterUIComponentTypes();
+        RegisterComponentTypes();
         engine_ = std::make_unique<engine::Engine>();
-        engine::Time::SetFixedDeltaTime(1000.0f);
         engine::Screen::SetResolution(800, 600);
     }
+    // A fixture whose tests use component types of a higher layer registers them here too.
+    virtual void RegisterComponentTypes() { engine::RegisterUIComponentTypes(); }
     void TearDown() override {
         engine_.reset();
         engine::Log::SetConsoleEnabled(true);
@@ -82,6 +90,14 @@ class UITest : public ::testing::Test {
     void Tap(engine::Vector2 p, int finger = 0) { TouchPath({p, p}, finger); }
 
     std::unique_ptr<engine::Engine> engine_;
+};
+
+class UITest : public UIEngineTest {
+  protected:
+    void SetUp() override {
+        UIEngineTest::SetUp();
+        engine::Time::SetFixedDeltaTime(1000.0f);
+    }
 };
 
 }  // namespace uitest
