@@ -12,6 +12,7 @@
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "content/testing/EngineWithContent.h"
+#include "engine/core/testing/StepUntil.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Selectable.h"
@@ -174,11 +175,7 @@ class ButtonsWithContent : public Buttons {
         UIComponentsTest::TearDown();
     }
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            engine_->Step(1.0f / 60.0f);
-            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
+        return engine::testing::StepUntil(*engine_, done, frames);
     }
     base::testing::TempDir dir;
     std::unique_ptr<content::Package> package_;

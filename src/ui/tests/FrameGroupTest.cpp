@@ -14,6 +14,7 @@
 #include "content/Package.h"
 #include "content/testing/EngineWithContent.h"
 #include "engine/core/ObjectTree.h"
+#include "engine/core/testing/StepUntil.h"
 #include "engine/ui/Layout.h"
 #include "lua/EngineBindings.h"
 #include "lua/testing/ScriptRunner.h"
@@ -92,11 +93,7 @@ class Frames : public ViewTest {
     }
     // Frames (the package and the pump run in them) until `done`; bundle reads run on workers.
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            engine_->Step(kDt);
-            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
+        return engine::testing::StepUntil(*engine_, done, frames, kDt);
     }
     // A group on an inactive object, to be configured, then started by Activate.
     FrameGroup* MakeGroup(const char* config = nullptr, std::vector<Frame> frames = {}) {
