@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "bench/common/CurlBaseline.h"
 #include "base/Hash.h"
 #include "boot/download/Downloader.h"
 #include "content/server/ContentServer.h"
@@ -145,17 +146,9 @@ BENCHMARK(BM_CustomDownloader500)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 void BM_CurlParallel5(benchmark::State& state) {
     Fixture& f = Shared();
-    std::string command = "curl --silent --no-progress-meter --fail --parallel --parallel-max 5";
-    const fs::path out = f.root / "curl";
-    for (const File& file : f.bundles) command += " -o " + (out / file.name).string() + " " + f.Cdn() + "/" + file.name;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * static_cast<int64_t>(kBundleSize));
+    std::vector<storeybench::CurlFile> files;
+    for (const File& file : f.bundles) files.push_back({file.name, f.Cdn() + "/" + file.name});
+    storeybench::RunCurlParallel(state, 5, f.root / "curl", files, kBundles * static_cast<int64_t>(kBundleSize));
 }
 BENCHMARK(BM_CurlParallel5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
