@@ -12,6 +12,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "lua/events/EventTriggerListener.h"
 #include "lua/events/PassEventHander.h"
 
@@ -27,9 +28,7 @@ class PointerRelayTest : public ::testing::Test {
         engine::RegisterUIComponentTypes();
         engine_ = std::make_unique<engine::Engine>();
         engine::Screen::SetResolution(800, 600);
-        canvas_ = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
-        canvas_->AddComponent<engine::Canvas>();
-        canvas_->AddComponent<engine::GraphicRaycaster>();
+        canvas_ = uitest::MakeCanvas()->gameObject();
         GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
     }
     void TearDown() override {

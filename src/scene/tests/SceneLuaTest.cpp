@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "lua/EngineBindings.h"
 #include "scripting/LuaBridge.h"
 #include "scene/SceneLua.h"
@@ -29,18 +30,9 @@ class SceneLua : public ::testing::Test {
         engine::RegisterUIComponentTypes();
         engine_ = std::make_unique<engine::Engine>();
         engine::Screen::SetResolution(800, 600);
-        auto* canvasGo = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
-        canvasGo->AddComponent<engine::Canvas>();
-        canvasGo->AddComponent<engine::GraphicRaycaster>();
-        auto* es = GameObject::Create("EventSystem");
-        es->AddComponent<engine::EventSystem>();
-        es->AddComponent<engine::StandaloneInputModule>();
-        GameObject* go = GameObject::Create("OkBtn", canvasGo->transform(), GameObject::TransformKind::Rect);
-        go->rectTransform()->SetAnchorMin({0, 0});
-        go->rectTransform()->SetAnchorMax({0, 0});
-        go->rectTransform()->SetSizeDelta({200, 80});
-        go->rectTransform()->SetAnchoredPosition({200, 140});
-        go->AddComponent<engine::Image>();
+        engine::Canvas* canvas = uitest::MakeCanvas();
+        uitest::MakeEventSystem();
+        GameObject* go = uitest::MakeImage("OkBtn", canvas->transform(), {100, 100, 200, 80})->gameObject();
         button_ = go->AddComponent<engine::Button>();
         LuaEnvOptions o;
         o.binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua};

@@ -1,7 +1,8 @@
 #pragma once
-// Shared set-up of the UI tests: a fresh engine with an 800 x 600 screen and the UI
-// component types registered, and helpers that build an overlay canvas with a
-// raycaster, an event system and rectangles, and drive the pointer frame by frame.
+// Shared set-up of the UI tests: helpers that build an overlay canvas with a
+// raycaster, an event system and rectangles; fixtures with a fresh engine with an
+// 800 x 600 screen and the UI component types registered, which also drive the
+// pointer frame by frame.
 // UIEngineTest keeps the engine's own fixed step; UITest (the toolkit's tests) sets
 // it so long that no fixed step runs between frames.
 #include <gtest/gtest.h>
@@ -25,6 +26,39 @@
 
 namespace uitest {
 
+// An overlay canvas (one unit per pixel) with a raycaster.
+inline engine::Canvas* MakeCanvas(const std::string& name = "Canvas") {
+    auto* go = engine::GameObject::Create(name, nullptr, engine::GameObject::TransformKind::Rect);
+    auto* canvas = go->AddComponent<engine::Canvas>();
+    go->AddComponent<engine::GraphicRaycaster>();
+    return canvas;
+}
+// An event system with the standalone input module (touches, mouse, keys).
+inline engine::EventSystem* MakeEventSystem() {
+    auto* go = engine::GameObject::Create("EventSystem");
+    auto* es = go->AddComponent<engine::EventSystem>();
+    go->AddComponent<engine::StandaloneInputModule>();
+    return es;
+}
+// A rectangle anchored at its parent's lower-left corner: `r` is its rectangle in
+// the parent's space measured from that corner (pivot at its centre).
+inline engine::GameObject* MakeRect(const std::string& name, engine::Transform* parent, engine::Rect r) {
+    auto* go = engine::GameObject::Create(name, parent, engine::GameObject::TransformKind::Rect);
+    auto* rt = go->rectTransform();
+    rt->SetAnchorMin({0, 0});
+    rt->SetAnchorMax({0, 0});
+    rt->SetPivot({0.5f, 0.5f});
+    rt->SetSizeDelta({r.width, r.height});
+    rt->SetAnchoredPosition({r.x + r.width / 2, r.y + r.height / 2});
+    return go;
+}
+inline engine::Image* MakeImage(const std::string& name, engine::Transform* parent, engine::Rect r,
+                                engine::Color color = engine::Color::White()) {
+    auto* img = MakeRect(name, parent, r)->AddComponent<engine::Image>();
+    img->SetColor(color);
+    return img;
+}
+
 class UIEngineTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -44,36 +78,14 @@ class UIEngineTest : public ::testing::Test {
         for (int i = 0; i < frames; ++i) engine_->Step(dt);
     }
 
-    // An overlay canvas (one unit per pixel) with a raycaster.
-    engine::Canvas* MakeCanvas(const std::string& name = "Canvas") {
-        auto* go = engine::GameObject::Create(name, nullptr, engine::GameObject::TransformKind::Rect);
-        auto* canvas = go->AddComponent<engine::Canvas>();
-        go->AddComponent<engine::GraphicRaycaster>();
-        return canvas;
-    }
-    engine::EventSystem* MakeEventSystem() {
-        auto* go = engine::GameObject::Create("EventSystem");
-        auto* es = go->AddComponent<engine::EventSystem>();
-        go->AddComponent<engine::StandaloneInputModule>();
-        return es;
-    }
-    // A rectangle anchored at its parent's lower-left corner: `r` is its rectangle in
-    // the parent's space measured from that corner (pivot at its centre).
+    static engine::Canvas* MakeCanvas(const std::string& name = "Canvas") { return uitest::MakeCanvas(name); }
+    static engine::EventSystem* MakeEventSystem() { return uitest::MakeEventSystem(); }
     static engine::GameObject* MakeRect(const std::string& name, engine::Transform* parent, engine::Rect r) {
-        auto* go = engine::GameObject::Create(name, parent, engine::GameObject::TransformKind::Rect);
-        auto* rt = go->rectTransform();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0.5f, 0.5f});
-        rt->SetSizeDelta({r.width, r.height});
-        rt->SetAnchoredPosition({r.x + r.width / 2, r.y + r.height / 2});
-        return go;
+        return uitest::MakeRect(name, parent, r);
     }
     static engine::Image* MakeImage(const std::string& name, engine::Transform* parent, engine::Rect r,
                                     engine::Color color = engine::Color::White()) {
-        auto* img = MakeRect(name, parent, r)->AddComponent<engine::Image>();
-        img->SetColor(color);
-        return img;
+        return uitest::MakeImage(name, parent, r, color);
     }
 
     // One frame each: press, the moves, release.
