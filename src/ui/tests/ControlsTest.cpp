@@ -11,7 +11,6 @@
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "content/testing/EngineWithContent.h"
 #include "engine/core/testing/StepUntil.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
@@ -158,13 +157,8 @@ class ButtonsWithContent : public Buttons {
                              {ButtonAnim::kPressMaterial, R"({"shader": "UI/Multiply"})"},
                              {ButtonAnim::kGrayMaterial, R"({"shader": "UI/Gray", "floats": {"_Amount": 1}})"}});
         if (HasFatalFailure()) return;
-        engine::RegisterUIComponentTypes();
-        Game::RegisterUIComponentTypes();
-        auto world = content::testing::StartEngineWithContent(dir.path() / "src", dir.path());
-        ASSERT_TRUE(world) << world.error();
-        engine_ = std::move(world->engine);
-        package_ = std::move(world->package);
-        engine::Screen::SetResolution(800, 600);
+        uitest::StartUIWithContent(dir.path(), engine_, package_);
+        if (HasFatalFailure()) return;
         ResManager::DestroyInstance();
         MakeEventSystem();
         canvas = MakeCanvas()->transform();

@@ -12,7 +12,6 @@
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "content/testing/EngineWithContent.h"
 #include "engine/core/ObjectTree.h"
 #include "engine/core/testing/StepUntil.h"
 #include "engine/ui/Layout.h"
@@ -71,13 +70,8 @@ class Frames : public ViewTest {
                              {"Assets/Configs/NotJson.json", R"({"target": ["Gold = )"}});
         if (HasFatalFailure()) return;
 
-        engine::RegisterUIComponentTypes();
-        Game::RegisterUIComponentTypes();
-        auto world = content::testing::StartEngineWithContent(dir.path() / "src", dir.path());
-        ASSERT_TRUE(world) << world.error();
-        engine_ = std::move(world->engine);
-        package_ = std::move(world->package);
-        engine::Screen::SetResolution(800, 600);
+        uitest::StartUIWithContent(dir.path(), engine_, package_);
+        if (HasFatalFailure()) return;
         res_ = ResManager::Instance();
         pump_ = engine_->AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
         auto* go = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
