@@ -23,16 +23,13 @@ using Framework::Lua::LuaEnvOptions;
 
 // A screen with one button at (100, 100)-(300, 180), an event system and a Lua
 // environment with the scene module's classes.
-class SceneLua : public ::testing::Test {
+class SceneLua : public uitest::UIEngineTest {
   protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::RegisterUIComponentTypes();
-        engine_ = std::make_unique<engine::Engine>();
-        engine::Screen::SetResolution(800, 600);
-        engine::Canvas* canvas = uitest::MakeCanvas();
-        uitest::MakeEventSystem();
-        GameObject* go = uitest::MakeImage("OkBtn", canvas->transform(), {100, 100, 200, 80})->gameObject();
+        UIEngineTest::SetUp();
+        engine::Canvas* canvas = MakeCanvas();
+        MakeEventSystem();
+        GameObject* go = MakeImage("OkBtn", canvas->transform(), {100, 100, 200, 80})->gameObject();
         button_ = go->AddComponent<engine::Button>();
         LuaEnvOptions o;
         o.binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua};
@@ -42,14 +39,7 @@ class SceneLua : public ::testing::Test {
     }
     void TearDown() override {
         lua_.reset();
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
-    }
-    void Tap(engine::Vector2 p) {
-        engine::InputInjector::TouchBegan(0, p);
-        engine_->Step();
-        engine::InputInjector::TouchEnded(0, p);
-        engine_->Step();
+        UIEngineTest::TearDown();
     }
     void Run(const char* chunk) {
         auto r = lua_->DoString(chunk);
@@ -62,7 +52,6 @@ class SceneLua : public ::testing::Test {
         return v ? *v : T{};
     }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<LuaEnv> lua_;
     engine::Button* button_ = nullptr;
 };
