@@ -21,6 +21,7 @@
 
 #include "base/Files.h"
 #include "bench/common/CurlBaseline.h"
+#include "bench/common/FreshDevice.h"
 #include "base/Hash.h"
 #include "boot/download/Downloader.h"
 #include "content/server/ContentServer.h"
@@ -99,16 +100,9 @@ Fixture& Shared() {
 // One run of the downloader over `files` into an empty cache; false when it failed.
 bool DownloadAll(benchmark::State& state, const Fixture& f, const std::vector<File>& files, size_t count) {
     state.PauseTiming();
-    const fs::path persistent = f.root / "device";
-    fs::remove_all(persistent);
     bool ok = false;
     {
-        engine::EngineOptions eo;
-        eo.persistentDataPath = persistent;
-        eo.streamingAssetsPath = f.root / "streaming";
-        eo.temporaryCachePath = f.root / "tmp";
-        eo.loadSettingsFiles = false;
-        engine::Engine engine(eo);
+        engine::Engine engine(storeybench::FreshDeviceOptions(f.root));
         engine::FrameHook poll =
             engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [] { engine::WebClient::PollDefault(); });
         Game::GameDefine::ASSETS_CDN_URL() = f.Cdn();

@@ -15,6 +15,7 @@
 
 #include "base/Files.h"
 #include "bench/common/CurlBaseline.h"
+#include "bench/common/FreshDevice.h"
 #include "boot/BuiltinTemplates.h"
 #include "boot/HintView.h"
 #include "boot/LauncherHook.h"
@@ -162,14 +163,8 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
     double before = 0, during = 0, after = 0, prompt = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path persistent = f.root / "device";
-        fs::remove_all(persistent);
         {
-            engine::EngineOptions eo;
-            eo.persistentDataPath = persistent;
-            eo.streamingAssetsPath = f.root / "streaming";
-            eo.temporaryCachePath = f.root / "tmp";
-            eo.loadSettingsFiles = false;
+            const engine::EngineOptions eo = storeybench::FreshDeviceOptions(f.root);
             engine::Engine engine(eo);
             engine.settings().Set("launcher.lookup_urls", f.LookupUrl());
             engine::WebClient::Default().SetOptions(
@@ -204,7 +199,7 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
             during += Phases::Ms(phases.confirmed, phases.downloaded);
             after += Phases::Ms(phases.downloaded, phases.entered);
             if (launcher->EnterGameCount() == 0) state.SkipWithError("the hot update did not finish");
-            if (!fs::exists(persistent / "ContentCache" / "b499"))
+            if (!fs::exists(eo.persistentDataPath / "ContentCache" / "b499"))
                 state.SkipWithError("the bundles did not arrive");
             ResManager::DestroyInstance();
             HTTPManager::DestroyInstance();
