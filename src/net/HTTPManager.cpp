@@ -12,12 +12,14 @@
 #include "base/Files.h"
 #include "base/Paths.h"
 #include "base/Strings.h"
-#include "define/GameDefine.h"
 #include "common/CoroutineController.h"
 #include "data/TimeHelper.h"
+#include "define/GameDefine.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/web/DownloadHandler.h"
 #include "net/AES.h"
 #include "net/Base64.h"
@@ -177,11 +179,25 @@ void ReportProgress(const WebRequest& request, uint64_t length, const HTTPProgre
 
 // ---- routines ----------------------------------------------------------------
 
+// The requests answered and failed, for the run's summary line.
+void ReportRequest(const WebRequest& request) {
+    struct Counts {
+        int answered = 0;
+        int failed = 0;
+    };
+    static engine::EngineLocal<Counts> state;
+    Counts& c = state.get();
+    (HasError(request) ? c.failed : c.answered) += 1;
+    engine::RunReport::Summary("http", "HTTP requests: " + std::to_string(c.answered) + " answered, " +
+                                           std::to_string(c.failed) + " failed");
+}
+
 engine::Routine RequestRoutine(engine::WebClient* client, std::shared_ptr<WebRequest> request, HTTPResult cb,
                                bool logError) {
     if (!request->isDone()) (void)request->Send(*client);
     RequestDone done{request};  // a named waiter: GCC 12 mishandles braced temporaries in co_await
     co_await done;
+    ReportRequest(*request);
     if (logError && HasError(*request)) Log::Error(HTTPManager::ForLog(request->error()));
     if (cb) cb(request);
 }
