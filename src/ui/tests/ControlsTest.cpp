@@ -11,7 +11,6 @@
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "engine/core/RunReport.h"
 #include "engine/core/testing/StepUntil.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
@@ -39,13 +38,6 @@ void ExpectColor(Color actual, Color expected, const char* what) {
     EXPECT_NEAR(actual.g, expected.g, 1e-5f) << what;
     EXPECT_NEAR(actual.b, expected.b, 1e-5f) << what;
     EXPECT_NEAR(actual.a, expected.a, 1e-5f) << what;
-}
-
-// The run's summary line that starts with `start` ("" when there is none).
-std::string SummaryLine(const std::string& start) {
-    for (const std::string& line : engine::RunReport::Lines())
-        if (line.rfind(start, 0) == 0) return line;
-    return "";
 }
 
 // ---- ButtonAnim ----------------------------------------------------------------------
@@ -118,7 +110,7 @@ TEST_F(Buttons, TheDisabledLabelIsAGreyOfTheSameBrightness) {
 TEST_F(Buttons, TheRunSummaryCountsPressesAndTurnsToTheDisabledLook) {
     MakeButton();
     Step();
-    EXPECT_EQ(SummaryLine("button"), "") << "nothing happened yet";
+    EXPECT_EQ(uicomp::SummaryLine("button"), "") << "nothing happened yet";
     InputInjector::MoveMouse({400, 300});
     for (int i = 0; i < 2; ++i) {
         InputInjector::PressMouse(0);
@@ -126,19 +118,19 @@ TEST_F(Buttons, TheRunSummaryCountsPressesAndTurnsToTheDisabledLook) {
         InputInjector::ReleaseMouse(0);
         Step();
     }
-    EXPECT_EQ(SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 0 times");
+    EXPECT_EQ(uicomp::SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 0 times");
     button->SetInteractable(false);
     Step();
     InputInjector::PressMouse(0);  // not interactable: no press
     Step();
     InputInjector::ReleaseMouse(0);
     Step(2);  // still disabled: greyed once
-    EXPECT_EQ(SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 1 time");
+    EXPECT_EQ(uicomp::SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 1 time");
     button->SetInteractable(true);
     Step();
     button->SetInteractable(false);
     Step();
-    EXPECT_EQ(SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 2 times");
+    EXPECT_EQ(uicomp::SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 2 times");
 }
 
 TEST_F(Buttons, AButtonThatStartsNotInteractableLooksDisabledFromTheStart) {

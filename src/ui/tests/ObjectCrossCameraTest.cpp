@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/RunReport.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "lua/EngineBindings.h"
@@ -23,13 +22,6 @@ using engine::GameObject;
 using engine::Vector3;
 using Game::ObjectCrossCamera;
 using Report = std::pair<bool, bool>;
-
-// The run's summary line that starts with `start` ("" when there is none).
-std::string SummaryLine(const std::string& start) {
-    for (const std::string& line : engine::RunReport::Lines())
-        if (line.rfind(start, 0) == 0) return line;
-    return "";
-}
 
 class Relay : public uicomp::UIComponentsTest {
   protected:
@@ -70,16 +62,16 @@ TEST_F(Relay, TheRunSummaryCountsTheChangesTheScriptWasTold) {
     ObjectCrossCamera* relay = MakeRelay(true);
     relay->gameObject()->SetName("Sign");
     Step();
-    EXPECT_EQ(SummaryLine("object"), "") << "nobody listens: no line";
+    EXPECT_EQ(uicomp::SummaryLine("object"), "") << "nobody listens: no line";
     relay->SetOnBecameFunc(Recorder(), false);
-    EXPECT_EQ(SummaryLine("object"), "object 'Sign' came into view 1 time, went out of view 0 times");
+    EXPECT_EQ(uicomp::SummaryLine("object"), "object 'Sign' came into view 1 time, went out of view 0 times");
     Step();  // seen again by the engine: no change
     relay->transform()->SetPosition({0, 0, -10});
     Step();
     relay->transform()->SetPosition({0, 0, 10});
     Step();
     relay->Refresh(true);  // told again, not a change
-    EXPECT_EQ(SummaryLine("object"), "object 'Sign' came into view 2 times, went out of view 1 time");
+    EXPECT_EQ(uicomp::SummaryLine("object"), "object 'Sign' came into view 2 times, went out of view 1 time");
 }
 
 TEST_F(Relay, InIgnoreModeAVisibleObjectIsReportedAsNotVisible) {

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/core/RunReport.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/snapshot/UISnapshot.h"
@@ -19,13 +18,6 @@ using engine::GameObject;
 using engine::Vector3;
 using Game::Canvas3D;
 using Game::UIFollow;
-
-// The run's summary line that starts with `start` ("" when there is none).
-std::string SummaryLine(const std::string& start) {
-    for (const std::string& line : engine::RunReport::Lines())
-        if (line.rfind(start, 0) == 0) return line;
-    return "";
-}
 
 class World : public uicomp::UIComponentsTest {
   protected:
@@ -150,16 +142,16 @@ TEST_F(World, TheRunSummaryCountsTheFramesAFollowerWasPlacedIn) {
     GameObject* npc = GameObject::Create("Npc");
     UIFollow* plate = MakeFollower(c3d, "Plate", npc->transform());
     Step();  // starts: placed once
-    EXPECT_EQ(SummaryLine("UI"), "UI 'Plate' followed 'Npc' 1 frame");
+    EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Npc' 1 frame");
     for (int i = 0; i < 3; ++i) {
         Step();
         c3d->UpdateSibling();
         plate->FollowEntity();  // twice in the same frame: one frame
     }
-    EXPECT_EQ(SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames");
+    EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames");
     plate->SetEntity(nullptr);
     c3d->UpdateSibling();
-    EXPECT_EQ(SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames") << "nothing to follow: not counted";
+    EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames") << "nothing to follow: not counted";
 }
 
 TEST_F(World, AFollowerWithoutACanvasAboveItDoesNothingAndSaysSo) {
