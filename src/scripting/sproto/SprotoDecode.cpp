@@ -8,10 +8,7 @@
 
 #include "scripting/sproto/Wire.h"
 
-// Lua errors unwind with longjmp (LuaInclude.h). The decoder below
-// holds no objects with destructors while it calls into Lua (their buffers are
-// Lua userdata or strings); code that needs std::string runs in helpers that
-// finish before anything can raise.
+// The longjmp rule of SprotoLuaParts.h holds here.
 
 namespace Framework::Lua::SprotoLua {
 

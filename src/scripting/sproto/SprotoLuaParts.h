@@ -3,6 +3,11 @@
 // handles scripts hold and the argument checks every function uses
 // (SprotoHandles.cpp), and the codec's two functions (SprotoEncode.cpp,
 // SprotoDecode.cpp). SprotoLua.cpp registers them with the other functions.
+//
+// Lua errors unwind with longjmp (LuaInclude.h). The encoder and decoder hold no
+// objects with destructors while they call into Lua (their buffers are Lua userdata
+// or strings); code that needs std::string runs in helpers that finish before
+// anything can raise.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
