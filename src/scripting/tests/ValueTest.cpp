@@ -98,7 +98,9 @@ TEST(LuaValueTest, DestroyedObjectKeepsItsIdentity) {
     ASSERT_TRUE(store.Call(owner).ok());
     widget.reset();
     EXPECT_EQ(owner.AsObject<Widget>(), nullptr);
-    EXPECT_TRUE(owner == owner);
+    // A copy still refers to the same Lua value after the object is gone.
+    const LuaValue copy = owner;
+    EXPECT_TRUE(copy == owner);
     // Still the userdata Lua holds, so the table entry is found.
     LuaFunction has = env.DoString("return function(o) return held[o] == true end").value()[0].AsFunction();
     EXPECT_TRUE(has.Call<bool>(owner).value_or(false));
