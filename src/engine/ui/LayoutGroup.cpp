@@ -60,16 +60,16 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* rect, int axis, float pos, fl
     if (!rect) return;
     rect->SetAnchorMin({0, 1});
     rect->SetAnchorMax({0, 1});
-    Vector2 sizeDelta = rect->sizeDelta();
-    if (size >= 0) {
-        sizeDelta[axis] = size;
-        rect->SetSizeDelta(sizeDelta);
-    }
-    const float s = sizeDelta[axis];
-    Vector2 anchored = rect->anchoredPosition();
-    anchored[axis] = axis == 0 ? pos + s * rect->pivot()[axis] * scaleFactor
-                               : -pos - s * (1.0f - rect->pivot()[axis]) * scaleFactor;
-    rect->SetAnchoredPosition(anchored);
+    // Whole vectors are built from their parts instead of writing one part through
+    // operator[]: an element written by a run-time index and the vector read back at
+    // once stalls the store buffer, and this runs for every child on every relayout.
+    const Vector2 sizeDelta = rect->sizeDelta();
+    if (size >= 0) rect->SetSizeDelta(axis == 0 ? Vector2{size, sizeDelta.y} : Vector2{sizeDelta.x, size});
+    const float s = size >= 0 ? size : sizeDelta[axis];
+    const Vector2 anchored = rect->anchoredPosition();
+    const float along = axis == 0 ? pos + s * rect->pivot().x * scaleFactor
+                                  : -pos - s * (1.0f - rect->pivot().y) * scaleFactor;
+    rect->SetAnchoredPosition(axis == 0 ? Vector2{along, anchored.y} : Vector2{anchored.x, along});
 }
 
 void LayoutGroup::DeclareFields(FieldList& f) {
