@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,6 +42,7 @@
 #include "resources/ResManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "scene/camera/ScenePicture.h"
 #include "lua/LuaManager.h"
 #include "lua/ScriptContent.h"
 #include "scripting/LuaBridge.h"
@@ -109,6 +111,18 @@ double RealTime() {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// `relative` inside the persistent data folder, its folders made, written by `save`:
+// the file's full path, or nil and the reason.
+std::tuple<std::optional<std::string>, std::optional<std::string>> WritePicture(
+    std::string_view relative, const std::function<base::Status(const fs::path&)>& save) {
+    auto file = base::JoinInside(engine::Application::persistentDataPath(), relative);
+    if (!file) return {std::nullopt, file.error()};
+    std::error_code ec;
+    fs::create_directories(file->parent_path(), ec);
+    if (base::Status saved = save(*file); !saved) return {std::nullopt, saved.error()};
+    return {file->string(), std::nullopt};
+}
+
 void BindStorey(LuaEnv& env, ExecState& state) {
     env.Namespace("Storey")
         .Function("RealTime", &RealTime)
@@ -149,6 +163,18 @@ void BindStorey(LuaEnv& env, ExecState& state) {
         .Function("Touch", [](int fingerId, engine::TouchPhase phase, engine::Vector2 position) {
             engine::InputInjector::Touch(fingerId, phase, position);
         })
+        // Keys, mouse buttons (0 left, 1 right, 2 middle), the mouse pointer and axis
+        // values ("Mouse X", "Mouse ScrollWheel", ...) for the next frame, as a player gives them.
+        .Function("Key",
+                  [](engine::KeyCode key, bool down) {
+                      down ? engine::InputInjector::PressKey(key) : engine::InputInjector::ReleaseKey(key);
+                  })
+        .Function("MouseButton",
+                  [](int button, bool down) {
+                      down ? engine::InputInjector::PressMouse(button) : engine::InputInjector::ReleaseMouse(button);
+                  })
+        .Function("MoveMouse", [](engine::Vector2 position) { engine::InputInjector::MoveMouse(position); })
+        .Function("Axis", [](std::string_view name, float value) { engine::InputInjector::SetAxis(name, value); })
         // Lays a file into the streaming assets, as the application package would ship
         // it (scripts themselves may only read there).
         .Function("WriteStreamingAsset",
@@ -159,6 +185,15 @@ void BindStorey(LuaEnv& env, ExecState& state) {
                       fs::create_directories(file->parent_path(), ec);
                       if (auto written = base::WriteFileAtomic(*file, bytes); !written) return {false, written.error()};
                       return {true, std::nullopt};
+                  })
+        // Pictures of the frame for a person to look at: the UI over what the main camera
+        // sees, or the top-down map; written inside the persistent data folder.
+        .Function("Snapshot",
+                  [](std::string_view relative) { return WritePicture(relative, &Game::Camera::SaveScreenSnapshot); })
+        .Function("Map",
+                  [](std::string_view relative) {
+                      return WritePicture(relative,
+                                          [](const fs::path& file) { return Game::Camera::SaveSceneMap(file); });
                   })
         .Function("Tracked", [&state] { return state.tracked; })
         .Function("Progress", [&state] { return state.progress; });

@@ -9,6 +9,7 @@
 #include "boot/launcher/LauncherLua.h"
 #include "data/LuaBindings.h"
 #include "engine/core/Log.h"
+#include "engine/render/raster/SceneRaster.h"
 #include "engine/tween/TweenComponents.h"
 #include "engine/ui/UISystem.h"
 #include "engine/web/WebClient.h"
@@ -100,6 +101,7 @@ base::Result<std::unique_ptr<AppFramework>> AppFramework::Create(const Framework
         engine::Log::Format(engine::LogLevel::Error, "storey: the payload cipher is not configured: {0}",
                             cipher.error());
 
+    engine::raster::InstallSceneRasteriser();  // camera renders, screenshots and snapshots draw the 3D scene
     InstallServices(LuaManager::Services());
     Game::GameLauncher::InstallHook();  // the entry scene's CheckUpdate and InitGame reach the launcher
     Game::InstallCustomDownloader();    // the custom bundle downloader, for version records that ask for it

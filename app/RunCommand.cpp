@@ -51,7 +51,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/ui/snapshot/UISnapshot.h"
+#include "scene/camera/ScenePicture.h"
 #include "engine/web/WebRequest.h"
 #include "localisation/LocalizationManager.h"
 #include "lua/LuaManager.h"
@@ -84,6 +84,7 @@ struct RunOptions {
     std::string sample;
     std::string content;
     std::string snapshot;
+    std::string map;
     std::string audioOut;
     std::string logLevel = "warning";
     bool fresh = false;
@@ -414,11 +415,19 @@ int Run(const RunOptions& options) {
         }
     }
     if (!options.snapshot.empty()) {
-        if (base::Status saved = engine::SaveUISnapshot(options.snapshot); !saved) {
+        if (base::Status saved = Game::Camera::SaveScreenSnapshot(options.snapshot); !saved) {
             std::cerr << "storey run: snapshot not written to " << options.snapshot << ": " << saved.error() << "\n";
             if (exitCode == RunExit::kGameStarted) exitCode = 1;
         } else {
             std::cout << "storey run: snapshot written to " << options.snapshot << "\n";
+        }
+    }
+    if (!options.map.empty()) {
+        if (base::Status saved = Game::Camera::SaveSceneMap(options.map); !saved) {
+            std::cerr << "storey run: map not written to " << options.map << ": " << saved.error() << "\n";
+            if (exitCode == RunExit::kGameStarted) exitCode = 1;
+        } else {
+            std::cout << "storey run: map written to " << options.map << "\n";
         }
     }
     // Quitting runs the scripts' "Quit"; the framework's teardown disposes the Lua environment.
@@ -459,7 +468,11 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "What the console shows besides the scripts' own lines: log (everything), warning (default), "
                     "error or off; <data>/logs/storey.log keeps everything")
         ->check(CLI::IsMember({"log", "warning", "error", "off"}));
-    run->add_option("--snapshot", options->snapshot, "Write a PNG picture of the last frame's UI to this file");
+    run->add_option("--snapshot", options->snapshot,
+                    "Write a PNG picture of the last frame to this file: the UI over what the main camera sees");
+    run->add_option("--map", options->map,
+                    "Write a PNG top-down map of the last frame's scene to this file (objects, cameras and "
+                    "their views, agents' paths)");
     run->add_option("--audio-out", options->audioOut,
                     "Write what the run played (music and effects, mixed on the frame clock) to this WAV file");
     run->callback([options, &exitCode] { exitCode = Run(*options); });

@@ -110,6 +110,18 @@ TEST_F(RunTest, ASnapshotThatCannotBeWrittenSaysSo) {
     Outcome o = Run("--frames 2 --snapshot " + (dir_ / "blocker" / "x.png").string());
     EXPECT_NE(o.code, 0);
     EXPECT_THAT(o.out + o.err, HasSubstr("snapshot not written"));
+    o = Run("--frames 2 --map " + (dir_ / "blocker" / "m.png").string());
+    EXPECT_NE(o.code, 0);
+    EXPECT_THAT(o.out + o.err, HasSubstr("map not written"));
+}
+
+TEST_F(RunTest, TheMapOfTheLastFrameIsAPicture) {
+    const fs::path png = dir_ / "map.png";
+    Outcome o = Run("--frames 2 --map " + png.string());
+    EXPECT_THAT(o.out, HasSubstr("map written to " + png.string()));
+    auto bytes = base::ReadFile(png);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->substr(1, 3), "PNG");
 }
 
 // Where `word`, drawn white at `pixelSize` over a plain background, appears in the

@@ -7,6 +7,7 @@
 #include "base/Files.h"
 #include "base/Hash.h"
 #include "base/Strings.h"
+#include "content/LegacyLayout.h"
 #include "engine/core/Log.h"
 
 namespace content {
@@ -168,6 +169,7 @@ std::string AssetBundle::TypeForExtension(std::string_view assetName) {
     if (ends(".wav") || ends(".ogg") || ends(".flac") || ends(".aiff")) return "AudioClip";
     if (ends(".spriteatlas")) return "SpriteAtlas";
     if (ends(".mat")) return "Material";
+    if (ends(".mesh")) return "Mesh";
     if (ends(".prefab")) return "GameObject";
     return "TextAsset";
 }
@@ -180,12 +182,10 @@ base::Result<std::shared_ptr<engine::Object>> AssetBundle::Decode(std::string_vi
         return std::shared_ptr<engine::Object>(std::make_shared<TextAsset>(std::move(name), std::move(bytes.value())));
     }
     if (typeName == "Texture2D" || typeName == "Sprite") {
-        auto tex = Texture2D::Decode(name, bytes.value());
+        auto tex = DecodeTexture(name, bytes.value());
         if (!tex) return base::Fail(tex.error());
         if (typeName == "Texture2D") return std::shared_ptr<engine::Object>(tex.value());
-        const auto& t = tex.value();
-        Rect r{0, 0, static_cast<float>(t->width()), static_cast<float>(t->height())};
-        return std::shared_ptr<engine::Object>(std::make_shared<Sprite>(name, t, r));
+        return std::shared_ptr<engine::Object>(WholeTextureSprite(std::move(name), std::move(tex).value()));
     }
     if (typeName == "AudioClip") {
         auto clip = AudioClip::Decode(name, bytes.value());
@@ -193,9 +193,18 @@ base::Result<std::shared_ptr<engine::Object>> AssetBundle::Decode(std::string_vi
         return std::shared_ptr<engine::Object>(clip.value());
     }
     if (typeName == "Material") {
-        auto mat = Material::Parse(name, bytes.value());
-        if (!mat) return base::Fail(mat.error());
-        return std::shared_ptr<engine::Object>(mat.value());
+        auto record = MaterialRecord::Parse(assetName, bytes.value());
+        if (!record) return base::Fail(record.error());
+        // A texture lies in this bundle or in one of its dependencies, which load first.
+        auto lookup = [this](const std::string& address) {
+            return std::dynamic_pointer_cast<Texture2D>(FindLoadedAsset(address, types::Texture2D, this));
+        };
+        return std::shared_ptr<engine::Object>(MakeMaterial(std::move(name), record.value(), lookup));
+    }
+    if (typeName == "Mesh") {
+        auto mesh = ParseMesh(std::string(assetName), bytes.value());
+        if (!mesh) return base::Fail(mesh.error());
+        return std::shared_ptr<engine::Object>(mesh.value());
     }
     if (typeName == "SpriteAtlas") {
         // {"sprites": ["Assets/Res/Icons/Coin.png", ...]}: images in the same bundle.
@@ -232,6 +241,26 @@ base::Result<std::shared_ptr<engine::Object>> AssetBundle::LoadAsset(std::string
     if (!asset) return asset;
     loadedAssets_.emplace(std::move(cacheKey), asset.value());
     return asset;
+}
+
+std::shared_ptr<engine::Object> AssetBundle::FindLoadedAsset(const std::string& address, const ResourceType& type,
+                                                             AssetBundle* first) {
+    const std::string legacyBundle = LegacyBundleName(address), legacyEntry = LegacyAssetName(address);
+    auto from = [&](AssetBundle& bundle) -> std::shared_ptr<engine::Object> {
+        std::string_view entry = address;
+        if (!bundle.Contains(entry)) {
+            if (bundle.name() != legacyBundle || !bundle.Contains(legacyEntry)) return nullptr;
+            entry = legacyEntry;
+        }
+        auto found = bundle.LoadAsset(entry, type);
+        return found ? found.value() : nullptr;
+    };
+    if (first)
+        if (auto own = from(*first)) return own;
+    for (const auto& other : GetAllLoadedAssetBundles())
+        if (other.get() != first)
+            if (auto found = from(*other)) return found;
+    return nullptr;
 }
 
 base::Result<std::vector<std::shared_ptr<engine::Object>>> AssetBundle::LoadAssetWithSubAssets(std::string_view assetName,

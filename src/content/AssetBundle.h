@@ -46,6 +46,11 @@ public:
     // Decodes the named asset as `type` (by the entry's extension for "Object"). The
     // same name and type give the same object until the bundle is unloaded.
     base::Result<std::shared_ptr<engine::Object>> LoadAsset(std::string_view assetName, const ResourceType& type);
+    // The asset at a content address in a loaded bundle, `first` asked before the others:
+    // under the address itself in a catalog bundle, or under its file name in the legacy
+    // bundle its folder names. Null when no loaded bundle holds it.
+    static std::shared_ptr<engine::Object> FindLoadedAsset(const std::string& address, const ResourceType& type,
+                                                          AssetBundle* first = nullptr);
     // Every asset of the element type stored under the name (a sprite atlas gives its sprites).
     base::Result<std::vector<std::shared_ptr<engine::Object>>> LoadAssetWithSubAssets(std::string_view assetName,
                                                                                         const ResourceType& elementType);

@@ -2,8 +2,8 @@
 // The asset types the package loads. Assets are engine objects (so handles and
 // the Lua bridge can refer to them) held by shared pointers: an asset lives as
 // long as the operation or bundle that produced it, or any holder, keeps it.
-#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +13,10 @@
 #include "base/Result.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Object.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
 
 namespace content {
 
@@ -38,42 +42,47 @@ private:
     std::string bytes_;
 };
 
-class Texture2D : public Asset {
-public:
-    Texture2D(std::string name, int width, int height, int channels, std::vector<uint8_t> pixels)
-        : Asset(std::move(name)), width_(width), height_(height), channels_(channels), pixels_(std::move(pixels)) {}
-    int width() const { return width_; }
-    int height() const { return height_; }
-    int channels() const { return channels_; }  // of the decoded pixels (always 4: RGBA)
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
-    const char* TypeName() const override { return "Texture2D"; }
+// Textures, sprites and materials are the engine's own (engine/render): what the
+// package loads is what renderers, images and the scene picture use, so a texture
+// or material loaded by address goes straight to a renderer or a UI image.
+using Texture2D = engine::Texture2D;
+using Sprite = engine::Sprite;
+using Material = engine::Material;
 
-    // Decodes PNG (or any format stb reads) bytes.
-    static base::Result<std::shared_ptr<Texture2D>> Decode(std::string name, std::string_view bytes);
+// Decodes picture bytes (PNG, JPEG, TGA, BMP) into an RGBA32 texture named `name`.
+// A picture larger than engine::kMaxImageSide on a side is refused before decoding.
+base::Result<std::shared_ptr<Texture2D>> DecodeTexture(std::string name, std::string_view bytes);
 
-private:
-    int width_, height_, channels_;
-    std::vector<uint8_t> pixels_;
+// A sprite showing the whole texture, pivot in the centre.
+std::shared_ptr<Sprite> WholeTextureSprite(std::string name, std::shared_ptr<Texture2D> texture);
+
+// The material file (docs/content-format.md) as written: the shader, its values, and
+// the addresses of its textures (property -> address).
+struct MaterialRecord {
+    std::string shader;
+    std::map<std::string, float> floats;
+    std::map<std::string, engine::Color> colors;
+    std::map<std::string, std::string> textures;
+
+    // Reads the JSON material format; `name` is only for the error text.
+    static base::Result<MaterialRecord> Parse(std::string_view name, std::string_view json);
 };
 
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;
-};
+// The texture an address names, or null when it cannot be loaded.
+using TextureLookup = std::function<std::shared_ptr<Texture2D>(const std::string& address)>;
 
-class Sprite : public Asset {
-public:
-    Sprite(std::string name, std::shared_ptr<Texture2D> texture, Rect rect, std::array<float, 2> pivot = {0.5f, 0.5f})
-        : Asset(std::move(name)), texture_(std::move(texture)), rect_(rect), pivot_(pivot) {}
-    const std::shared_ptr<Texture2D>& texture() const { return texture_; }
-    const Rect& rect() const { return rect_; }
-    const std::array<float, 2>& pivot() const { return pivot_; }
-    const char* TypeName() const override { return "Sprite"; }
+// The engine material of a record, named `name`. Each texture address is looked up with
+// `lookup`; one it does not find is left unset (and logged).
+std::shared_ptr<Material> MakeMaterial(std::string name, const MaterialRecord& record, const TextureLookup& lookup);
 
-private:
-    std::shared_ptr<Texture2D> texture_;
-    Rect rect_;
-    std::array<float, 2> pivot_;
-};
+// Meshes are the engine's own too. The mesh file (".mesh", docs/content-format.md):
+// {"vertices": [[x, y, z], ...], "triangles": [i, j, k, ...]} or "subMeshes": [[...],
+// ...] instead of "triangles", with optional "uv" [[u, v], ...] and "normals" lists of
+// one entry per vertex. Refused when it is not that shape, an index names no vertex, or
+// it holds more than kMaxMeshVertices vertices or kMaxMeshIndices indices.
+inline constexpr size_t kMaxMeshVertices = size_t{1} << 20;
+inline constexpr size_t kMaxMeshIndices = size_t{3} << 20;
+base::Result<std::shared_ptr<engine::Mesh>> ParseMesh(std::string name, std::string_view json);
 
 // Audio clips are the engine's own (engine/audio/AudioClip.h): the package decodes
 // them and sources play them.
@@ -91,19 +100,6 @@ public:
 
 private:
     std::map<std::string, std::shared_ptr<Sprite>, std::less<>> sprites_;
-};
-
-class Material : public Asset {
-public:
-    explicit Material(std::string name) : Asset(std::move(name)) {}
-    std::string shader;
-    std::map<std::string, float> floats;
-    std::map<std::string, std::array<float, 4>> colors;
-    std::map<std::string, std::string> textures;  // property -> texture address
-    const char* TypeName() const override { return "Material"; }
-
-    // Reads the JSON material format (docs/content-format.md).
-    static base::Result<std::shared_ptr<Material>> Parse(std::string name, std::string_view json);
 };
 
 // "Assets/Res/UI/Bg.png" -> "Bg"

@@ -10,6 +10,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/render/RenderAssets.h"
 
 namespace content {
 
@@ -25,6 +26,18 @@ void RegisterEngineAssetTypes() {
                 return std::shared_ptr<engine::Object>(
                     std::make_shared<engine::Prefab>(AssetBaseName(assetName), std::move(spec)));
             });
+        // Object trees name sprites, materials and meshes by content address: the asset of
+        // that address in a loaded bundle (a prefab's bundles are loaded before it is made).
+        engine::RenderAssets::SetSpriteResolver([](std::string_view name) {
+            return std::dynamic_pointer_cast<Sprite>(AssetBundle::FindLoadedAsset(std::string(name), types::Sprite));
+        });
+        engine::RenderAssets::SetMaterialResolver([](std::string_view name) {
+            return std::dynamic_pointer_cast<Material>(
+                AssetBundle::FindLoadedAsset(std::string(name), types::Material));
+        });
+        engine::RenderAssets::SetMeshResolver([](std::string_view name) {
+            return std::dynamic_pointer_cast<engine::Mesh>(AssetBundle::FindLoadedAsset(std::string(name), types::Mesh));
+        });
     });
 }
 

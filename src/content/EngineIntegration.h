@@ -9,7 +9,9 @@
 
 namespace content {
 
-// The "GameObject" decoder for bundles (object-tree JSON -> engine::Prefab). Process-wide, idempotent.
+// The "GameObject" decoder for bundles (object-tree JSON -> engine::Prefab), and the
+// engine's resolvers of sprite, material and mesh names in object trees (content
+// addresses, looked up in the loaded bundles). Process-wide, idempotent.
 void RegisterEngineAssetTypes();
 
 class EngineInstanceProvider final : public IInstanceProvider {

@@ -48,6 +48,7 @@ inline const ResourceType Sprite{"Sprite"};
 inline const ResourceType AudioClip{"AudioClip"};
 inline const ResourceType SpriteAtlas{"SpriteAtlas"};
 inline const ResourceType Material{"Material"};
+inline const ResourceType Mesh{"Mesh"};
 inline const ResourceType SceneInstance{"SceneInstance"};
 inline const ResourceType AssetBundle{"IAssetBundleResource"};
 inline const ResourceType ResourceLocator{"IResourceLocator"};

@@ -226,6 +226,7 @@ void BindRenderers(LuaEnv& env) {
         .Property("material", [](Renderer& r) { return r.material(); }, &Renderer::SetMaterial)
         .Property("materials", [](Renderer& r) { return r.materials(); }, &Renderer::SetMaterials)
         .Property("materialCount", &Renderer::materialCount)
+        .Property("isVisible", &Renderer::isVisible)
         .Field("renderingLayerMask", &Renderer::renderingLayerMask)
         .Field("shadowCastingMode", &Renderer::shadowCastingMode)
         .Field("receiveShadows", &Renderer::receiveShadows)

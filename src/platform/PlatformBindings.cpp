@@ -167,6 +167,7 @@ void BindPlatform(LuaEnv& env) {
                                                        static_cast<float>(pixels)});
                   })
         .Function("SetResolution", [](int width, int height) { engine::Screen::SetResolution(width, height); })
+        .Function("SetDpi", [](float dpi) { engine::Screen::SetDpi(dpi); })
         .Function("SetDisplaySystemHeight", [](int height) { engine::Screen::SetDisplaySystemHeight(height); })
         .Function("SetSystemMemorySize", [](int megabytes) { engine::Application::SetSystemMemorySize(megabytes); })
         .Function("RaiseLowMemory", [] { engine::Application::SimulateLowMemory(); })

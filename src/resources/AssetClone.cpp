@@ -4,6 +4,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/render/Material.h"
 
 namespace resources_detail {
 
@@ -18,6 +19,15 @@ engine::Object* CloneObject(engine::Object* original, engine::Transform* parent,
             return engine::Instantiate(*owner, parent, worldPositionStays);
     }
     engine::Log::Format(engine::LogLevel::Warning, "Cannot make a copy of a {0}", original->TypeName());
+    return nullptr;
+}
+
+std::shared_ptr<engine::Asset> CloneAsset(engine::Object* original) {
+    if (const auto* material = dynamic_cast<const engine::Material*>(original)) {
+        auto copy = engine::Material::Copy(*material);
+        copy->SetName(material->name() + "(Clone)");
+        return copy;
+    }
     return nullptr;
 }
 

@@ -2,7 +2,10 @@
 // Copies of loaded engine objects: an instance of a template, a copy of a
 // scene object. Shared by the load records, the routines and the legacy
 // instantiate operations.
+#include <memory>
+
 #include "engine/core/Object.h"
+#include "engine/render/Asset.h"
 
 namespace engine {
 class Transform;
@@ -14,5 +17,10 @@ namespace resources_detail {
 // there is nothing to copy or the object is of a kind that cannot be copied.
 engine::Object* CloneObject(engine::Object* original, engine::Transform* parent = nullptr,
                             bool worldPositionStays = false);
+
+// A copy of a drawing asset that can be copied (a material, as "<name>(Clone)"), owned by
+// the returned pointer: whoever is handed the raw pointer keeps it with engine::SharedFrom.
+// Null for anything else.
+std::shared_ptr<engine::Asset> CloneAsset(engine::Object* original);
 
 }  // namespace resources_detail

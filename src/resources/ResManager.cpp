@@ -339,7 +339,10 @@ engine::Routine ResManager::AInstantiateObjectSync(std::string _path, ObjectCall
         handle = package->LoadAssetAsync(_path, content::types::Object);
     Settled settled{handle};
     co_await settled;
-    engine::Object* clone = resources_detail::CloneObject(handle.ResultObject());
+    // An asset copy (a material) is held here while the callback runs; the receiver
+    // keeps it with engine::SharedFrom.
+    const std::shared_ptr<engine::Asset> assetCopy = resources_detail::CloneAsset(handle.ResultObject());
+    engine::Object* clone = assetCopy ? assetCopy.get() : resources_detail::CloneObject(handle.ResultObject());
     CallObject(action, clone);
     handle.Release();  // never registered: the clone does not need the load
     co_await engine::NextFrame();

@@ -114,7 +114,8 @@ class ResManager : public Common::Template::Singleton<ResManager> {
     // `action`, wait one frame. The handle stays registered under `refer`.
     engine::Routine ALoadSync(std::string _path, ObjectCallback action, AssetOwner refer);
     engine::Routine AInstantiateSync(std::string _path, ObjectCallback action, AssetOwner refer);
-    // Loads, hands a clone to `action` and releases the load at once.
+    // Loads, hands a clone to `action` and releases the load at once. A material clone is
+    // a new material owned by a shared pointer: the receiver keeps it with engine::SharedFrom.
     engine::Routine AInstantiateObjectSync(std::string _path, ObjectCallback action);
     content::AsyncOperationHandle ALoadSceneAsync(
         const std::string& _path, content::LoadSceneMode loadMode = content::LoadSceneMode::Single,

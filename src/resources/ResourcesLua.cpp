@@ -10,6 +10,7 @@
 #include "common/CoroutineController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Transform.h"
+#include "lua/AssetStack.h"
 #include "lua/LuaHostServices.h"
 #include "scripting/LuaBridge.h"
 #include "resources/CatalogsLua.h"
@@ -71,28 +72,14 @@ void BindContentValues(LuaEnv& env) {
         .Base<content::Asset>()
         .Property("text", &content::TextAsset::text)
         .Property("bytes", &content::TextAsset::bytes);
-    env.Class<content::Texture2D>("Content.Texture2D")
-        .Base<content::Asset>()
-        .Property("width", &content::Texture2D::width)
-        .Property("height", &content::Texture2D::height);
-    env.Class<content::Sprite>("Content.Sprite")
-        .Base<content::Asset>()
-        .Property("texture", [](const content::Sprite& s) { return s.texture().get(); });
+    // Textures, sprites and materials are the engine's (Engine.Texture2D, Engine.Sprite,
+    // Engine.Material, bound with the engine's render classes).
     env.Class<content::SpriteAtlas>("Content.SpriteAtlas")
         .Base<content::Asset>()
         .Property("spriteCount", &content::SpriteAtlas::spriteCount)
         .Method("GetSprite",
-                [](const content::SpriteAtlas& a, std::string_view name) { return a.GetSprite(name).get(); })
-        .Method("GetSprites", [](const content::SpriteAtlas& a) {
-            std::vector<content::Sprite*> out;
-            for (const auto& s : a.GetSprites()) out.push_back(s.get());
-            return out;
-        });
-    env.Class<content::Material>("Content.Material")
-        .Base<content::Asset>()
-        .Property("shader", [](const content::Material& m) { return m.shader; })
-        .Property("floats", [](const content::Material& m) { return m.floats; })
-        .Property("textures", [](const content::Material& m) { return m.textures; });
+                [](const content::SpriteAtlas& a, std::string_view name) { return a.GetSprite(name); })
+        .Method("GetSprites", [](const content::SpriteAtlas& a) { return a.GetSprites(); });
     env.Class<content::AudioClip>("Content.AudioClip")
         .Base<engine::Object>()
         .Property("name", &content::AudioClip::name)

@@ -8,8 +8,8 @@
 //   Common.Extend.ContentLoadEx (Init, ResetTransformFunc, LoadAsset, Instantiate),
 //   the content package's values scripts receive: Content.AsyncOperationHandle,
 //   Content.AsyncOperationStatus, Content.LoadSceneMode, and the asset classes
-//   Content.TextAsset, Content.Texture2D, Content.Sprite, Content.SpriteAtlas,
-//   Content.Material, Content.AudioClip,
+//   Content.TextAsset, Content.SpriteAtlas, Content.AudioClip (textures, sprites and
+//   materials are the engine's: Engine.Texture2D, Engine.Sprite, Engine.Material),
 //   the catalog operations with their values (BindCatalogs, CatalogsLua.h),
 //   and the legacy bundle manager: AssetsBundleManager, AssetBundleInfo,
 //   AssetBundleInfoLoadResult, Content.AssetBundle (BindLegacyBundles).

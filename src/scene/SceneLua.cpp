@@ -19,13 +19,13 @@
 #include "engine/ui/Text.h"
 #include "lua/UIToolkitBindings.h"
 #include "scripting/LuaBridge.h"
-#include "scene/CameraFollow.h"
 #include "scene/SceneHelper.h"
 #include "scene/SceneHelperLuaBehavior.h"
 #include "scene/SceneHelperLua.h"
 #include "scene/audio/AudioLua.h"
 #include "scene/PhysicsNavLua.h"
 #include "scene/dialogue/DialogueLua.h"
+#include "scene/camera/CameraLua.h"
 #include "scene/effects/EffectsLua.h"
 #include "scene/eraser/EraserLua.h"
 #include "scene/lighting/LightingLua.h"
@@ -33,12 +33,12 @@
 namespace Common::Utils {
 
 void RegisterSceneComponentTypes() {
-    engine::ComponentTypes::Register<Game::Camera::CameraFollow>();
     engine::ComponentTypes::Register<engine::AudioSource>();  // scenes and templates name these
     engine::ComponentTypes::Register<engine::AudioListener>();
     engine::ComponentTypes::Register<engine::PlayableDirector>();
     RegisterPhysicsNavComponentTypes();  // colliders, bodies, navmesh surfaces, agents, relays
     RegisterDialogueTypes();  // dialogue: DialogueTreeController, DialogueActor, phone-chat graph types
+    Game::Camera::RegisterCameraComponentTypes();  // cameras: CameraFollow, CameraMove, CameraShake, ...
     RegisterEffectsTypes();   // Animation, Animator, ParticleSystem, FeedbackPlayer, key-frame receiver, ParticleController
     RegisterColorEraserTypes();  // ColorEraser
     RegisterLightingTypes();     // LightColorControl, AnimatableBrightness, Rotate, GlintEffect, LineRendererCircle
@@ -98,10 +98,6 @@ void BindSceneHelper(LuaEnv& env) {
         .Constructor<engine::Button*>()
         .Method("CheckIsCoolDown", &CoolDownBtnItem::CheckIsCoolDown)
         .Method("IsSelfBtn", &CoolDownBtnItem::IsSelfBtn);
-    env.Class<Game::Camera::CameraFollow>("Game.Camera.CameraFollow")
-        .Base<engine::Behaviour>()
-        .Field("scaleMinLimit", &Game::Camera::CameraFollow::scaleMinLimit)
-        .Field("scaleMaxLimit", &Game::Camera::CameraFollow::scaleMaxLimit);
 }
 
 }  // namespace
@@ -122,6 +118,7 @@ void RegisterSceneLua(LuaEnv& env) {
     BindSceneHelperTimelines(env);  // SceneHelper: timelines
     BindSceneHelperOther(env);      // SceneHelper: text, flags, platform calls
     BindSceneExtensions(env);       // Common.Extend.ExtentionUtil, SceneObjectExtend; class-table forms
+    Game::Camera::BindCameras(env);  // cameras: Game.Camera.CameraFollow, CameraMove, CameraShake, ...
     BindEffects(env);  // AnimationUtil, AnimaitonKeyFrameEvents, ParticleController, FeedbackUtil, Engine.Animation ...
     BindColorEraser(env);  // ColorEraser
     BindLighting(env);     // LightColorControl, MaterialUtil, GlintEffect, LineRendererCircle, ..., Engine.Light, Engine.Volume

@@ -8,7 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
-#include "scene/CameraFollow.h"
+#include "scene/camera/CameraFollow.h"
 
 namespace Game {
 

@@ -1,13 +1,16 @@
 #include "ui/UILua.h"
 
 #include "engine/core/ComponentTypes.h"
+#include "scene/camera/CameraInput.h"
 #include "scripting/LuaBridge.h"
+#include "ui/GameCanvas.h"
 #include "ui/FloatUIRange.h"
 #include "ui/FpsUI.h"
 #include "ui/GridLayoutGroupEx.h"
 #include "ui/SwitchViewsLua.h"
 #include "ui/TipsHelper.h"
 #include "ui/scroll/ScrollListLua.h"
+#include "ui/UIComponentsLua.h"
 
 namespace Game {
 
@@ -18,6 +21,10 @@ void RegisterUIComponentTypes() {
     engine::ComponentTypes::Register<TipsHelper>();
     RegisterSwitchViewComponentTypes();  // FrameGroup, TabView, PageView
     RegisterScrollListComponentTypes();  // ScrollRectEx, ScrollRectDotsEx
+    RegisterUIComponentsTypes();         // UI_outline, RectMask3D, Canvas3D, ObjectCrossCamera, ButtonAnim, ...
+    // The cameras leave input to the UI while a touch lies on the located UI canvas.
+    Game::Camera::SetLocatedUICanvasSource(
+        [] { return GameCanvas::IsHaveUICanvas() ? GameCanvas::m_UICanvas().get() : nullptr; });
 }
 
 void RegisterUILua(Framework::Lua::LuaEnv& env) {
@@ -50,6 +57,7 @@ void RegisterUILua(Framework::Lua::LuaEnv& env) {
         .Method("OnPointerExit", &TipsHelper::OnPointerExit);
     RegisterSwitchViewsLua(env);  // FrameGroup, TabView, PageView
     RegisterScrollListLua(env);   // ScrollRectEx, ScrollRectDotsEx
+    RegisterUIComponentsLua(env);  // UI_outline, RectMask3D, Canvas3D, ObjectCrossCamera, ButtonAnim, ...
 }
 
 }  // namespace Game

@@ -148,14 +148,17 @@ base::Result<AssetInfo> DescribeAsset(const std::string& address, const std::str
         info.provider = kSceneProvider;
     }
     if (info.type == "Texture2D") {
-        auto tex = Texture2D::Decode(address, bytes);
+        auto tex = DecodeTexture(address, bytes);
         if (!tex) return base::Fail(tex.error());
     } else if (info.type == "AudioClip") {
         auto clip = AudioClip::Decode(address, bytes);
         if (!clip) return base::Fail(clip.error());
     } else if (info.type == "Material") {
-        auto mat = Material::Parse(address, bytes);
+        auto mat = MaterialRecord::Parse(address, bytes);
         if (!mat) return base::Fail(mat.error());
+    } else if (info.type == "Mesh") {
+        auto mesh = ParseMesh(address, bytes);
+        if (!mesh) return base::Fail(mesh.error());
     } else if (info.type == "SpriteAtlas") {
         rapidjson::Document doc;
         doc.Parse<rapidjson::kParseIterativeFlag>(bytes.data(), bytes.size());

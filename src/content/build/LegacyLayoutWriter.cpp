@@ -62,9 +62,9 @@ base::Result<LegacyLayoutFiles> MakeLegacyLayout(const std::vector<std::pair<std
                 if (bundle.entryNames.insert(sprite).second) bundle.entries.emplace_back(sprite, image->second);
             }
         } else if (base::EndsWith(lower, ".mat")) {
-            auto material = Material::Parse(address, bytes);
+            auto material = MaterialRecord::Parse(address, bytes);
             if (!material) return base::Fail(material.error());
-            for (const auto& [property, texture] : material.value()->textures) {
+            for (const auto& [property, texture] : material.value().textures) {
                 if (!byAddress.count(texture)) continue;  // not packed: the material keeps only its address
                 const std::string dependency = LegacyBundleName(texture);
                 if (dependency != name) bundle.dependencies.insert(dependency);

@@ -165,7 +165,8 @@ TEST(Catalog, DeepNestingIsRefusedWithoutExhaustingTheStack) {
         EXPECT_FALSE(LoadCatalogLocator(deep));
         EXPECT_FALSE(ContentCatalogData::Parse(deep));
         EXPECT_FALSE(RuntimeData::Parse(deep));
-        EXPECT_FALSE(Material::Parse("m", deep));  // a material asset from a bundle
+        EXPECT_FALSE(MaterialRecord::Parse("m", deep));  // a material asset from a bundle
+        EXPECT_FALSE(ParseMesh("m", deep));
     }
 }
 

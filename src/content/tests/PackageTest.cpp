@@ -9,6 +9,7 @@
 #include "content/AssetBundle.h"
 #include "content/Package.h"
 #include "content/tests/TestContent.h"
+#include "engine/core/Log.h"
 
 using namespace content;
 using namespace content::testing;
@@ -77,8 +78,16 @@ TEST_F(PackageTest, LoadsEveryAssetKindByAddress) {
 
     auto mat = Load("Assets/Res/Materials/Outline.mat", types::Material);
     ASSERT_NE(mat.ResultObjectAs<Material>(), nullptr) << mat.OperationException();
-    EXPECT_EQ(mat.ResultObjectAs<Material>()->shader, "UI/Outline");
-    EXPECT_FLOAT_EQ(mat.ResultObjectAs<Material>()->floats.at("_OutlineWidth"), 1.5f);
+    EXPECT_EQ(mat.ResultObjectAs<Material>()->shaderName(), "UI/Outline");
+    EXPECT_EQ(mat.ResultObjectAs<Material>()->name(), "Outline");
+    EXPECT_FLOAT_EQ(mat.ResultObjectAs<Material>()->GetFloat("_OutlineWidth"), 1.5f);
+    EXPECT_EQ(mat.ResultObjectAs<Material>()->GetColor("_OutlineColor"), (engine::Color{0, 0, 0, 1}));
+    // The texture lies in the bundle the material's bundle depends on.
+    auto mainTex = mat.ResultObjectAs<Material>()->GetTexture("_MainTex");
+    ASSERT_NE(mainTex, nullptr);
+    EXPECT_EQ(mainTex->width(), 16);
+    EXPECT_EQ(mainTex.get(), Load("Assets/Res/UI/Background.png", types::Texture2D).ResultObjectAs<Texture2D>())
+        << "the very texture the bundle hands out";
 
     // "Object" gives the asset by its kind.
     auto any = Load("Assets/Res/Text/English.txt", types::Object);
@@ -94,7 +103,81 @@ TEST(AssetDecoding, AudioClipShapeComesFromTheFile) {
     EXPECT_EQ(clip.value()->frequency(), 22050);
     EXPECT_NEAR(clip.value()->length(), 0.1f, 1e-4);
     EXPECT_FALSE(AudioClip::Decode("junk", "RIFF not really"));
-    EXPECT_FALSE(Texture2D::Decode("junk", "\x89PNG broken"));
+    EXPECT_FALSE(DecodeTexture("junk", "\x89PNG broken"));
+}
+
+TEST(AssetDecoding, PicturesKeepTheEngineRowOrderAndRefuseHugeSizes) {
+    // A 2 x 2 picture whose top-left pixel is red: the engine's row 0 is the bottom row.
+    auto source = engine::Texture2D::Create(2, 2, engine::Color32{0, 0, 255, 255});
+    source->SetPixel(0, 1, {255, 0, 0, 255});
+    auto png = source->EncodeToPNG();
+    ASSERT_TRUE(png);
+    auto decoded = DecodeTexture("Tiny", *png);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded.value()->name(), "Tiny");
+    EXPECT_EQ(decoded.value()->GetPixel(0, 1), (engine::Color32{255, 0, 0, 255}));
+    EXPECT_EQ(decoded.value()->GetPixel(0, 0), (engine::Color32{0, 0, 255, 255}));
+
+    // A header claiming 100000 x 1 pixels is refused before anything is decoded.
+    std::string huge = *png;
+    const uint32_t side = 100000;
+    for (int i = 0; i < 4; ++i) huge[16 + i] = static_cast<char>((side >> (24 - 8 * i)) & 0xff);
+    auto refused = DecodeTexture("Huge", huge);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("more than 8192"), std::string::npos) << refused.error();
+}
+
+TEST(AssetDecoding, AMeshFileBecomesAnEngineMesh) {
+    auto mesh = ParseMesh("Assets/Res/Meshes/Roof.mesh",
+                          R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0]], "uv": [[0, 0], [1, 0], [0, 1], [1, 1]],
+                              "subMeshes": [[0, 2, 1], [1, 2, 3]]})");
+    ASSERT_TRUE(mesh) << mesh.error();
+    EXPECT_EQ(mesh.value()->name(), "Roof");
+    EXPECT_EQ(mesh.value()->vertexCount(), 4);
+    EXPECT_EQ(mesh.value()->subMeshCount(), 2);
+    EXPECT_EQ(mesh.value()->GetTriangles(1), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(mesh.value()->bounds().size(), (engine::Vector3{1, 1, 0}));
+    struct Case {
+        const char* json;
+        const char* error;
+    };
+    for (const Case c : {
+             Case{R"({"triangles": [0, 1, 2]})", "no vertices"},
+             Case{R"({"vertices": [[0, 0, 0]]})", "no triangles"},
+             Case{R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1, 3]})", "not whole triangles"},
+             Case{R"({"vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "triangles": [0, 1]})", "not whole triangles"},
+             Case{R"({"vertices": [[0, 0]], "triangles": []})", "not 3 numbers"},
+             Case{R"({"vertices": [[0, 0, 0]], "uv": [], "triangles": []})", "one entry per vertex"},
+             Case{R"({"vertices": [[0, 0, 0]], "triangles": [0.5]})", "whole numbers"},
+             Case{"[]", "not a JSON object"},
+         }) {
+        SCOPED_TRACE(c.json);
+        auto refused = ParseMesh("Bad.mesh", c.json);
+        ASSERT_FALSE(refused);
+        EXPECT_NE(refused.error().find(c.error), std::string::npos) << refused.error();
+    }
+}
+
+TEST(AssetDecoding, AMaterialRecordBecomesAnEngineMaterial) {
+    auto record = MaterialRecord::Parse(
+        "Red.mat", R"({"shader": "Lit", "floats": {"_Glossiness": 0.25}, "colors": {"_Color": [1, 0, 0, 1],
+                       "_Bad": [1, 2]}, "textures": {"_MainTex": "Assets/A.png", "_Missing": "Assets/B.png"}})");
+    ASSERT_TRUE(record) << record.error();
+    EXPECT_EQ(record->textures.size(), 2u);
+    EXPECT_EQ(record->colors.count("_Bad"), 0u) << "a colour that is not four numbers is skipped";
+    auto texture = engine::Texture2D::Create(3, 3);
+    engine::LogCapture log;
+    auto material = MakeMaterial("Red", *record, [&](const std::string& address) {
+        return address == "Assets/A.png" ? texture : nullptr;
+    });
+    EXPECT_EQ(material->shaderName(), "Lit");
+    EXPECT_EQ(material->name(), "Red");
+    EXPECT_EQ(material->color(), engine::Color::Red());
+    EXPECT_FLOAT_EQ(material->GetFloat("_Glossiness"), 0.25f);
+    EXPECT_EQ(material->GetTexture("_MainTex"), texture);
+    EXPECT_FALSE(material->HasProperty("_Missing"));
+    EXPECT_TRUE(log.Contains("texture Assets/B.png of _Missing is not loaded"));
+    EXPECT_FALSE(MaterialRecord::Parse("Bad.mat", "[1, 2]"));
 }
 
 TEST_F(PackageTest, UnknownKeyFailsWithAClearText) {

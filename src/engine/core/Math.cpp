@@ -70,7 +70,10 @@ Quaternion Quaternion::Normalized() const {
 }
 
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
-    t = math::Clamp01(t);
+    return SlerpUnclamped(a, b, math::Clamp01(t));
+}
+
+Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t) {
     float d = Dot(a, b);
     if (d < 0) {
         b = {-b.x, -b.y, -b.z, -b.w};
@@ -85,6 +88,19 @@ Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t) {
     const float wa = std::sin((1 - t) * theta) / s;
     const float wb = std::sin(t * theta) / s;
     return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
+}
+
+Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t) {
+    t = math::Clamp01(t);
+    if (Dot(a, b) < 0) b = {-b.x, -b.y, -b.z, -b.w};
+    return Quaternion{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
+        .Normalized();
+}
+
+Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta) {
+    const float angle = Angle(from, to);
+    if (angle == 0.0f) return to;
+    return SlerpUnclamped(from, to, std::min(1.0f, maxDegreesDelta / angle));
 }
 
 float Quaternion::Angle(Quaternion a, Quaternion b) {
@@ -288,6 +304,21 @@ Vector2 Vector2::SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVel
                             float maxSpeed, float deltaTime) {
     return {math::SmoothDamp(current.x, target.x, currentVelocity.x, smoothTime, maxSpeed, deltaTime),
             math::SmoothDamp(current.y, target.y, currentVelocity.y, smoothTime, maxSpeed, deltaTime)};
+}
+
+Vector3 Vector3::Slerp(Vector3 a, Vector3 b, float t) {
+    t = math::Clamp01(t);
+    const float la = a.Magnitude(), lb = b.Magnitude();
+    if (la < 1e-12f || lb < 1e-12f) return LerpUnclamped(a, b, t);
+    const Vector3 ua = a / la, ub = b / lb;
+    const float cosTheta = math::Clamp(Dot(ua, ub), -1.0f, 1.0f);
+    const float theta = std::acos(cosTheta);
+    const float length = la + (lb - la) * t;
+    if (theta < 1e-5f) return LerpUnclamped(ua, ub, t).Normalized() * length;
+    if (math::kPi - theta < 1e-5f) return LerpUnclamped(a, b, t);  // opposite: no single great circle
+    const float s = std::sin(theta);
+    const Vector3 dir = ua * (std::sin((1 - t) * theta) / s) + ub * (std::sin(t * theta) / s);
+    return dir * length;
 }
 
 Vector3 Vector3::SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,

@@ -167,6 +167,12 @@ struct Vector3 {
     // Each axis smoothed with math::SmoothDamp, with a speed limit on the whole vector.
     static Vector3 SmoothDamp(Vector3 current, Vector3 target, Vector3& currentVelocity, float smoothTime,
                               float maxSpeed, float deltaTime);
+    // The engine's vector equality: closer than 1e-5 (squared distance below 1e-10).
+    static bool Approximately(Vector3 a, Vector3 b) { return (a - b).SqrMagnitude() < 1e-10f; }
+    // Spherical interpolation of two vectors as seen from the origin: the direction turns
+    // along the great circle while the length goes linearly from |a| to |b|. `t` is
+    // clamped to [0, 1]. Vectors of no length, or opposite ones, interpolate linearly.
+    static Vector3 Slerp(Vector3 a, Vector3 b, float t);
     // Unsigned angle in degrees between two directions.
     static float Angle(Vector3 from, Vector3 to) {
         float d = std::sqrt(from.SqrMagnitude() * to.SqrMagnitude());
@@ -210,6 +216,15 @@ struct Quaternion {
     static Quaternion LookRotation(Vector3 forward, Vector3 up = Vector3::Up());
     static Quaternion Inverse(Quaternion q);
     static Quaternion Slerp(Quaternion a, Quaternion b, float t);
+    // The same along the great circle past either end (t outside [0, 1]).
+    static Quaternion SlerpUnclamped(Quaternion a, Quaternion b, float t);
+    // Normalised linear interpolation (the shorter way round); `t` clamped to [0, 1].
+    static Quaternion Lerp(Quaternion a, Quaternion b, float t);
+    // `from` turned toward `to` by at most `maxDegreesDelta` degrees, never past it (a
+    // negative step turns away from `to`).
+    static Quaternion RotateTowards(Quaternion from, Quaternion to, float maxDegreesDelta);
+    // The engine's rotation equality: the same rotation up to rounding (|dot| above 1 - 1e-6).
+    static bool Approximately(Quaternion a, Quaternion b) { return std::fabs(Dot(a, b)) > 1.0f - 1e-6f; }
     static constexpr float Dot(Quaternion a, Quaternion b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
     // Angle in degrees between two rotations.
     static float Angle(Quaternion a, Quaternion b);

@@ -7,6 +7,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/RenderAssets.h"
+#include "engine/render/Visibility.h"
 #include "engine/render/Volume.h"
 
 namespace engine {
@@ -56,6 +57,10 @@ void Renderer::SetMaterials(std::vector<std::shared_ptr<Material>> materials) {
 std::shared_ptr<Material> Renderer::material() {
     if (materials_.empty()) return nullptr;
     return materials().front();
+}
+
+void Renderer::OnEnable() {
+    if (RendererVisibility* pass = RendererVisibility::Get()) pass->Add(this);
 }
 
 void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block) {

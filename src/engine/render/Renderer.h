@@ -15,6 +15,9 @@
 // Material i draws sub-mesh i of the mesh. A MaterialPropertyBlock given to a renderer
 // overrides material values for that renderer only (the renderer keeps a copy).
 // `renderingLayerMask` selects the render-pipeline layers the renderer draws on (0: on none).
+//
+// isVisible() tells whether some camera saw the renderer in this frame's visibility pass;
+// the components of its object that listen are told when that changes (Visibility.h).
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -62,6 +65,8 @@ class Renderer : public Behaviour {
     virtual const Mesh* drawnMesh() const { return nullptr; }
     // The world-space box around the drawn geometry (a point at the object without a mesh).
     Bounds bounds() const;
+    // Seen by some camera in the last visibility pass (Visibility.h).
+    bool isVisible() const { return isVisible_; }
 
     // Fields: "materials" (material names), "renderingLayerMask", "shadowCastingMode",
     // "receiveShadows", "sortingOrder".
@@ -69,11 +74,15 @@ class Renderer : public Behaviour {
 
   protected:
     Renderer() = default;
+    // Joins the visibility pass.
+    void OnEnable() override;
 
   private:
+    friend class RendererVisibility;
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<const Material*> instances_;  // copies made by materials(): drawn by this renderer only
     MaterialPropertyBlock block_;
+    bool isVisible_ = false;
 };
 
 // The mesh of the object, drawn by its MeshRenderer.

@@ -14,6 +14,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "lua/EngineBindings.h"
+#include "lua/RenderBindings.h"
 #include "lua/LuaManager.h"
 #include "lua/testing/ScriptRunner.h"
 #include "resources/AssetsBundleManager.h"
@@ -44,7 +45,8 @@ class LegacyBundlesLuaTest : public ::testing::Test {
         options.loadSettingsFiles = false;
         engineInstance = std::make_unique<engine::Engine>(options);
         auto& services = LuaManager::Services();
-        services.binders = {&Framework::Lua::BindEngine, &Framework::Lua::BindResources};
+        // Pictures and materials are the engine's render classes.
+        services.binders = {&Framework::Lua::BindEngine, &Framework::Lua::BindRender, &Framework::Lua::BindResources};
         host = LuaManager::Instance();
         host->InitLuaEnv();
         ASSERT_NE(host->LuaEnv(), nullptr);
@@ -92,7 +94,7 @@ TEST_F(LegacyBundlesLuaTest, TheExamplesInTheLuaApiRun) {
         EXPECT_TRUE(ran) << ran.error() << "\n" << example;
     }
     for (int i = 0; i < 50; ++i) Step();  // the callbacks of the loads over frames
-    EXPECT_EQ(ErrorLines(), 1u) << "only the refused name";
+    EXPECT_EQ(ErrorLines(), 1u) << "only the refused name: " << ::testing::PrintToString(log.Lines());
     EXPECT_TRUE(log.Contains("refused bundle name ../outside"));
     EXPECT_TRUE(log.Contains("res_materials.pkg async load asset Outline.mat success!"));
 }

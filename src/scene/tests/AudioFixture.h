@@ -14,9 +14,8 @@
 
 #include "base/Files.h"
 #include "base/testing/TempDir.h"
-#include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "content/build/ContentBuilder.h"
+#include "content/testing/EngineWithContent.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -80,21 +79,10 @@ class AudioTest : public ::testing::Test {
         ASSERT_TRUE(base::WriteFileAtomic(
             src / "layout.json",
             R"({"bundles": [{"name": "audio", "folders": ["Assets/Res/Audio"], "builtin": true}]})"));
-        auto built = content::build::BuildContent(src, dir.path() / "out");
-        ASSERT_TRUE(built) << built.error();
-        fs::create_directories(dir.path() / "streaming");
-        fs::rename(dir.path() / "out" / "aa", dir.path() / "streaming" / "aa");
-
-        engine::EngineOptions options;
-        options.persistentDataPath = dir.path() / "persistent";
-        options.streamingAssetsPath = dir.path() / "streaming";
-        options.loadSettingsFiles = false;
-        engineInstance = std::make_unique<engine::Engine>(options);
-        package = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
-        auto init = package->InitializeAsync();
-        ASSERT_TRUE(StepUntil([&] { return init.IsDone(); }));
-        ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
-        init.Release();
+        auto world = content::testing::StartEngineWithContent(src, dir.path(), kFrame);
+        ASSERT_TRUE(world) << world.error();
+        engineInstance = std::move(world->engine);
+        package = std::move(world->package);
         res = ResManager::Instance();
         pump = engineInstance->AddFrameHook(engine::FramePhase::Update,
                                             [] { ResManager::Instance()->OnUpdate(); });

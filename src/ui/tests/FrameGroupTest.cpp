@@ -12,7 +12,7 @@
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "content/build/ContentBuilder.h"
+#include "content/testing/EngineWithContent.h"
 #include "engine/core/ObjectTree.h"
 #include "engine/ui/Layout.h"
 #include "lua/EngineBindings.h"
@@ -25,6 +25,7 @@
 #include "ui/frames/FrameGroup.h"
 #include "ui/pages/PageView.h"
 #include "ui/tabs/TabView.h"
+#include "ui/tests/PackedContent.h"
 #include "ui/tests/ViewFixture.h"
 
 namespace uiview {
@@ -52,38 +53,30 @@ class Frames : public ViewTest {
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         ResManager::DestroyInstance();
-        const fs::path src = dir.path() / "src";
-        Write(src / "layout.json", R"({"contentVersion": "1.0.0", "buildTarget": "Linux",
-            "remoteLoadPath": "{Game.GameDefine.ASSETS_CDN_URL}",
-            "bundles": [{"name": "ui", "folders": ["Assets/UI"], "builtin": true},
-                        {"name": "configs", "folders": ["Assets/Configs"], "builtin": true}]})");
-        Write(src / kGold, FrameTemplate("Gold", 120));
-        Write(src / kSilver, FrameTemplate("Silver", 80));
-        Write(src / kOld, FrameTemplate("Old", 60));
-        Write(src / "Assets/Configs/Frames.json",
-              R"({"target": ["  Gold  =  Assets/UI/Frames/Gold.prefab ", "Silver=Assets/UI/Frames/Silver.prefab",
-                             "Old = Assets/UI/Frames/Wood=Old.prefab"]})");
-        Write(src / "Assets/Configs/NoSeparator.json",
-              R"({"target": ["Gold = Assets/UI/Frames/Gold.prefab", "Silver Assets/UI/Frames/Silver.prefab"]})");
-        Write(src / "Assets/Configs/NotJson.json", R"({"target": ["Gold = )");
-        auto built = content::build::BuildContent(src, dir.path() / "out");
-        ASSERT_TRUE(built) << (built ? "" : built.error());
-        fs::create_directories(dir.path() / "streaming");
-        fs::rename(dir.path() / "out" / "aa", dir.path() / "streaming" / "aa");
+        uitest::WriteSourceTree(dir.path() / "src",
+                            {{"layout.json", R"({"contentVersion": "1.0.0", "buildTarget": "Linux",
+                                "remoteLoadPath": "{Game.GameDefine.ASSETS_CDN_URL}",
+                                "bundles": [{"name": "ui", "folders": ["Assets/UI"], "builtin": true},
+                                            {"name": "configs", "folders": ["Assets/Configs"], "builtin": true}]})"},
+                             {kGold, FrameTemplate("Gold", 120)},
+                             {kSilver, FrameTemplate("Silver", 80)},
+                             {kOld, FrameTemplate("Old", 60)},
+                             {"Assets/Configs/Frames.json",
+                              R"({"target": ["  Gold  =  Assets/UI/Frames/Gold.prefab ",
+                                             "Silver=Assets/UI/Frames/Silver.prefab",
+                                             "Old = Assets/UI/Frames/Wood=Old.prefab"]})"},
+                             {"Assets/Configs/NoSeparator.json",
+                              R"({"target": ["Gold = Assets/UI/Frames/Gold.prefab", "Silver Assets/UI/Frames/Silver.prefab"]})"},
+                             {"Assets/Configs/NotJson.json", R"({"target": ["Gold = )"}});
+        if (HasFatalFailure()) return;
 
         engine::RegisterUIComponentTypes();
         Game::RegisterUIComponentTypes();
-        engine::EngineOptions options;
-        options.persistentDataPath = dir.path() / "persistent";
-        options.streamingAssetsPath = dir.path() / "streaming";
-        options.loadSettingsFiles = false;
-        engine_ = std::make_unique<engine::Engine>(options);
+        auto world = content::testing::StartEngineWithContent(dir.path() / "src", dir.path());
+        ASSERT_TRUE(world) << world.error();
+        engine_ = std::move(world->engine);
+        package_ = std::move(world->package);
         engine::Screen::SetResolution(800, 600);
-        package_ = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
-        auto init = package_->InitializeAsync();
-        ASSERT_TRUE(StepUntil([&] { return init.IsDone(); }));
-        ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
-        init.Release();
         res_ = ResManager::Instance();
         pump_ = engine_->AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
         auto* go = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
@@ -96,10 +89,6 @@ class Frames : public ViewTest {
         package_.reset();
         engine_.reset();
         engine::Log::SetConsoleEnabled(true);
-    }
-    static void Write(const fs::path& path, const std::string& text) {
-        fs::create_directories(path.parent_path());
-        ASSERT_TRUE(base::WriteFileAtomic(path, text));
     }
     // Frames (the package and the pump run in them) until `done`; bundle reads run on workers.
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {

@@ -14,6 +14,7 @@
 #include "engine/core/Gui.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Material.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Masks.h"
@@ -66,11 +67,21 @@ class Raster {
     // Fills a triangle (screen pixels) with colours interpolated from its corners,
     // sampling pixel centres inside `clip` (half-open).
     void Triangle(Vector2 p0, Vector2 p1, Vector2 p2, Vec4f c0, Vec4f c1, Vec4f c2, const Rect& clip) {
+        Triangle(p0, p1, p2, clip, [&](float b0, float b1, float b2) {
+            return Vec4f{c0.r * b0 + c1.r * b1 + c2.r * b2, c0.g * b0 + c1.g * b1 + c2.g * b2,
+                         c0.b * b0 + c1.b * b1 + c2.b * b2, c0.a * b0 + c1.a * b1 + c2.a * b2};
+        });
+    }
+
+    // The same with the colour of each pixel from `shade(b0, b1, b2)`, the pixel's
+    // barycentric weights of the corners p0, p1, p2.
+    template <typename Shade>
+    void Triangle(Vector2 p0, Vector2 p1, Vector2 p2, const Rect& clip, Shade&& shade) {
         float area = Edge(p0, p1, p2);
         if (std::fabs(area) < 1e-12f) return;
-        if (area < 0) {  // make it counter-clockwise (interior on the left of each edge)
+        const bool swapped = area < 0;
+        if (swapped) {  // make it counter-clockwise (interior on the left of each edge)
             std::swap(p1, p2);
-            std::swap(c1, c2);
             area = -area;
         }
         const float minX = std::max({std::min({p0.x, p1.x, p2.x}), clip.xMin(), 0.0f});
@@ -88,9 +99,7 @@ class Raster {
                 const float w0 = Edge(p1, p2, p), w1 = Edge(p2, p0, p), w2 = Edge(p0, p1, p);
                 if (!Inside(w0, tl0) || !Inside(w1, tl1) || !Inside(w2, tl2)) continue;
                 const float b0 = w0 / area, b1 = w1 / area, b2 = w2 / area;
-                Blend(x, y,
-                      {c0.r * b0 + c1.r * b1 + c2.r * b2, c0.g * b0 + c1.g * b1 + c2.g * b2,
-                       c0.b * b0 + c1.b * b1 + c2.b * b2, c0.a * b0 + c1.a * b1 + c2.a * b2});
+                Blend(x, y, swapped ? shade(b0, b2, b1) : shade(b0, b1, b2));
             }
         }
     }
@@ -115,6 +124,19 @@ class Raster {
             put(x0, y);
             if (x1 != x0) put(x1, y);
         }
+    }
+
+    // Every pixel from `picture` (row 0 at the bottom), stretched to this raster's size.
+    void Underlay(const RenderTexture& picture) {
+        if (picture.width() <= 0 || picture.height() <= 0) return;
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) {
+                const Color c = picture
+                                    .GetPixel(static_cast<int>(static_cast<int64_t>(x) * picture.width() / w_),
+                                              static_cast<int>(static_cast<int64_t>(y) * picture.height() / h_))
+                                    .ToColor();
+                px_[static_cast<size_t>(y) * static_cast<size_t>(w_) + static_cast<size_t>(x)] = {c.r, c.g, c.b, c.a};
+            }
     }
 
     UISnapshotImage ToImage() const {
@@ -252,6 +274,30 @@ void DrawGlyphs(Raster& raster, FontRaster& font, const Text& text, const std::f
     }
 }
 
+// The look of the "UI/Outline" shader, which an outline mesh effect gives its graphic:
+// inside the texture rectangle a triangle came with (uv1 to uv2) the graphic's colour,
+// in the band the effect grew it by the outline colour (uv3.x, uv3.y, tangent.z,
+// tangent.w). Textures are not sampled, so the band is the whole outline.
+constexpr std::string_view kOutlineShader = "UI/Outline";
+
+Vec4f OutlineShade(const UIVertex* v[3], float b0, float b1, float b2, const Color& factor) {
+    auto mix2 = [&](Vector2 UIVertex::*channel) {
+        return v[0]->*channel * b0 + v[1]->*channel * b1 + v[2]->*channel * b2;
+    };
+    const Vector2 uv = mix2(&UIVertex::uv0), lo = mix2(&UIVertex::uv1), hi = mix2(&UIVertex::uv2);
+    constexpr float kSlack = 1e-4f;
+    if (uv.x >= lo.x - kSlack && uv.x <= hi.x + kSlack && uv.y >= lo.y - kSlack && uv.y <= hi.y + kSlack) {
+        const Color c0 = v[0]->color.ToColor(), c1 = v[1]->color.ToColor(), c2 = v[2]->color.ToColor();
+        const Color c{c0.r * b0 + c1.r * b1 + c2.r * b2, c0.g * b0 + c1.g * b1 + c2.g * b2,
+             c0.b * b0 + c1.b * b1 + c2.b * b2, c0.a * b0 + c1.a * b1 + c2.a * b2};
+        return ToVec(c * factor);
+    }
+    const Vector2 rg = mix2(&UIVertex::uv3);
+    const float b = v[0]->tangent.z * b0 + v[1]->tangent.z * b1 + v[2]->tangent.z * b2;
+    const float a = v[0]->tangent.w * b0 + v[1]->tangent.w * b1 + v[2]->tangent.w * b2;
+    return ToVec(Color{rg.x, rg.y, b, a} * factor);
+}
+
 UISnapshotImage RenderWithFont(const UISnapshotOptions& options, FontRaster* font) {
     const int screenW = std::max(Screen::width(), 1), screenH = std::max(Screen::height(), 1);
     const int w = options.width > 0 ? options.width : screenW;
@@ -259,6 +305,7 @@ UISnapshotImage RenderWithFont(const UISnapshotOptions& options, FontRaster* fon
     const float sx = static_cast<float>(w) / static_cast<float>(screenW);
     const float sy = static_cast<float>(h) / static_cast<float>(screenH);
     Raster raster(w, h, options.background);
+    if (options.beneath) raster.Underlay(*options.beneath);
     const Rect full{0, 0, static_cast<float>(w), static_cast<float>(h)};
     auto toPixels = [&](Vector2 screen) { return Vector2{screen.x * sx, screen.y * sy}; };
     auto scaleRect = [&](const Rect& r) { return Rect(r.x * sx, r.y * sy, r.width * sx, r.height * sy); };
@@ -303,6 +350,8 @@ UISnapshotImage RenderWithFont(const UISnapshotOptions& options, FontRaster* fon
                     continue;
                 }
                 const UIMesh& mesh = g->mesh();
+                const auto& material = g->material();
+                const bool outline = material && material->shaderName() == kOutlineShader;
                 for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
                     Vector2 p[3];
                     Vec4f c[3];
@@ -312,13 +361,18 @@ UISnapshotImage RenderWithFont(const UISnapshotOptions& options, FontRaster* fon
                             mesh.vertices.size())
                             valid = false;
                     if (!valid) continue;
+                    const UIVertex* v[3];
                     for (int k = 0; k < 3; ++k) {
-                        const UIVertex& v =
-                            mesh.vertices[static_cast<size_t>(mesh.indices[i + static_cast<size_t>(k)])];
-                        p[k] = project(v.position);
-                        c[k] = ToVec(v.color.ToColor() * factor);
+                        v[k] = &mesh.vertices[static_cast<size_t>(mesh.indices[i + static_cast<size_t>(k)])];
+                        p[k] = project(v[k]->position);
+                        c[k] = ToVec(v[k]->color.ToColor() * factor);
                     }
-                    raster.Triangle(p[0], p[1], p[2], c[0], c[1], c[2], clip);
+                    if (outline)
+                        raster.Triangle(p[0], p[1], p[2], clip, [&](float b0, float b1, float b2) {
+                            return OutlineShade(v, b0, b1, b2, factor);
+                        });
+                    else
+                        raster.Triangle(p[0], p[1], p[2], c[0], c[1], c[2], clip);
                 }
             }
         }

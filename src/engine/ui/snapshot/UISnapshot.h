@@ -11,8 +11,11 @@
 // right-to-left label draws its display order). Glyphs sit at whole-pixel positions;
 // texts are drawn upright (a rotation of the text is not followed). The labels of the
 // last immediate-mode GUI pass are outlined over the UI in their colour tag's colour
-// (white without one). The screen's safe area is outlined last.
+// (white without one). The screen's safe area is outlined last. With `beneath` the
+// UI is drawn over that picture (the 3D scene) instead of the background.
 // Textures are not sampled: an image shows as its colour over its shape.
+// A graphic with a "UI/Outline" material (what an outline mesh effect gives it) shows its
+// grown shape in the outline colour the effect passes and its own shape in its colour.
 //
 // Pixels are sampled at their centres (a shape covers the pixels whose centres lie
 // inside it, edges shared by two triangles are filled once), so a rectangle from
@@ -20,11 +23,13 @@
 // the picture's row 0 is the top of the screen.
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/Result.h"
 #include "engine/core/Math.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/snapshot/FontRaster.h"
 
 namespace engine {
@@ -42,6 +47,9 @@ struct UISnapshotOptions {
     // per character (the layout's boxes) instead of glyphs.
     bool outlineTexts = false;
     bool glyphBoxes = false;
+    // A picture drawn first instead of the background (what the cameras see), stretched
+    // to the snapshot's size; the UI is drawn over it.
+    std::shared_ptr<const RenderTexture> beneath;
 };
 
 struct UISnapshotImage {

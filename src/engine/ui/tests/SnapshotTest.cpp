@@ -156,6 +156,24 @@ TEST_F(Snapshots, GuiLabelsAreOutlinedInTheirColourFromTheTop) {
         EXPECT_TRUE(img.At(x, y) == black) << x << "," << y;
 }
 
+TEST_F(Snapshots, TheUIIsDrawnOverThePictureBeneathStretchedToTheSnapshot) {
+    engine::Screen::SetResolution(20, 20);
+    engine::Canvas* canvas = MakeCanvas();
+    MakeImage("Glass", canvas->transform(), {0, 0, 10, 10}, {1, 1, 1, 0.5f});  // the lower-left quarter
+    Step();
+    // A 10 x 10 scene picture (row 0 at the bottom): red on the left, blue on the right.
+    auto scene = engine::RenderTexture::Create(10, 10);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) scene->SetPixel(x, y, x < 5 ? Color32{255, 0, 0, 255} : Color32{0, 0, 255, 255});
+    engine::UISnapshotOptions o;
+    o.outlineSafeArea = false;
+    o.beneath = scene;
+    const engine::UISnapshotImage img = engine::RenderUISnapshot(o);
+    EXPECT_EQ(img.At(0, 0), (Color32{255, 0, 0, 255})) << "upper left: the scene";
+    EXPECT_EQ(img.At(19, 19), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(img.At(2, 17), Color32::FromColor({1, 0.5f, 0.5f, 1})) << "lower left: the glass over red";
+}
+
 TEST_F(Snapshots, SharedTriangleEdgesAreFilledOnceAndOutputScales) {
     engine::Screen::SetResolution(20, 20);
     engine::Canvas* canvas = MakeCanvas();

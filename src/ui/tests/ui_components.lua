@@ -1,0 +1,119 @@
+-- The UI components from a script: the map view's pinch, the press feedback's offset,
+-- the relay's ignore mode and refresh, the masks, the outline's settings and the
+-- follower without an entity.
+local function near(a, b) return math.abs(a - b) < 1e-5 end
+
+local canvasGo = Engine.GameObject.Create("Canvas", nil, true)
+canvasGo:AddComponent("Canvas")
+canvasGo:AddComponent("GraphicRaycaster")
+local es = Engine.GameObject.Create("EventSystem")
+es:AddComponent("EventSystem")
+es:AddComponent("StandaloneInputModule")
+
+-- A map of 1000 x 500 in a 400 x 300 view: a two-finger spread of +225 zooms to 1.25.
+local view = Engine.GameObject.Create("Map", canvasGo.transform, true)
+view.rectTransform.sizeDelta = Engine.Vector2(400, 300)
+local map = view:AddComponent("MapRect")
+map.maxScale = 1.5
+map.movementType = 0                               -- unrestricted
+local content = Engine.GameObject.Create("Content", view.transform, true).rectTransform
+content.sizeDelta = Engine.Vector2(1000, 500)
+map.content = content
+Storey.Step(1)
+local a, b = Engine.Vector2(100, 100), Engine.Vector2(200, 150)
+Storey.Touch(0, Engine.TouchPhase.Began, a)
+Storey.Touch(1, Engine.TouchPhase.Began, b)
+Storey.Step(1)
+Storey.Touch(0, Engine.TouchPhase.Moved, a)
+Storey.Touch(1, Engine.TouchPhase.Moved, Engine.Vector2(350, 225))
+Storey.Step(1)
+assert(near(content.localScale.x, 1.25), "pinched to " .. content.localScale.x)
+assert(map.preX == 250 and map.preY == 125)
+Storey.Touch(0, Engine.TouchPhase.Ended, a)
+Storey.Touch(1, Engine.TouchPhase.Ended, Engine.Vector2(350, 225))
+Storey.Step(2)
+Engine.Object.Destroy(view)
+Storey.Step(1)
+
+-- The press moves the button by (+2, -2) and the release puts it back.
+local buy = Engine.GameObject.Create("Buy", canvasGo.transform, true)
+buy.rectTransform.sizeDelta = Engine.Vector2(120, 40)
+local button = buy:AddComponent("Button")
+button.targetGraphic = buy:AddComponent("Image")
+local anim = buy:AddComponent("ButtonAnim")
+anim.EnableOffset = true
+Storey.Step(1)
+local middle = Engine.Vector2(Engine.Screen.width / 2, Engine.Screen.height / 2)
+local origin = buy.rectTransform.anchoredPosition
+Storey.Touch(0, Engine.TouchPhase.Began, middle)
+Storey.Step(2)
+assert(buy.rectTransform.anchoredPosition == origin + Engine.Vector2(2, -2))
+Storey.Touch(0, Engine.TouchPhase.Ended, middle)
+Storey.Step(2)
+assert(buy.rectTransform.anchoredPosition == origin and not anim.pressing)
+Storey.WaitUntil(function() return anim.materialsReady end)
+assert(button.targetGraphic.material.shaderName == "UI/Default", "no content: the graphic's own look")
+
+-- Ignore mode, refresh and a table of the relay alone.
+Engine.GameObject.Create("Camera"):AddComponent("Camera")
+local crate = Engine.GameObject.CreatePrimitive(Engine.PrimitiveType.Cube)
+crate.transform.position = Engine.Vector3(0, 0, 10)
+local relay = crate:AddComponent("ObjectCrossCamera")
+local reports = {}
+relay:SetOnBecameFunc(function(visible, focus) reports[#reports + 1] = {visible, focus} end, false)
+assert(#reports == 1 and reports[1][1] == true, "a renderer on the object reports at once")
+relay:HostIgnoreRenderer(true)
+relay:Refresh(true)
+assert(reports[2][1] == true and reports[2][2] == true, "the last visibility, with focus")
+Common.Utils.SceneHelper.IgnoreRenderer(crate, false)
+assert(not relay.isIgnore)
+local alone = relay:Clone(0)
+assert(#alone == 1 and alone[1] == relay)
+Storey.Step(1)                                     -- the engine's first sighting
+assert(#reports == 3 and reports[3][1] == true and reports[3][2] == false)
+crate.transform.position = Engine.Vector3(0, 0, -10)
+Storey.Step(2)
+assert(reports[#reports][1] == false and not relay.visable)
+
+-- A mask keeps its quad inside its own rectangle; an item applies its comparison.
+local shelf = Engine.GameObject.Create("Shelf", canvasGo.transform, true)
+shelf.rectTransform.sizeDelta = Engine.Vector2(300, 120)
+local mask = shelf:AddComponent("RectMask3D")
+mask.m_Material = Engine.Material("UI/Mask3D")
+Storey.Step(1)
+assert(mask.m_Mask3D.transform.localScale == Engine.Vector3(300, 120, 0))
+assert(mask.m_Mask3D.transform.localPosition == Engine.Vector3(0, 0, 0), "pivot in the middle")
+mask.EnableTexture = true
+assert(mask.m_Material:IsKeywordEnabled("_TextureMask"))
+local ball = Engine.GameObject.CreatePrimitive(Engine.PrimitiveType.Sphere)
+local item = ball:AddComponent("RectMaskItem3D")
+assert(item.isAwake and item.type == Game.RectMaskItem3D.MaskType.Always)
+item.m_ID = 5
+item:Refresh()
+assert(ball:GetComponent("MeshRenderer").material:GetInt("_ID") == 5)
+
+-- The outline's settings, and a polygon image on a plain image.
+local title = Engine.GameObject.Create("Title", canvasGo.transform, true)
+local image = title:AddComponent("Image")
+local outline = title:AddComponent("UI_outline")
+outline.OutlineColor = Engine.Color(0, 0, 1, 1)
+outline.OutlineWidth = 3
+assert(outline.OutlineWidth == 3 and outline.OutlineColor == Engine.Color(0, 0, 1, 1))
+image.material = nil                               -- back to the default look ...
+outline.enabled = false
+outline.enabled = true                             -- ... the next enable gives it the outline shader again
+assert(image.material.shaderName == "UI/Outline")
+title:AddComponent("PolygonImage")
+
+-- A follower without an entity stays where it is.
+local platesGo = Engine.GameObject.Create("Plates", nil, true)
+local plates = platesGo:AddComponent("Canvas")
+plates.renderMode = Engine.RenderMode.WorldSpace
+platesGo:AddComponent("Canvas3D").MaxScale = 2
+local plate = Engine.GameObject.Create("Plate", platesGo.transform, true)
+plate.transform.localPosition = Engine.Vector3(1, 2, 3)
+local follower = plate:AddComponent("UIFollow")
+Storey.Step(1)
+assert(follower.Entity == nil and plate.transform.localPosition == Engine.Vector3(1, 2, 3))
+assert(plate.transform.localScale == Engine.Vector3(2, 2, 2))
+return true
