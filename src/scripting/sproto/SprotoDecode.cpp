@@ -14,11 +14,6 @@ namespace Framework::Lua::SprotoLua {
 
 namespace {
 
-using Sproto::Field;
-using Sproto::FieldKind;
-using Sproto::Schema;
-using Sproto::Type;
-
 // Builds Lua tables from a message. Every failure is a message in error_ and a
 // false return; nothing here raises except out-of-memory.
 class Decoder {

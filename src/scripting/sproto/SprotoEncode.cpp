@@ -16,11 +16,6 @@ namespace Framework::Lua::SprotoLua {
 
 namespace {
 
-using Sproto::Field;
-using Sproto::FieldKind;
-using Sproto::Schema;
-using Sproto::Type;
-
 constexpr size_t kInitialBuffer = 2048;
 
 // Writes one message into a Lua userdata at stack slot `slot_` (replaced by a

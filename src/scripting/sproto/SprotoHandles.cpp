@@ -6,10 +6,6 @@
 
 namespace Framework::Lua::SprotoLua {
 
-using Sproto::Field;
-using Sproto::Schema;
-using Sproto::Type;
-
 namespace {
 
 // Finalizers only drop the reference: a handle reached again from another

@@ -20,10 +20,6 @@ namespace Framework::Lua {
 namespace {
 
 using namespace SprotoLua;
-using Sproto::Field;
-using Sproto::FieldKind;
-using Sproto::Schema;
-using Sproto::Type;
 
 constexpr int kSaveSlots = 16;
 

@@ -17,6 +17,12 @@
 
 namespace Framework::Lua::SprotoLua {
 
+// The schema's names, as every part uses them.
+using Sproto::Field;
+using Sproto::FieldKind;
+using Sproto::Schema;
+using Sproto::Type;
+
 inline constexpr const char* kSchemaMeta = "storey.sproto.schema";
 inline constexpr const char* kTypeMeta = "storey.sproto.type";
 
@@ -24,13 +30,13 @@ inline constexpr const char* kTypeMeta = "storey.sproto.type";
 // encode and decode push keys without hashing C strings) and U.types, the
 // type handles made so far (so a type is always the same Lua value).
 struct SchemaBox {
-    std::shared_ptr<const Sproto::Schema> schema;  // empty once deleted or collected
+    std::shared_ptr<const Schema> schema;  // empty once deleted or collected
 };
 
 // A type handle keeps its schema alive by itself; its user value is the schema's U.
 struct TypeBox {
-    std::shared_ptr<const Sproto::Schema> schema;  // empty once collected
-    const Sproto::Type* type = nullptr;
+    std::shared_ptr<const Schema> schema;  // empty once collected
+    const Type* type = nullptr;
 };
 
 
@@ -39,7 +45,7 @@ void RegisterMetatables(lua_State* L);
 // Pushes a new, empty schema handle.
 SchemaBox* PushSchemaBox(lua_State* L);
 // Gives the schema handle at idx its user value (names and type cache).
-void SetUpSchemaValue(lua_State* L, int idx, const Sproto::Schema& schema);
+void SetUpSchemaValue(lua_State* L, int idx, const Schema& schema);
 // "bad argument #n to 'f' (<what> expected, got <type>)".
 int ArgTypeError(lua_State* L, int idx, const char* what);
 // The live schema at idx; an argument error otherwise.
@@ -47,7 +53,7 @@ const SchemaBox* CheckSchema(lua_State* L, int idx);
 // The type at idx, or null for the NULL light userdata ("response nil").
 const TypeBox* CheckTypeOrNull(lua_State* L, int idx);
 // Pushes the handle of type `index` of the schema whose user value (U) is at uvIdx.
-void PushType(lua_State* L, int uvIdx, const std::shared_ptr<const Sproto::Schema>& schema, int index);
+void PushType(lua_State* L, int uvIdx, const std::shared_ptr<const Schema>& schema, int index);
 // The bytes of a buffer argument: a string (optionally limited by a size at
 // idx+1), or a full userdata with its size at idx+1. Returns the index after it.
 int CheckBuffer(lua_State* L, int idx, const uint8_t** data, size_t* size);
