@@ -7,8 +7,11 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,6 +108,54 @@ long LoneLowSurrogateAt(const char* text, size_t len) {
     return -1;
 }
 
+// Builds the DOM with numbers converted from their text here, not by the reader.
+// RapidJSON 1.1's full-precision path normalises a zero significand with clz(0):
+// "0e308" came out as a large number of the other sign. Integers keep the reader's
+// rule (int64, then uint64, beyond that a double); doubles come from strtod, which
+// rounds correctly; a magnitude past the double range is refused as the reader does.
+class ExactNumbers {
+public:
+    explicit ExactNumbers(rapidjson::Document& doc) : doc_(doc) {}
+
+    bool Null() { return doc_.Null(); }
+    bool Bool(bool b) { return doc_.Bool(b); }
+    bool Int(int i) { return doc_.Int(i); }
+    bool Uint(unsigned u) { return doc_.Uint(u); }
+    bool Int64(int64_t i) { return doc_.Int64(i); }
+    bool Uint64(uint64_t u) { return doc_.Uint64(u); }
+    bool Double(double d) { return doc_.Double(d); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
+    bool StartObject() { return doc_.StartObject(); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+    bool EndObject(rapidjson::SizeType n) { return doc_.EndObject(n); }
+    bool StartArray() { return doc_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) { return doc_.EndArray(n); }
+
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        const char* end = s + n;
+        if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            int64_t i = 0;
+            if (auto r = std::from_chars(s, end, i); r.ec == std::errc() && r.ptr == end) return doc_.Int64(i);
+            uint64_t u = 0;
+            if (auto r = std::from_chars(s, end, u); r.ec == std::errc() && r.ptr == end) return doc_.Uint64(u);
+        }
+        const std::string text(s, n);  // strtod needs the terminating NUL
+        errno = 0;
+        const double d = std::strtod(text.c_str(), nullptr);
+        if (errno == ERANGE && std::isinf(d)) {
+            tooBig_ = true;
+            return false;
+        }
+        return doc_.Double(d);
+    }
+
+    bool tooBig() const { return tooBig_; }
+
+private:
+    rapidjson::Document& doc_;
+    bool tooBig_ = false;
+};
+
 // Parses into a DOM first, then builds the tables with their final sizes
 // (no rehashing while they grow).
 class TableBuilder {
@@ -195,15 +246,31 @@ int DecodeImpl(lua_State* L) noexcept {
             return 2;
         }
         int base = lua_gettop(L);
-        std::string buffer(text, len);
+        // The in-place reader has no end but a NUL, and its UTF-8 check takes every
+        // continuation byte a lead byte announces before it judges them: a text ending
+        // in a lead byte would be read past its end. Three more NULs keep those reads
+        // inside the buffer (raw NULs were refused above, so the first one ends the text).
+        std::string buffer;
+        buffer.reserve(len + 4);
+        buffer.assign(text, len);
+        buffer.append(3, '\0');
         rapidjson::Document doc;
         constexpr unsigned kFlags =
-            rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
-        doc.ParseInsitu<kFlags>(buffer.data());
-        if (doc.HasParseError()) {
+            rapidjson::kParseValidateEncodingFlag | rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+        rapidjson::ParseResult parsed;
+        auto generate = [&](rapidjson::Document& target) {
+            rapidjson::InsituStringStream stream(buffer.data());
+            rapidjson::Reader reader;
+            ExactNumbers numbers(target);
+            parsed = reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, numbers);
+            if (numbers.tooBig()) parsed.Set(rapidjson::kParseErrorNumberTooBig, parsed.Offset());
+            return !parsed.IsError();
+        };
+        doc.Populate(generate);
+        if (parsed.IsError()) {
             lua_pushnil(L);
-            lua_pushfstring(L, "rapidjson.decode: %s at offset %d", rapidjson::GetParseError_En(doc.GetParseError()),
-                            static_cast<int>(doc.GetErrorOffset()));
+            lua_pushfstring(L, "rapidjson.decode: %s at offset %d", rapidjson::GetParseError_En(parsed.Code()),
+                            static_cast<int>(parsed.Offset()));
             return 2;
         }
         TableBuilder builder(L);

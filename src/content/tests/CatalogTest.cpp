@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "content/Assets.h"
+#include "base/testing/FuzzInputs.h"
 #include "content/ContentCatalog.h"
 #include "content/InternalIdResolver.h"
 #include "content/testing/CatalogFuzz.h"
@@ -213,4 +214,12 @@ TEST(RuntimeSettings, FirstCatalogLocationIsTheRemoteHash) {
     ASSERT_EQ(data->CatalogLocations.size(), 2u);
     EXPECT_EQ(data->CatalogLocations[0]->InternalId(), "{Game.GameDefine.ASSETS_CDN_URL}/catalog.hash");
     EXPECT_EQ(data->contentVersion, "1.0.0");
+}
+
+// Inputs kept from fuzzing (tests/fuzz/<target>/, where scripts/fuzz puts what broke a target).
+TEST(CatalogFuzz, KeptInputsHold) {
+    for (const auto& input : base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/catalog"))
+        EXPECT_EQ(Testing::CatalogFuzzOne(input.data(), input.size()), 0) << input.name;
+    for (const auto& input : base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/runtime_settings"))
+        EXPECT_EQ(Testing::RuntimeSettingsFuzzOne(input.data(), input.size()), 0) << input.name;
 }

@@ -9,6 +9,7 @@
 
 #include "base/Files.h"
 #include "base/Hash.h"
+#include "base/testing/FuzzInputs.h"
 #include "base/testing/TempDir.h"
 #include "content/AssetBundle.h"
 #include "content/ContentSignature.h"
@@ -221,6 +222,12 @@ TEST(LegacyLayoutWriter, RefusesLayoutsTheManagerCouldNotRead) {
         ASSERT_FALSE(made) << c.message;
         EXPECT_NE(made.error().find(c.message), std::string::npos) << made.error();
     }
+}
+
+// Inputs kept from fuzzing the manifest reader (tests/fuzz/manifest).
+TEST(ManifestFuzz, KeptInputsHold) {
+    for (const auto& input : base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/manifest"))
+        EXPECT_EQ(content::testing::ManifestParseFuzzOne(input.data(), input.size()), 0) << input.name;
 }
 
 }  // namespace

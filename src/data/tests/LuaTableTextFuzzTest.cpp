@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "base/testing/FuzzInputs.h"
 #include "data/LuaTableText.h"
 
 namespace {
@@ -72,6 +73,12 @@ TEST(LuaTableTextFuzz, MutatedFixturesReadBackAsTheyParsed) {
     }
     // The round trip is only checked for inputs that parse: enough of them must.
     EXPECT_GT(parsed, kInputs / 4);
+}
+
+// Inputs kept from fuzzing the reader (tests/fuzz/lua_table_text).
+TEST(LuaTableTextFuzz, KeptInputsHold) {
+    for (const auto& input : base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/lua_table_text"))
+        EXPECT_EQ(LuaTableTextFuzzOne(input.data(), input.size()), 0) << input.name;
 }
 
 }  // namespace

@@ -6,6 +6,12 @@
 #include <fstream>
 #include <memory>
 
+#include <string>
+#include <vector>
+
+#include "base/Files.h"
+#include "base/testing/FuzzInputs.h"
+#include "define/testing/VersionRecordFuzz.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -157,6 +163,20 @@ TEST_F(VersionInfoTest, LookupEndpointsComeFromSettings) {
     EXPECT_TRUE(GameDefine::ASSETS_CDN_URL().empty());
     GameDefine::ASSETS_CDN_URL() = "http://cdn";
     EXPECT_EQ(GameDefine::ASSETS_CDN_URL(), "http://cdn");
+}
+
+// The fuzz entry's rules hold for the shipped records, a few broken ones, and the
+// inputs kept from fuzzing (tests/fuzz/version_record).
+TEST(VersionRecordFuzz, ShippedAndKeptInputsHold) {
+    auto inputs = base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/version_record");
+    for (const char* file : {"/sample/version.txt", "/sample/v2/version.txt", "/docs/minimal-game/version.txt"}) {
+        auto text = base::ReadFile(std::string(STOREY_SOURCE_DIR) + file);
+        ASSERT_TRUE(text) << file;
+        inputs.push_back({file, *text});
+    }
+    for (const char* text : {"", "{", "{app_ver=\"2.0.1\",force_update=\"99999999999\",}", "{res_ver=-3,}"})
+        inputs.push_back({text, text});
+    for (const auto& input : inputs) EXPECT_EQ(Game::Testing::VersionRecordFuzzOne(input.data(), input.size()), 0) << input.name;
 }
 
 }  // namespace

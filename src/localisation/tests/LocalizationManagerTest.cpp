@@ -3,6 +3,7 @@
 // component list.
 #include <gtest/gtest.h>
 
+#include "base/testing/FuzzInputs.h"
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Text.h"
 #include "localisation/tests/LocalisationFixture.h"
+#include "localisation/testing/TextTableFuzz.h"
 
 using namespace loctest;
 
@@ -412,6 +414,17 @@ TEST_F(ManagerTest, InitValueGivesALabelTheDefaultLook) {
     EXPECT_FLOAT_EQ(go->rectTransform()->rect().height, 30.0f);
     EXPECT_EQ(go->layer(), engine::LayerMask::NameToLayer("UI"));
     LocalizationManager::InitValue(nullptr);  // nothing happens
+}
+
+// The fuzz entry's rules (a table that reads is in place, one that does not leaves the
+// last one whole) hold for a few tables and the inputs kept from fuzzing (tests/fuzz/text_table).
+TEST(TextTableFuzz, KnownAndKeptInputsHold) {
+    auto inputs = base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/text_table");
+    for (const char* text : {R"({"keys": ["A", "B", "A"], "values": ["1", "2"]})", R"({"keys": ["A"]})", "{", "",
+                             R"({"keys": [1], "values": ["x"]})"})
+        inputs.push_back({text, text});
+    inputs.push_back({"deep", std::string(5000, '[')});
+    for (const auto& input : inputs) EXPECT_EQ(localisation::Testing::TextTableFuzzOne(input.data(), input.size()), 0) << input.name;
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "base/testing/FuzzInputs.h"
 #include "base/Strings.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/core/Log.h"
 #include "net/AES.h"
 #include "net/Base64.h"
+#include "net/testing/CipherFuzz.h"
 
 namespace Common::Utils {
 namespace {
@@ -156,4 +158,14 @@ TEST_F(AESTest, KeyAndIvComeFromTheSettingsAndStayOutOfLogs) {
 }
 
 }  // namespace
+// The fuzz entry's rules (Base64 has one encoding, what decrypts encrypts back) hold
+// for known cipher texts, broken ones, and the inputs kept from fuzzing (tests/fuzz/cipher).
+TEST(CipherFuzz, KnownAndKeptInputsHold) {
+    auto inputs = base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/cipher");
+    for (const char* text : {"A7DpbQc8XPy3ILJqRjqYOg==", "3W7S5kpzv0k T MHIwI9 mBeIpZHUTvWNAkyBuvTeWc=", "", "QQ==",
+                             "QQ", "Q===", "QR==", "####", "A7DpbQc8XPy3ILJqRjqYOh=="})
+        inputs.push_back({text, text});
+    for (const auto& input : inputs) EXPECT_EQ(Testing::CipherFuzzOne(input.data(), input.size()), 0) << input.name;
+}
+
 }  // namespace Common::Utils

@@ -8,6 +8,7 @@
 #include "scripting/sproto/Compiler.h"
 #include "scripting/sproto/Schema.h"
 #include "scripting/sproto/SprotoLua.h"
+#include "scripting/testing/FuzzChecker.h"
 
 namespace Framework::Lua::Testing {
 
@@ -86,63 +87,73 @@ return function(input)
 end
 )lua";
 
-struct FuzzState {
-    lua_State* L = nullptr;
-    int checker = LUA_NOREF;
-
-    FuzzState() {
-        L = luaL_newstate();
-        luaL_openlibs(L);
+// Called with sproto.core and the schema in its binary form.
+FuzzChecker& Checker() {
+    static FuzzChecker checker = [] {
         auto bin = Sproto::CompileSchema(kSchema, "fuzz schema");
-        if (!bin) Die("fuzz schema", bin.error().c_str());
-        if (luaL_loadbufferx(L, kChecker, std::string_view(kChecker).size(), "=fuzz checker", "t") != LUA_OK)
-            Die("fuzz checker", lua_tostring(L, -1));
-        luaL_requiref(L, "sproto.core", &luaopen_sproto_core, 0);
-        lua_pushlstring(L, bin->data(), bin->size());
-        if (lua_pcall(L, 2, 1, 0) != LUA_OK) Die("fuzz checker", lua_tostring(L, -1));
-        checker = luaL_ref(L, LUA_REGISTRYINDEX);
-    }
-    ~FuzzState() { lua_close(L); }
-    FuzzState(const FuzzState&) = delete;
-    FuzzState& operator=(const FuzzState&) = delete;
-
-    [[noreturn]] static void Die(const char* what, const char* message) {
-        std::fprintf(stderr, "%s: %s\n", what, message ? message : "?");
-        std::abort();
-    }
-};
-
-FuzzState& State() {
-    static FuzzState state;
-    return state;
-}
-
-// The message handler: keeps the traceback of a failed check.
-int Traceback(lua_State* L) {
-    luaL_traceback(L, L, lua_tostring(L, 1), 1);
-    return 1;
+        if (!bin) {
+            std::fprintf(stderr, "fuzz schema: %s\n", bin.error().c_str());
+            std::abort();
+        }
+        return FuzzChecker("fuzz checker", kChecker, "sproto.core", &luaopen_sproto_core, *bin);
+    }();
+    return checker;
 }
 
 }  // namespace
 
 const char* SprotoFuzzSchemaText() { return kSchema; }
 
+std::vector<std::string> SprotoFuzzSeedMessages() {
+    constexpr std::string_view kMessages = R"lua(
+        local core, bin = ...
+        local sp = assert(core.newproto(bin))
+        local st = core.querytype(sp, 'All')
+        local item = {id = 7, name = 'seven', score = 0.5}
+        local all = {
+            i = -3, b = true, s = 'text', bin = '\0\1\2', d = 2.5, fp = 12.34, item = item,
+            nested = {i = 40000, ai = {1, 2}, nested = {s = 'deep'}},
+            ai = {1, 1 << 40, -9}, ab = {true, false, true}, as = {'a', '', 'ccc'}, ad = {0.5, -1}, afp = {1.5, 0.001},
+            aitem = {item, {id = 8}}, byid = {[7] = item}, byname = {seven = item}, byscore = {[0.5] = item},
+            pairs = {k = item}, far = 123456789012,
+        }
+        local plain = core.encode(st, all)
+        return plain, core.pack(plain), core.encode(st, {i = 1}), core.encode(st, {aitem = {item, item, item}})
+    )lua";
+    std::vector<std::string> messages;
+    auto bin = Sproto::CompileSchema(kSchema, "fuzz schema");
+    if (!bin) {
+        std::fprintf(stderr, "sproto fuzz seeds: %s\n", bin.error().c_str());
+        return messages;
+    }
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    if (luaL_loadbufferx(L, kMessages.data(), kMessages.size(), "=sproto seeds", "t") == LUA_OK) {
+        luaL_requiref(L, "sproto.core", &luaopen_sproto_core, 0);
+        lua_pushlstring(L, bin->data(), bin->size());
+        if (lua_pcall(L, 2, 4, 0) == LUA_OK) {
+            for (int i = 1; i <= 4; ++i) {
+                size_t n = 0;
+                const char* m = lua_tolstring(L, i, &n);
+                if (m) messages.emplace_back(m, n);
+            }
+        }
+    }
+    if (messages.empty()) std::fprintf(stderr, "sproto fuzz seeds: %s\n", lua_tostring(L, -1));
+    lua_close(L);
+    return messages;
+}
+
 int SprotoDecodeFuzzOne(const uint8_t* data, size_t size) {
     // The schema loader reads the same bytes; any outcome but a crash is fine.
     (void)Sproto::Schema::Load(std::string_view(reinterpret_cast<const char*>(data), size));
 
-    FuzzState& s = State();
-    lua_State* L = s.L;
-    lua_pushcfunction(L, &Traceback);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, s.checker);
-    lua_pushlstring(L, reinterpret_cast<const char*>(data), size);
-    if (lua_pcall(L, 1, 0, 1) != LUA_OK) {
-        std::fprintf(stderr, "sproto decode fuzz: %s\ninput (%zu bytes):", lua_tostring(L, -1), size);
+    if (auto error = Checker().Check(data, size)) {
+        std::fprintf(stderr, "sproto decode fuzz: %s\ninput (%zu bytes):", error->c_str(), size);
         for (size_t i = 0; i < size; ++i) std::fprintf(stderr, " %02x", data[i]);
         std::fprintf(stderr, "\n");
         std::abort();
     }
-    lua_settop(L, 0);
     return 0;
 }
 

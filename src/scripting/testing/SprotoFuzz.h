@@ -13,6 +13,8 @@
 // nil and a message. Always returns 0.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace Framework::Lua::Testing {
 
@@ -20,5 +22,10 @@ int SprotoDecodeFuzzOne(const uint8_t* data, size_t size);
 
 // The schema text the fuzz target decodes against (for seed corpora).
 const char* SprotoFuzzSchemaText();
+
+// Messages of that schema to start a corpus with: one with every field set, the
+// same packed, one with a single field, one with a repeated structure. Empty when
+// the schema does not compile (a message on stderr says why).
+std::vector<std::string> SprotoFuzzSeedMessages();
 
 }  // namespace Framework::Lua::Testing

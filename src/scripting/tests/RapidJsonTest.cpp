@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "base/testing/FuzzInputs.h"
 #include "scripting/LuaBridge.h"
+#include "scripting/testing/RapidJsonFuzz.h"
 
 namespace {
 using namespace Framework::Lua;
@@ -66,6 +68,44 @@ TEST_F(RapidJson, NumbersKeepIntegerAndFloatApart) {
     EXPECT_EQ(Eval("return json.decode(json.encode(1/3)) == 1/3"), true);
 }
 
+TEST_F(RapidJson, NumbersDecodeToTheValueTheirTextNames) {
+    struct Case {
+        const char* json;
+        const char* value;  // string.format('%s %.17g', math.type(v), v)
+    } cases[] = {
+        // A zero significand with a large exponent is zero, of the sign written.
+        {"0e308", "float 0"},
+        {"-0e308", "float -0"},
+        {"0.000e300", "float 0"},
+        {"0e-400", "float 0"},
+        {"1e-400", "float 0"},
+        {"2.2250738585072011e-308", "float 2.2250738585072009e-308"},
+        {"1.7976931348623157e308", "float 1.7976931348623157e+308"},
+        {"0.1", "float 0.10000000000000001"},
+        {"123456789012345678901234567890", "float 1.2345678901234568e+29"},
+        {"-9223372036854775809", "float -9.2233720368547758e+18"},
+        {"-0", "integer 0"},
+        {"42", "integer 42"},
+        {"1E2", "float 100"},
+    };
+    for (const Case& c : cases) {
+        env.SetGlobal("text", std::string(c.json)).ok();
+        EXPECT_EQ(Eval("local v = json.decode(text) return string.format('%s %.17g', math.type(v), v)"), c.value)
+            << c.json;
+    }
+    // Past the double range stays an error, as before.
+    EXPECT_NE(Eval("local v, e = json.decode('1e309') return e").AsString().find("too big"), std::string::npos);
+    EXPECT_NE(Eval("local v, e = json.decode('[1' .. string.rep('0', 400) .. ']') return e").AsString().find("too big"),
+              std::string::npos);
+}
+
+// Inputs that once broke the fuzz target's rules (tests/fuzz/rapidjson).
+TEST(RapidJsonFuzz, KeptInputsHold) {
+    const auto inputs = base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/rapidjson");
+    ASSERT_FALSE(inputs.empty());
+    for (const auto& input : inputs) EXPECT_EQ(Testing::RapidJsonDecodeFuzzOne(input.data(), input.size()), 0) << input.name;
+}
+
 TEST_F(RapidJson, NullMarkersAndEmptyTables) {
     EXPECT_EQ(Eval(R"(local t = json.decode('{"a":null}') return t.a == json.null)"), true);
     EXPECT_EQ(Eval("return json.encode({a = json.null})"), R"({"a":null})");
@@ -99,6 +139,9 @@ TEST_F(RapidJson, MalformedInputGivesNilAndAMessage) {
         {"\"\\ud83d\\ude00\\ude00\"", "surrogate"},  // a pair, then a second low one
         {"\"\\ud83d x \\ude00\"", "surrogate"},  // not right after the high one
         {"\"\xff\xfe\"", "encoding"},
+        // A text that ends inside a character: refused, without reading past the text.
+        {"[\"abc\xef", "encoding"},
+        {"\"\xf0\x9f", "encoding"},
         {"NaN", "rapidjson.decode:"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,7 @@
 // passed as userdata, and the examples in docs/lua-api.md.
 #include <gtest/gtest.h>
 
+#include "base/testing/FuzzInputs.h"
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -213,37 +214,9 @@ TEST_F(SprotoLua, EveryTruncationFails) {
               "ok");
 }
 
-// Seeds for the mutation loop: messages of the fuzz schema, plain and packed.
-std::vector<std::string> FuzzSeeds(LuaEnv& env) {
-    auto r = env.DoString(R"(
-        local text = SCHEMA
-        local core = require 'sproto.core'
-        local sp = assert(core.newproto(require('sprotoparser').parse(text)))
-        local st = core.querytype(sp, 'All')
-        local item = {id = 7, name = 'seven', score = 0.5}
-        local all = {
-            i = -3, b = true, s = 'text', bin = '\0\1\2', d = 2.5, fp = 12.34, item = item,
-            nested = {i = 40000, ai = {1, 2}, nested = {s = 'deep'}},
-            ai = {1, 1 << 40, -9}, ab = {true, false, true}, as = {'a', '', 'ccc'}, ad = {0.5, -1}, afp = {1.5, 0.001},
-            aitem = {item, {id = 8}}, byid = {[7] = item}, byname = {seven = item}, byscore = {[0.5] = item},
-            pairs = {k = item}, far = 123456789012,
-        }
-        local plain = core.encode(st, all)
-        return plain, core.pack(plain), core.encode(st, {i = 1}), core.encode(st, {aitem = {item, item, item}}))");
-    std::vector<std::string> seeds;
-    if (!r.ok()) {
-        ADD_FAILURE() << r.error();
-        return seeds;
-    }
-    for (const LuaValue& v : r.value()) seeds.push_back(v.AsString());
-    return seeds;
-}
-
 TEST(SprotoFuzz, MutatedMessagesNeverCrashOrRaise) {
-    // The seeds are built in Lua from the fuzz target's own schema.
-    LuaEnv seedEnv;
-    ASSERT_TRUE(seedEnv.SetGlobal("SCHEMA", std::string(Testing::SprotoFuzzSchemaText())).ok());
-    std::vector<std::string> corpus = FuzzSeeds(seedEnv);
+    // Messages of the fuzz target's own schema.
+    std::vector<std::string> corpus = Testing::SprotoFuzzSeedMessages();
     ASSERT_EQ(corpus.size(), 4u);
 
     std::mt19937 rng(36);
@@ -328,6 +301,12 @@ TEST(SprotoDocs, ExamplesRun) {
         auto r = env.DoString(code, "docs example");
         EXPECT_TRUE(r.ok()) << code << "\n" << (r.ok() ? "" : r.error());
     }
+}
+
+// Inputs kept from fuzzing the decoder (tests/fuzz/sproto).
+TEST(SprotoFuzz, KeptInputsHold) {
+    for (const auto& input : base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/sproto"))
+        EXPECT_EQ(Testing::SprotoDecodeFuzzOne(input.data(), input.size()), 0) << input.name;
 }
 
 }  // namespace

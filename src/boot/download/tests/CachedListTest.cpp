@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/testing/FuzzInputs.h"
 #include "boot/download/CachedList.h"
 #include "boot/download/DownloadItem.h"
 #include "boot/download/testing/CachedListFuzz.h"
@@ -104,6 +105,12 @@ TEST(CachedList, TextThatIsNoListGivesAnEmptyListAndAnError) {
         EXPECT_TRUE(read.items.empty());
         EXPECT_EQ(Fuzz(text), 0);
     }
+}
+
+// Inputs kept from fuzzing the reader (tests/fuzz/cached_list).
+TEST(CachedList, KeptFuzzInputsHold) {
+    for (const auto& input : base::testing::FuzzInputs(STOREY_TEST_DATA_DIR "/tests/fuzz/cached_list"))
+        EXPECT_EQ(FuzzCustomCachedList(input.data(), input.size()), 0) << input.name;
 }
 
 }  // namespace

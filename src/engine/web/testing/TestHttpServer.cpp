@@ -207,6 +207,11 @@ TestHttpServer::TestHttpServer(Options options) : options_(std::move(options)) {
     server_->set_payload_max_length(256u << 20);
     server_->set_tcp_nodelay(true);
     server_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) { Record(req); });
+    // Pairs with the lock that route additions take (Routes): see server().
+    server_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+        std::lock_guard lock(routesMutex_);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
 
     port_ = server_->bind_to_any_port("127.0.0.1");
     if (port_ <= 0) {
@@ -268,13 +273,13 @@ size_t TestHttpServer::requestCount(const std::string& path) const { return requ
 
 void TestHttpServer::ServeBytes(const std::string& path, std::string bytes, std::string contentType) {
     auto shared = std::make_shared<const std::string>(std::move(bytes));
-    server_->Get(path, [shared, contentType](const httplib::Request&, httplib::Response& res) {
+    server().Get(path, [shared, contentType](const httplib::Request&, httplib::Response& res) {
         res.set_content(*shared, contentType);
     });
 }
 
 void TestHttpServer::ServeFile(const std::string& path, fs::path file, std::string contentType) {
-    server_->Get(path, [file, contentType](const httplib::Request&, httplib::Response& res) {
+    server().Get(path, [file, contentType](const httplib::Request&, httplib::Response& res) {
         std::error_code ec;
         auto size = fs::file_size(file, ec);
         if (ec) {
@@ -305,7 +310,7 @@ std::string TestHttpServer::GeneratedBytes(uint64_t offset, uint64_t count) {
 }
 
 void TestHttpServer::ServeGenerated(const std::string& path, uint64_t size) {
-    server_->Get(path, [size](const httplib::Request&, httplib::Response& res) {
+    server().Get(path, [size](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(static_cast<size_t>(size), "application/octet-stream",
                                  [](size_t offset, size_t length, httplib::DataSink& sink) {
                                      std::string chunk = GeneratedBytes(offset, std::min<size_t>(length, 256 * 1024));
@@ -319,29 +324,29 @@ void TestHttpServer::ServeStatus(const std::string& path, int status, std::strin
         res.status = status;
         res.set_content(body, "text/plain");
     };
-    server_->Get(path, handler);
-    server_->Post(path, handler);
+    server().Get(path, handler);
+    server().Post(path, handler);
 }
 
 void TestHttpServer::Redirect(const std::string& path, std::string location, int status) {
     auto handler = [location, status](const httplib::Request&, httplib::Response& res) {
         res.set_redirect(location, status);
     };
-    server_->Get(path, handler);
-    server_->Post(path, handler);
-    server_->Put(path, handler);
+    server().Get(path, handler);
+    server().Post(path, handler);
+    server().Put(path, handler);
 }
 
 void TestHttpServer::ServeGzip(const std::string& path, const std::string& body) {
     auto compressed = std::make_shared<const std::string>(Gzip(body));
-    server_->Get(path, [compressed](const httplib::Request&, httplib::Response& res) {
+    server().Get(path, [compressed](const httplib::Request&, httplib::Response& res) {
         res.set_header("Content-Encoding", "gzip");
         res.set_content(*compressed, "application/octet-stream");
     });
 }
 
 void TestHttpServer::Stall(const std::string& path) {
-    server_->Get(path, [this](const httplib::Request&, httplib::Response& res) {
+    server().Get(path, [this](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(mutex_);
         stallChanged_.wait(lock, [this] { return released_; });
         res.status = 503;

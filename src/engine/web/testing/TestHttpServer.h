@@ -144,8 +144,37 @@ public:
     std::string ResolveEntry(const std::string& host) const;          // "host:port:127.0.0.1"
     const std::filesystem::path& caFile() const { return certificates_.caFile; }
 
-    // The wrapped server, for routes of your own.
-    httplib::Server& server() { return *server_; }
+    // Routes of your own on the wrapped server: server().Get(path, handler), Post, Put.
+    // Routes are added while the server runs; each addition and the routing of each
+    // request pass one lock, so a request sent after a route was added sees it
+    // (ThreadSanitizer cannot see the order a socket gives).
+    class Routes {
+      public:
+        Routes(httplib::Server& server, std::mutex& mutex) : server_(server), mutex_(mutex) {}
+        template <class Handler>
+        Routes& Get(const std::string& pattern, Handler handler) {
+            std::lock_guard lock(mutex_);
+            server_.Get(pattern, std::move(handler));
+            return *this;
+        }
+        template <class Handler>
+        Routes& Post(const std::string& pattern, Handler handler) {
+            std::lock_guard lock(mutex_);
+            server_.Post(pattern, std::move(handler));
+            return *this;
+        }
+        template <class Handler>
+        Routes& Put(const std::string& pattern, Handler handler) {
+            std::lock_guard lock(mutex_);
+            server_.Put(pattern, std::move(handler));
+            return *this;
+        }
+
+      private:
+        httplib::Server& server_;
+        std::mutex& mutex_;
+    };
+    Routes server() { return Routes(*server_, routesMutex_); }
 
     // Ready-made routes (GET and HEAD, with ranges).
     void ServeBytes(const std::string& path, std::string bytes, std::string contentType = "application/octet-stream");
@@ -195,6 +224,7 @@ private:
     int port_ = 0;
     std::string error_;
 
+    std::mutex routesMutex_;  // see Routes
     mutable std::mutex mutex_;
     std::vector<RecordedRequest> requests_;
     std::condition_variable stallChanged_;

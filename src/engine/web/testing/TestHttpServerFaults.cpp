@@ -35,7 +35,7 @@ void TestHttpServer::ServeFaulty(const std::string& path, std::string bytes, std
         file.faults.assign(faults.begin(), faults.end());
         file.released = false;
     }
-    server_->Get(path, [state = faulty_, path](const httplib::Request&, httplib::Response& res) {
+    server().Get(path, [state = faulty_, path](const httplib::Request&, httplib::Response& res) {
         std::unique_lock lock(state->mutex);
         FaultyFiles::File& file = state->files[path];
         const HttpFault fault = file.faults.empty() ? HttpFault::Serve() : file.faults.front();
