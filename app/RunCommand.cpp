@@ -19,8 +19,10 @@
 // quit for an application update; 5 the time or frames ran out before the game, or no
 // answer could come to a waiting prompt; 6 the game's scripts failed to start; 130
 // interrupted (Ctrl-C) before the game started.
-#include <csignal>
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -30,6 +32,8 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -50,11 +54,12 @@
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Scene.h"
-#include "scene/camera/ScenePicture.h"
 #include "engine/web/WebRequest.h"
 #include "localisation/LocalizationManager.h"
 #include "lua/LuaManager.h"
+#include "scene/camera/ScenePicture.h"
 
 namespace storey_app {
 
@@ -172,6 +177,86 @@ bool MatchesTemplate(const std::string& text, const std::string& pattern) {
 std::string LauncherText(const char* key) {
     return LocalizationManager::HasInstance() ? LocalizationManager::Instance()->GetValue(key, true) : std::string();
 }
+
+// --snapshot: a PNG file gets a picture of the last frame; any other path is a folder
+// that gets a picture of each moment the scripts mark (Engine.RunReport.Moment), named
+// after the moment ("lobby.png"). Pictures are taken at the end of a frame, after its
+// UI pass and before a quit asked for in the frame tears the views down.
+class RunPictures {
+  public:
+    static bool IsPictureFile(const fs::path& path) {
+        std::string ext = path.extension().string();
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return ext == ".png";
+    }
+
+    // Null for no --snapshot; fails when the folder cannot be made.
+    static base::Result<std::unique_ptr<RunPictures>> Start(const std::string& option,
+                                                            engine::Engine& engine) {
+        if (option.empty()) return std::unique_ptr<RunPictures>();
+        auto pictures = std::unique_ptr<RunPictures>(new RunPictures(option, IsPictureFile(option)));
+        if (!pictures->file_) {
+            std::error_code ec;
+            fs::create_directories(pictures->path_, ec);
+            if (!fs::is_directory(pictures->path_, ec))
+                return base::Fail("cannot make the snapshot folder " + option);
+            engine::RunReport::CollectMoments(true);
+        }
+        RunPictures* self = pictures.get();
+        pictures->hook_ = engine.AddFrameHook(engine::FramePhase::EndOfFrame,
+                                              [self, &engine] { self->EndOfFrame(engine); });
+        return pictures;
+    }
+
+    // After the frames: the last frame's picture (unless a quit took it already), and
+    // what was written. False when a picture could not be written.
+    bool Finish(std::ostream& out, std::ostream& err) {
+        hook_.Reset();
+        if (file_ && !lastTaken_) Save(path_, "");
+        for (const std::string& failure : failures_)
+            err << "storey run: snapshot not written to " << failure << "\n";
+        if (file_) {
+            if (failures_.empty()) out << "storey run: snapshot written to " << path_.string() << "\n";
+        } else {
+            out << "storey run: " << written_.size() << " snapshot" << (written_.size() == 1 ? "" : "s")
+                << " written to " << path_.string();
+            for (size_t i = 0; i < written_.size(); ++i) out << (i ? ", " : " (") << written_[i] << ".png";
+            out << (written_.empty() ? "" : ")") << "\n";
+        }
+        return failures_.empty();
+    }
+
+  private:
+    RunPictures(fs::path path, bool file) : path_(std::move(path)), file_(file) {}
+
+    void EndOfFrame(engine::Engine& engine) {
+        for (const std::string& moment : engine::RunReport::TakeMoments()) {
+            if (!Save(path_ / (moment + ".png"), moment)) continue;
+            if (std::find(written_.begin(), written_.end(), moment) == written_.end())
+                written_.push_back(moment);
+        }
+        if (file_ && !lastTaken_ && engine.QuitRequested()) {
+            Save(path_, "");
+            lastTaken_ = true;
+        }
+    }
+
+    bool Save(const fs::path& file, const std::string& moment) {
+        if (base::Status saved = Game::Camera::SaveScreenSnapshot(file); !saved) {
+            failures_.push_back(file.string() + ": " + saved.error());
+            return false;
+        }
+        if (!moment.empty()) engine::Log::Info("storey run: the moment '" + moment + "' in " + file.string());
+        return true;
+    }
+
+    fs::path path_;
+    bool file_ = false;
+    bool lastTaken_ = false;
+    std::vector<std::string> written_;
+    std::vector<std::string> failures_;
+    engine::FrameHook hook_;
+};
 
 // How the frames ended, for the verdict.
 struct RunState {
@@ -401,6 +486,12 @@ int Run(const RunOptions& options) {
                              return text == LauncherText(Game::LauncherText::TXT_TIP_DOWNLOAD_FAIL);
                          }});
 
+    auto pictures = RunPictures::Start(options.snapshot, engine);
+    if (!pictures) {
+        std::cerr << "storey run: " << pictures.error() << "\n";
+        return RunExit::kBadSetup;
+    }
+
     const RunState state = RunFrames(engine, mirror, options, terminal, scriptsFailure);
     mirror.Finish();
     if (g_interrupted) engine::Log::Info("storey run: interrupted, quitting");
@@ -414,14 +505,15 @@ int Run(const RunOptions& options) {
             if (exitCode == RunExit::kGameStarted) exitCode = 1;
         }
     }
-    if (!options.snapshot.empty()) {
-        if (base::Status saved = Game::Camera::SaveScreenSnapshot(options.snapshot); !saved) {
-            std::cerr << "storey run: snapshot not written to " << options.snapshot << ": " << saved.error() << "\n";
-            if (exitCode == RunExit::kGameStarted) exitCode = 1;
-        } else {
-            std::cout << "storey run: snapshot written to " << options.snapshot << "\n";
-        }
+    // One line per service that ran, as the services reported them, once the game ran
+    // (a run that did not get there ends on the line that says why).
+    if (const std::vector<std::string> lines = engine::RunReport::Lines();
+        final.gameStarted && !lines.empty()) {
+        std::cout << "storey run: what ran:\n";
+        for (const std::string& line : lines) std::cout << "  " << line << "\n";
     }
+    if (*pictures && !(*pictures)->Finish(std::cout, std::cerr) && exitCode == RunExit::kGameStarted)
+        exitCode = 1;
     if (!options.map.empty()) {
         if (base::Status saved = Game::Camera::SaveSceneMap(options.map); !saved) {
             std::cerr << "storey run: map not written to " << options.map << ": " << saved.error() << "\n";
@@ -468,8 +560,11 @@ void AddRunCommand(CLI::App& app, int& exitCode) {
                     "What the console shows besides the scripts' own lines: log (everything), warning (default), "
                     "error or off; <data>/logs/storey.log keeps everything")
         ->check(CLI::IsMember({"log", "warning", "error", "off"}));
-    run->add_option("--snapshot", options->snapshot,
-                    "Write a PNG picture of the last frame to this file: the UI over what the main camera sees");
+    run->add_option(
+        "--snapshot", options->snapshot,
+        "FILE.png: write a PNG picture of the last frame (the UI over what the main camera sees) to "
+        "this file; DIR: write one of each moment the game marks (lobby, building, dialogue ...) into "
+        "this folder");
     run->add_option("--map", options->map,
                     "Write a PNG top-down map of the last frame's scene to this file (objects, cameras and "
                     "their views, agents' paths)");

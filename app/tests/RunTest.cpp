@@ -216,23 +216,169 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     };
     EXPECT_LE(count("Download progress->0 downloadedBytes->0 length->0"), count("Start download file"));
     EXPECT_LE(std::count(log.begin(), log.end(), '\n'), 400);
-    // The lobby's title can be read in the picture: the same pixels as the words drawn alone.
+    // The lobby's title can be read in the picture of the last frame (the tour is over and
+    // the lobby back): the same pixels as the words drawn alone.
     auto picture = base::ReadFile(png);
     ASSERT_TRUE(picture);
     const WordSearch title = FindWord(*picture, U"Welcome to Storey Tower!", 64, 400);
     EXPECT_EQ(title.places, 1) << "fewest mismatches " << title.fewestMismatches << " of " << title.inked;
     EXPECT_GT(title.inked, 2000);
-    // The lobby's recycling list of rooms: rows of 96 with gaps of 8 from 320 down, in a
-    // view 500 high; the rows below it have no objects.
-    EXPECT_EQ(FindWord(*picture, U"Room 101", 40, 440).places, 1);  // row 0, 320..416
-    EXPECT_EQ(FindWord(*picture, U"Room 104", 40, 740).places, 1);  // row 3, 632..728
-    EXPECT_EQ(FindWord(*picture, U"Room 202", 40, 1000).places, 0);
 
     Outcome second = Run("--yes --seconds 8");
     ASSERT_EQ(second.code, 0) << second.out << second.err;
     EXPECT_THAT(second.out, Not(HasSubstr("needs a download of")));
     EXPECT_THAT(second.err, HasSubstr("Main: Init, content version 2"));
     EXPECT_THAT(LogFile(), HasSubstr("sizeHadler Result->0"));
+}
+
+// ---- the demo's tour: every service once, the same every run ----
+
+// A picture's pixels, RGBA.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    bool ok() const { return width > 0; }
+};
+Picture ReadPicture(const fs::path& file) {
+    Picture p;
+    const std::string png = base::ReadFile(file).value_or("");
+    int n = 0;
+    unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
+                                              static_cast<int>(png.size()), &p.width, &p.height, &n, 4);
+    if (!px) return {};
+    p.rgba.assign(px, px + static_cast<size_t>(p.width) * p.height * 4);
+    stbi_image_free(px);
+    return p;
+}
+// How many pixels of the rectangle [x0, x1) x [y0, y1) differ between two pictures.
+int Differing(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = (static_cast<size_t>(y) * a.width + x) * 4;
+            if (!std::equal(a.rgba.begin() + at, a.rgba.begin() + at + 4, b.rgba.begin() + at)) ++n;
+        }
+    return n;
+}
+// The number in "storey run: N frames run" of the run's log.
+int FramesRun(const std::string& log) {
+    static const std::regex line("storey run: ([0-9]+) frames run");
+    std::string last;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+        last = (*it)[1];
+    return last.empty() ? -1 : std::stoi(last);
+}
+
+TEST_F(RunTest, ASnapshotOfTheLastFrameShowsItAlsoWhenTheGameQuitsItself) {
+    // A game that quits in the frame its tour ends: its "Quit" closes the views, after
+    // the picture of that frame was taken.
+    const fs::path sample = SampleCopy();
+    const fs::path demo = sample / "Assets/Scripts/Game/Demo.txt";
+    std::string text = base::ReadFile(demo).value_or("");
+    const std::string over = "print(\"Demo: the tour is over\")";
+    ASSERT_NE(text.find(over), std::string::npos);
+    text.replace(text.find(over), over.size(), over + " Engine.Application.Quit(0)");
+    ASSERT_TRUE(base::WriteFileAtomic(demo, text));
+    const fs::path png = dir_ / "quit.png";
+    Outcome o = Run("--yes --frames 4000 --sample " + sample.string() + " --snapshot " + png.string());
+    ASSERT_EQ(o.code, 0) << o.out << o.err;
+    EXPECT_THAT(o.err, HasSubstr("Main: Quit"));
+    EXPECT_LT(FramesRun(LogFile()), 4000) << "the game ended the run";
+    const std::string picture = base::ReadFile(png).value_or("");
+    EXPECT_EQ(FindWord(picture, U"Welcome to Storey Tower!", 64, 400).places, 1);
+}
+
+TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
+    // The content as the application ships it (no newer version to download), then with
+    // the update. The run's clock is the frame's fixed 1/60 s and the tour takes a fixed
+    // part of it (about 260 frames, after a start-up of some 450 to 750 frames spent
+    // waiting on the embedded server); 4,000 frames leave room for a slow start-up on a
+    // busy machine, and the lobby's frames after the tour cost little.
+    struct Played {
+        Outcome o;
+        int frames = 0;
+        fs::path pictures;
+    };
+    auto play = [&](const std::string& name, const std::string& extra) {
+        Played p;
+        p.pictures = dir_ / (name + "-pictures");
+        p.o = Run("--yes --fresh --frames 4000 --snapshot " + p.pictures.string() + " --audio-out " +
+                  (dir_ / (name + ".wav")).string() + " " + extra);
+        p.frames = FramesRun(LogFile());
+        return p;
+    };
+    const Played v1 = play("v1", "--sample " + SampleCopy().string());
+    const Played v2 = play("v2", "");
+    for (const Played* p : {&v1, &v2}) {
+        ASSERT_EQ(p->o.code, 0) << p->o.out << p->o.err;
+        EXPECT_THAT(p->o.err, HasSubstr("Demo: the tour is over"));
+        EXPECT_EQ(p->frames, 4000);
+        // The sound of the run is as long as the frames it ran: 4,000 of 1/60 s.
+        auto shape = storey_test::ReadWav(p->pictures.parent_path() / (p == &v1 ? "v1.wav" : "v2.wav"));
+        ASSERT_TRUE(shape);
+        EXPECT_EQ(shape->frames, 4000 * 44100 / 60);
+        EXPECT_GT(shape->peak, 0) << "the music and the effects are in it";
+        EXPECT_THAT(p->o.out, HasSubstr("3 snapshots written to " + p->pictures.string() +
+                                        " (lobby.png, building.png, dialogue.png)"));
+    }
+    // One line per service that ran, the same on every run of the same content.
+    for (const char* line : {
+             "  texts switched to English, then Arabic, then English\n",
+             "  list 'Rooms' of 1025 rows showed rows 0 to 1024\n",
+             "  analytics logged 2 events (lobby_open, dialogue_end)\n",
+             "  tab view 'Lobby(Clone)' selected 4 times, last tab 0\n",
+             "  page view 'Floors' on page 41 of 41\n",
+             "  audio played the music 'music_loop' and 2 effects (Door, Coin)\n",
+             "  offer wall 'offerwall' asked for while not connected\n",
+             "  frame group 'Badge' showed 'Gold'\n",
+             "  lighting 'DayNight' went from 1.00 to 0.00\n",
+             "  relays posted 1 trigger entry (Door) and 1 collision (RestRoom)\n",
+             "  scratch card 'Card' revealed at 80 %\n",
+             "  2 tweens completed\n",
+             "  animation fired 2 key-frame events (Open)\n",
+             "  agent 'Worker' arrived after walking 8.1 m\n",
+             "  particle effect 'Sparkle' ended\n",
+             "  dialogue 'Welcome' ended with choice 2\n",
+             "  camera followed 'Worker' 159 frames\n",
+             "  HTTP requests: 1 answered, 0 failed\n",
+         })
+        EXPECT_THAT(v2.o.out, HasSubstr(line));
+    EXPECT_THAT(v1.o.out, HasSubstr("  list 'Rooms' of 1000 rows showed rows 0 to 999\n"));
+    EXPECT_THAT(v1.o.out, HasSubstr("  page view 'Floors' on page 40 of 40\n"));
+    EXPECT_THAT(v1.o.err, HasSubstr("Main: Awake, content version 1"));
+    EXPECT_THAT(v2.o.err, HasSubstr("Main: Awake, content version 2"));
+
+    // The pictures differ where the update changed something a person sees: the lobby's
+    // first rows are the new floor, in the new colour; its title is the same.
+    const Picture lobby1 = ReadPicture(v1.pictures / "lobby.png"),
+                  lobby2 = ReadPicture(v2.pictures / "lobby.png");
+    ASSERT_TRUE(lobby1.ok() && lobby2.ok());
+    ASSERT_EQ(lobby1.width, lobby2.width);
+    EXPECT_EQ(Differing(lobby1, lobby2, 0, 0, lobby1.width, 250), 0) << "the title";
+    EXPECT_GT(Differing(lobby1, lobby2, 90, 680, 990, 776), 900 * 96 / 2) << "the first room's row";
+    const std::string lobbyPng = base::ReadFile(v2.pictures / "lobby.png").value_or("");
+    EXPECT_EQ(FindWord(lobbyPng, U"Welcome to Storey Tower!", 64, 400).places, 1);
+    EXPECT_EQ(FindWord(lobbyPng, U"Room 4101", 40, 800).places, 1);   // row 0, 680..776
+    EXPECT_EQ(FindWord(lobbyPng, U"Room 4104", 40, 1110).places, 1);  // row 3, 992..1088
+    EXPECT_EQ(FindWord(lobbyPng, U"Room 4108", 40, 1920).places, 0);  // below the view: no object
+    // In the building the rest room's floor has the new colour, in the scene behind the
+    // overlay; the rest of the picture (the floor, the walls, the worker, the overlay) is
+    // the same.
+    for (const char* moment : {"building.png", "dialogue.png"}) {
+        SCOPED_TRACE(moment);
+        const Picture a = ReadPicture(v1.pictures / moment), b = ReadPicture(v2.pictures / moment);
+        ASSERT_TRUE(a.ok() && b.ok());
+        const bool building = std::string(moment) == "building.png";
+        // A part of the room's floor, clear of the sofa, the worker and the overlay.
+        const int x0 = building ? 620 : 264, y0 = building ? 554 : 923;
+        const int x1 = building ? 844 : 475, y1 = building ? 679 : 1121;
+        EXPECT_EQ(Differing(a, b, x0, y0, x1, y1), (x1 - x0) * (y1 - y0)) << "the room's floor";
+        EXPECT_EQ(Differing(a, b, 0, 0, a.width, 400), 0) << "the sky and the overlay's top";
+        EXPECT_EQ(Differing(a, b, 0, 1600, 300, a.height), 0) << "the scratch card";
+    }
+    // The phone shows the choices the dialogue offered.
+    const std::string chatPng = base::ReadFile(v2.pictures / "dialogue.png").value_or("");
+    EXPECT_EQ(FindWord(chatPng, U"2) Back to work", 36, 1920).places, 1);
 }
 
 TEST_F(RunTest, ProblemsAPersonCanActOnGiveOneLineAndAnExitCode) {

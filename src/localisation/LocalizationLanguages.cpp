@@ -7,8 +7,10 @@
 
 #include "base/Strings.h"
 #include "define/GameDefine.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
+#include "engine/core/RunReport.h"
 
 using engine::Log;
 using engine::LogLevel;
@@ -34,6 +36,19 @@ std::string LocalizationManager::StartupLanguage(std::string_view stored) {
     if (!stored.empty() && !base::Contains(stored, "Chinese") && isName) return std::string(stored);
     return Game::GameDefine::FullLanguage();
 }
+
+namespace {
+
+// The languages switched to, for the run's summary line: "texts switched to English,
+// then Arabic, then English".
+void ReportSwitch(const std::string& language) {
+    static engine::EngineLocal<std::string> line;
+    std::string& text = line.get();
+    text += text.empty() ? "texts switched to " + language : ", then " + language;
+    engine::RunReport::Summary("texts", text);
+}
+
+}  // namespace
 
 void LocalizationManager::SwitchLanguage(std::nullptr_t, Callback cb) {
     SwitchLanguage(std::string_view(), std::move(cb));
@@ -63,5 +78,6 @@ void LocalizationManager::SwitchLanguage(std::string_view language, Callback cb)
         return;
     }
     curLanguage() = std::string(language);
+    ReportSwitch(curLanguage());
     LoadLocalizedText(std::move(cb));
 }

@@ -11,6 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "scripting/LuaBridge.h"
 
 namespace Framework::Lua {
@@ -168,6 +169,12 @@ void BindEngineServices(LuaEnv& env) {
         .Function("LogError", [](const LuaValue& message) {
             engine::Log::Error(message.IsString() ? message.AsString() : message.ToString());
         });
+
+    // A named moment of the run (`storey run --snapshot DIR` takes a picture of it) and
+    // the services' summary lines so far.
+    env.Namespace("Engine.RunReport")
+        .Function("Moment", [](std::string_view name) { return engine::RunReport::Moment(name); })
+        .Function("Lines", [] { return engine::RunReport::Lines(); });
 }
 
 }  // namespace Framework::Lua

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "define/GameDefine.h"
 #include "common/CoroutineController.h"
 #include "data/TimeHelper.h"
+#include "define/GameDefine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "platform/DeviceInfo.h"

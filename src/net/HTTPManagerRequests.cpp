@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "base/Strings.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "net/HTTPRequestDone.h"
 
 using engine::Log;
@@ -55,11 +57,25 @@ bool ApplyHeaders(const std::shared_ptr<WebRequest>& request,
     return true;
 }
 
+// The requests answered and failed, for the run's summary line.
+void ReportRequest(const WebRequest& request) {
+    struct Counts {
+        int answered = 0;
+        int failed = 0;
+    };
+    static engine::EngineLocal<Counts> state;
+    Counts& c = state.get();
+    (HasError(request) ? c.failed : c.answered) += 1;
+    engine::RunReport::Summary("http", "HTTP requests: " + std::to_string(c.answered) + " answered, " +
+                                           std::to_string(c.failed) + " failed");
+}
+
 engine::Routine RequestRoutine(engine::WebClient* client, std::shared_ptr<WebRequest> request, HTTPResult cb,
                                bool logError) {
     if (!request->isDone()) (void)request->Send(*client);
     RequestDone done{request};  // a named waiter: GCC 12 mishandles braced temporaries in co_await
     co_await done;
+    ReportRequest(*request);
     if (logError && HasError(*request)) Log::Error(HTTPManager::ForLog(request->error()));
     if (cb) cb(request);
 }

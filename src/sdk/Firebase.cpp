@@ -13,7 +13,9 @@
 #include "base/Strings.h"
 #include "define/GameDefine.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "sdk/FirebaseEvent.h"
 #include "sdk/SdkServices.h"
 
@@ -153,6 +155,28 @@ std::optional<AnalyticsParameter> Firebase::AnalyticsGetEventParam(std::string_v
     return AnalyticsParameter{std::move(key), std::string(eventValue)};
 }
 
+namespace {
+
+// The events logged, for the run's summary line: "analytics logged 2 events (lobby_open, dialogue_end)".
+void ReportEvent(const std::string& name) {
+    struct Logged {
+        int count = 0;
+        std::string names;  // each name once, in the order first logged
+        std::vector<std::string> seen;
+    };
+    static engine::EngineLocal<Logged> state;
+    Logged& l = state.get();
+    ++l.count;
+    if (std::find(l.seen.begin(), l.seen.end(), name) == l.seen.end()) {
+        l.seen.push_back(name);
+        l.names += (l.names.empty() ? "" : ", ") + name;
+    }
+    engine::RunReport::Summary("analytics", "analytics logged " + std::to_string(l.count) +
+                                                (l.count == 1 ? " event (" : " events (") + l.names + ")");
+}
+
+}  // namespace
+
 base::Status Firebase::AnalyticsLogEvent(std::string_view json) {
     std::string text = base::ReplaceAll(json, "af_revenue", "value");
     text = base::ReplaceAll(text, "af_currency", "currency");
@@ -165,6 +189,7 @@ base::Status Firebase::AnalyticsLogEvent(std::string_view json) {
     }
     if (event->name == kPurchaseEvent) return base::Ok();  // purchases are reported elsewhere
     DebugLog(event->name);
+    ReportEvent(event->name);
     std::vector<AnalyticsParameter> parameters = event->GetParameter();
     auto analytics = SdkServices::Analytics();
     if (!parameters.empty())

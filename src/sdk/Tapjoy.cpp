@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/RunReport.h"
 #include "lua/LuaManager.h"
 #include "sdk/SdkServices.h"
 
@@ -86,11 +87,13 @@ void Tapjoy::ShowOfferWall(const std::string& name) {
     auto wall = SdkServices::OfferWall();
     if (!wall->IsConnected()) {
         Log::Info("Tapjoy ShowOfferWall: not connected");
+        engine::RunReport::Summary("offerwall", "offer wall '" + name + "' asked for while not connected");
         Post({kContentDismiss});
         return;
     }
     wall->CreatePlacement(name);
     State().p = name;
+    engine::RunReport::Summary("offerwall", "offer wall '" + name + "' requested");
     wall->RequestContent(name);
 }
 

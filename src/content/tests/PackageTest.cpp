@@ -56,7 +56,7 @@ TEST_F(PackageTest, InitializeReadsSettingsAndTheBuiltInCatalog) {
 }
 
 TEST_F(PackageTest, LoadsEveryAssetKindByAddress) {
-    auto text = Load("Assets/Scripts/Main.txt", types::TextAsset);
+    auto text = Load("Assets/Scripts/Game/Config.txt", types::TextAsset);
     ASSERT_EQ(text.Status(), AsyncOperationStatus::Succeeded) << text.OperationException();
     auto* asset = text.ResultObjectAs<TextAsset>();
     ASSERT_NE(asset, nullptr);

@@ -5,12 +5,17 @@
 #include <exception>
 #include <utility>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "engine/anim/AnimFrame.h"
 #include "engine/anim/Animator.h"
 #include "engine/anim/Feedback.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/core/ComponentTypes.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 
 namespace engine {
 
@@ -32,10 +37,26 @@ void Collect(const std::vector<AnimationEvent>& events, float low, bool lowInclu
 // Most passes over a looping clip fired in one frame (a tiny clip in a long frame).
 constexpr int kMaxLoopPasses = 64;
 
+// The key-frame events sent, for the run's summary line.
+void ReportEvent(const AnimationClip* clip) {
+    struct Fired {
+        int count = 0;
+        std::vector<std::string> clips;  // each once, in the order first heard
+    };
+    static EngineLocal<Fired> state;
+    Fired& f = state.get();
+    ++f.count;
+    const std::string name = clip ? clip->name() : std::string("?");
+    if (std::find(f.clips.begin(), f.clips.end(), name) == f.clips.end()) f.clips.push_back(name);
+    RunReport::Summary("animation", fmt::format("animation fired {} key-frame event{} ({})", f.count,
+                                                f.count == 1 ? "" : "s", fmt::join(f.clips, ", ")));
+}
+
 }  // namespace
 
 bool SendAnimationEvent(GameObject* go, const AnimationEvent& event, const AnimationClip* clip) {
     if (!go) return false;
+    ReportEvent(clip);
     Handle<GameObject> alive(go);
     bool handled = false;
     for (Behaviour* b : go->GetComponents<Behaviour>()) {

@@ -4,6 +4,7 @@
 
 #include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 #include "engine/dialogue/DialogueActor.h"
 
@@ -96,6 +97,7 @@ void DialogueTree::StartDialogue(DialogueActor* instigator, std::function<void(b
     current_ = nullptr;
     enter_ = nullptr;
     pending_.reset();
+    lastChoice_.reset();
     entered_ = 0;
     const uint64_t run = ++visit_;
     BindParameters();
@@ -142,6 +144,10 @@ void DialogueTree::Stop(bool success) {
     if (last) last->OnStop();
     std::function<void(bool)> onFinish = std::move(onFinish_);
     onFinish_ = nullptr;
+    RunReport::Summary("dialogue", !success ? fmt::format("dialogue '{}' stopped without success", name)
+                                   : lastChoice_
+                                       ? fmt::format("dialogue '{}' ended with choice {}", name, *lastChoice_)
+                                       : fmt::format("dialogue '{}' ended", name));
     Events().OnDialogueFinished.Invoke(this);
     if (onFinish) onFinish(success);
 }

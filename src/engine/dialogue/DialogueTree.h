@@ -97,6 +97,9 @@ class DialogueTree final : public Object {
     // Goes on along outgoing connection `index` of the current node; from a node without
     // connections, index 0 ends the dialogue with success.
     void Continue(int index = 0);
+    // A choice node records the option answered: the run's summary line names the last
+    // one of the dialogue ("dialogue 'Welcome' ended with choice 2").
+    void NoteChoice(int index) { lastChoice_ = index; }
     // Ticks the current node (the frame hook calls this).
     void Update();
 
@@ -159,6 +162,7 @@ class DialogueTree final : public Object {
     uint64_t entered_ = 0;
     uint64_t entryFrame_ = 0;
     std::function<void(bool)> onFinish_;
+    std::optional<int> lastChoice_;
     FrameHook hook_;
 };
 

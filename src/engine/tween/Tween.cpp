@@ -3,9 +3,22 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 
 namespace engine::tween {
+
+namespace {
+
+// Tweens (not the parts of a sequence) that ran to their end, for the run's summary line.
+void ReportCompleted() {
+    static EngineLocal<int> completed;
+    const int n = ++completed.get();
+    RunReport::Summary("tweens", std::to_string(n) + (n == 1 ? " tween completed" : " tweens completed"));
+}
+
+}  // namespace
 
 namespace {
 // A step that jumps over more passes of an endless tween than this runs only the last one.
@@ -240,6 +253,7 @@ void Tween::MoveTo(double target) {
     complete_ = true;
     playing_ = false;
     if (!wasComplete) {
+        if (!owner_) ReportCompleted();
         Fire(&Callbacks::onComplete);
         if (killed_) return;
     }

@@ -133,4 +133,18 @@ eq(E.Prefs.Save(), true, "Save")
 eq(E.Resources.Load("Prefabs/DoesNotExist"), nil, "Resources.Load of a missing template")
 E.Debug.Log("engine bindings checked")
 eq(Storey.LogContains("engine bindings checked"), true, "Debug.Log")
+
+-- The run's report: moment names that could not be a plain file name are refused,
+-- and the services' lines read back.
+for name, ok in pairs({ lobby = true, ["a-b_1"] = true, ["../x"] = false, ["x.png"] = false, [""] = false }) do
+    eq(E.RunReport.Moment(name), ok, "moment '" .. name .. "'")
+end
+eq(Storey.LogContains("RunReport: refused the moment name '../x'"), true, "a refused name is logged")
+local lit = E.GameObject.Create("Lamp"):AddComponent("Light")
+local cycle = E.GameObject.Create("Cycle"):AddComponent("LightColorControl")
+cycle.mainLight = lit
+cycle:setMainLight(0.75)
+cycle:setMainLight(0.25)
+local report = table.concat(E.RunReport.Lines(), "|")
+eq(report:find("lighting 'Cycle' went from 0.75 to 0.25", 1, true) ~= nil, true, "the lighting's line: " .. report)
 return true

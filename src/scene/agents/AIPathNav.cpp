@@ -4,8 +4,11 @@
 #include <cmath>
 #include <exception>
 
+#include <fmt/format.h>
 #include "engine/core/GameObject.h"
+
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 
 namespace {
@@ -122,6 +125,7 @@ void AIPathNav::MovementUpdateInternal(float deltaTime) {
         const Vector3 next = pos + dir * move;
         RotateTo(next - pos, rotationSpeed * deltaTime);
         t->SetPosition(next);
+        walked_ += move;
     }
 }
 
@@ -135,6 +139,8 @@ void AIPathNav::RotateTo(Vector3 direction, float maxDegrees) {
 
 void AIPathNav::OnTargetReached() {
     SetEnabled(false);
+    engine::RunReport::Summary(
+        "agents", fmt::format("agent '{}' arrived after walking {:.1f} m", gameObject()->name(), walked_));
     if (!_targetReachedAction) return;
     try {
         _targetReachedAction();

@@ -100,4 +100,6 @@ class AIPathNav : public engine::Behaviour, public IUpdateable {
     void OnPathComplete();
     void MovementUpdateInternal(float deltaTime);
     void RotateTo(engine::Vector3 direction, float maxDegrees);
+
+    float walked_ = 0.0f;  // metres moved, for the run's summary line
 };

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <utility>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "content/AsyncOperation.h"
 #include "engine/audio/AudioTrack.h"
 #include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "resources/ResManager.h"
 
 namespace Common::Utils {
@@ -86,6 +90,8 @@ void AudioManager::PlayBGM(const std::string& path, bool loop) {
         source->SetClip(clip->Copy());
         source->SetLoop(loop);
         source->Play();
+        manager->musicPlayed_ = clip->name();
+        manager->ReportPlayed();
     });
 }
 
@@ -158,10 +164,25 @@ void AudioManager::_PlaySound(int32_t soundId, bool loop, std::shared_ptr<AudioC
         EndSound(soundId, {});  // its source was destroyed while it loaded
         return;
     }
+    ++effectsPlayed_;
+    if (std::find(effectNames_.begin(), effectNames_.end(), clip->name()) == effectNames_.end())
+        effectNames_.push_back(clip->name());
     source->SetClip(std::move(clip));
     source->SetLoop(loop);
     source->Play();
     WaitPlayEnd(soundId, std::move(cb));
+    ReportPlayed();
+}
+
+void AudioManager::ReportPlayed() {
+    std::string line = "audio played";
+    if (!musicPlayed_.empty()) line += " the music '" + musicPlayed_ + "'";
+    if (effectsPlayed_ > 0) {
+        if (!musicPlayed_.empty()) line += " and";
+        line += fmt::format(" {} effect{} ({})", effectsPlayed_, effectsPlayed_ == 1 ? "" : "s",
+                            fmt::join(effectNames_, ", "));
+    }
+    engine::RunReport::Summary("audio", std::move(line));
 }
 
 void AudioManager::StopSound(int32_t soundId) {

@@ -123,6 +123,12 @@ class AudioManager : public Common::Template::UGlobalSingleton<AudioManager> {
     float m_soundVolume = 1;
 
     uint64_t musicRequest_ = 0;                 // the newest PlayBGM (or StopBGM)
+
+    // What played, for the run's summary line.
+    void ReportPlayed();
+    std::string musicPlayed_;
+    int effectsPlayed_ = 0;
+    std::vector<std::string> effectNames_;      // each name once, in the order first played
     std::map<int32_t, AssetOwner> loadOwners_;  // each effect's load owner: its source, even once destroyed
     std::vector<int32_t> stoppedWhileLoading_;  // effects stopped before their clip came
     std::vector<Watch> watches_;                // effects playing, in the order they started

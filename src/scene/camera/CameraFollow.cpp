@@ -9,6 +9,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
@@ -70,6 +71,7 @@ void CameraFollow::SetEditMode(bool editMode) {
 void CameraFollow::SetEntity(engine::Transform* entity) {
     if (engine::Transform* old = m_entity.get()) old->gameObject()->SetTag("Untagged");
     m_entity = entity;
+    followedFrames_ = 0;
     if (entity) entity->gameObject()->SetTag(TAG_CAMERA_ENTITY);
     StartFollow();
 }
@@ -273,6 +275,10 @@ void CameraFollow::LatePass() {
         self->SetEulerAngles({e.x, e.y, 0});
     }
     if (FollowedCanvas* c = canvas()) c->UpdateSibling();
+    ++followedFrames_;
+    engine::RunReport::Summary("camera", "camera followed '" + entity->gameObject()->name() + "' " +
+                                             std::to_string(followedFrames_) +
+                                             (followedFrames_ == 1 ? " frame" : " frames"));
 }
 
 void CameraFollow::SmoothRotate() {

@@ -153,6 +153,7 @@ class CameraFollow : public engine::Behaviour {
     engine::Vector3 curDirection_{0, 0, 1};
     engine::Vector3 originDirection_{0, 0, 1};
     bool haveDirection_ = false;
+    int followedFrames_ = 0;  // late passes with the current entity, for the run's summary line
 };
 
 }  // namespace Game::Camera

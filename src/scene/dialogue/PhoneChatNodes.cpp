@@ -61,6 +61,7 @@ Status PhoneChatMultipleChoiceNode::OnExecute() {
 
 void PhoneChatMultipleChoiceNode::OnOptionSelected(int index) {
     SetStatus(Status::Success);
+    DLGTree()->NoteChoice(index);
     if (!saySelection) {
         DLGTree()->Continue(index);
         return;

@@ -5,6 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 
 // ---- ParticleCallbacks ---------------------------------------------------------------------
 
@@ -86,6 +87,7 @@ void ParticleController::PlayWithAction(Callback cb) {
 }
 
 void ParticleController::OnParticleSystemStopped() {
+    engine::RunReport::Summary("particles", "particle effect '" + gameObject()->name() + "' ended");
     callback.Invoke();  // nothing when no end callback is set
 }
 

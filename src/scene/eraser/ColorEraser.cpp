@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransformUtility.h"
 
@@ -116,6 +119,9 @@ void ColorEraser::RefreshErasePercent() {
     if (share < finishPercent) return;
     isFinish = true;
     Clear();
+    engine::RunReport::Summary("eraser",
+                               fmt::format("scratch card '{}' revealed at {:.0f} %", gameObject()->name(),
+                                           static_cast<double>(share) * 100.0));
     if (finishEvent) finishEvent();
 }
 

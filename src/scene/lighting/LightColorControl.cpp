@@ -1,6 +1,9 @@
 #include "scene/lighting/LightColorControl.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/GameObject.h"
+#include "engine/core/RunReport.h"
 #include "engine/render/RenderAssets.h"
 
 void LightColorControl::DeclareFields(engine::FieldList& f) {
@@ -36,6 +39,9 @@ void LightColorControl::setMainLight(float progress) {
     engine::Light* light = mainLight.get();
     if (!light || light->IsDestroyPending()) return;
     time = progress;
+    if (!firstProgress_) firstProgress_ = progress;
+    engine::RunReport::Summary("lighting", fmt::format("lighting '{}' went from {:.2f} to {:.2f}",
+                                                       gameObject()->name(), *firstProgress_, progress));
     for (const auto& m : m_ChangeMats) {
         if (!m) continue;
         if (m->HasProperty("Time")) m->SetFloat("Time", 1 - progress);

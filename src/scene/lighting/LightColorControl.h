@@ -7,6 +7,7 @@
 // "Time1" of the listed materials that have them. It also switches the main light's
 // shadows.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -48,6 +49,7 @@ class LightColorControl : public engine::Behaviour {
     static void DeclareFields(engine::FieldList& f);
 
   private:
+    std::optional<float> firstProgress_;  // the first progress set, for the run's summary line
     // The colour adjustments of the volume's own profile, or null.
     engine::ColorAdjustments* Grading();
     void SetShadows(engine::LightShadows shadows);

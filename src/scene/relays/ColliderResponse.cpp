@@ -1,7 +1,14 @@
 #include "scene/relays/ColliderResponse.h"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "engine/core/ComponentTypes.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/physics/Collider.h"
 #include "lua/LuaManager.h"
 #include "scene/agents/AIPathNav.h"
@@ -16,6 +23,30 @@ namespace {
 void Post(const std::vector<LuaValue>& args) {
     // A failing dispatcher is logged by the host with its traceback.
     if (LuaManager* host = LuaManager::InstanceIfExists()) (void)host->DispathcLuaEvent(args);
+}
+
+// The entries the relays posted, for the run's summary line: "relays posted 1 trigger
+// entry (Door) and 1 collision (RestRoom)".
+struct Reported {
+    int triggers = 0;
+    int collisions = 0;
+    std::vector<std::string> triggerNames, collisionNames;  // each once, in order
+};
+
+void Report(bool trigger, const std::string& relay) {
+    static engine::EngineLocal<Reported> state;
+    Reported& r = state.get();
+    (trigger ? r.triggers : r.collisions) += 1;
+    std::vector<std::string>& names = trigger ? r.triggerNames : r.collisionNames;
+    if (std::find(names.begin(), names.end(), relay) == names.end()) names.push_back(relay);
+    auto part = [](int n, const char* one, const char* many, const std::vector<std::string>& list) {
+        return fmt::format("{} {} ({})", n, n == 1 ? one : many, fmt::join(list, ", "));
+    };
+    std::string line = "relays posted ";
+    if (r.triggers > 0) line += part(r.triggers, "trigger entry", "trigger entries", r.triggerNames);
+    if (r.triggers > 0 && r.collisions > 0) line += " and ";
+    if (r.collisions > 0) line += part(r.collisions, "collision", "collisions", r.collisionNames);
+    engine::RunReport::Summary("relays", std::move(line));
 }
 
 // A field of a table made here (cannot fail).
@@ -105,8 +136,10 @@ engine::GameObject* ColliderResponse::CharacterOf(const engine::Collider* collid
 
 void ColliderResponse::OnCollisionEnter(const engine::Collision& collision) {
     ++m_collisionCount;
-    if (engine::GameObject* other = collision.gameObject())
+    if (engine::GameObject* other = collision.gameObject()) {
+        Report(false, gameObject()->name());
         Post({"EVENT_COLLISION_ENTER", gameObject(), other, static_cast<int32_t>(eventType)});
+    }
 }
 
 void ColliderResponse::OnCollisionExit(const engine::Collision& collision) {
@@ -131,6 +164,7 @@ void ColliderResponse::OnTriggerEnter(engine::Collider* other) {
         const engine::Vector3 toOther = other->transform()->position() - transform()->position();
         front = engine::Vector3::Angle(toOther, transform()->forward()) < kFrontAngle;
     }
+    Report(true, gameObject()->name());
     Post({"EVENT_TRIGGER_ENTER", gameObject(), character, static_cast<int32_t>(eventType), front});
 }
 

@@ -98,6 +98,41 @@ chat:StartDialogue()
 eq(count, 0, "cleared")
 chat:StopDialogue(false)
 
+-- The run's summary line names the dialogue and how it ended: the last choice answered,
+-- no choice, or stopped without success.
+local function dialogueLine()
+    for _, line in ipairs(Engine.RunReport.Lines()) do
+        if line:find("^dialogue ") then return line end
+    end
+end
+SH.OnSubtitlesRequest(function(req) req.Continue() end)
+SH.OnMultipleChoiceRequest(function(req) req.SelectOption(1) end)
+local graphs = {
+    { graph = [[{"name": "Pick", "nodes": [
+        {"id": "ask", "type": "PhoneChatMultipleChoiceNode",
+         "availableChoices": [{"statement": {"text": "a"}}, {"statement": {"text": "b"}}], "next": ["a", "b"]},
+        {"id": "a", "type": "StatementNodeLocalization", "statement": {"text": "A"}},
+        {"id": "b", "type": "StatementNodeLocalization", "statement": {"text": "B"}}]}]],
+      line = "dialogue 'Pick' ended with choice 1" },
+    { graph = [[{"name": "Hello", "nodes": [
+        {"id": "hi", "type": "StatementNodeLocalization", "statement": {"text": "hi"}}]}]],
+      line = "dialogue 'Hello' ended" },
+}
+for _, case in ipairs(graphs) do
+    local talk = Engine.GameObject("Summary"):AddComponent("DialogueTreeController")
+    assert(talk:LoadGraph(case.graph))
+    talk:StartDialogue()
+    eq(dialogueLine(), case.line, "summary of " .. case.line)
+end
+SH.OnSubtitlesRequest(function() end)                  -- left waiting, then stopped
+local waiting = Engine.GameObject("Waiting"):AddComponent("DialogueTreeController")
+assert(waiting:LoadGraph(graphs[2].graph))
+waiting:StartDialogue()
+waiting:StopDialogue(false)
+eq(dialogueLine(), "dialogue 'Hello' stopped without success", "a stopped dialogue")
+SH.OnSubtitlesRequest(nil, true)
+SH.OnMultipleChoiceRequest(nil, true)
+
 -- Statements made by scripts.
 local st = PhoneChatStatement("hello")
 eq(st.text, "hello", "text")

@@ -6,6 +6,7 @@
 #include "content/Assets.h"
 #include "data/Serialization.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Image.h"
 #include "resources/ResManager.h"
@@ -184,6 +185,8 @@ void FrameGroup::SetFrame(int index) {
         group->m_cur = go->transform();
         group->shownFrame_ = loaded;
         group->shownVersion_ = version;
+        engine::RunReport::Summary(
+            "frames", "frame group '" + group->gameObject()->name() + "' showed '" + f->name + "'");
         if (group->frameChangeFunc) group->frameChangeFunc(go->rectTransform());
         group = weak.get();  // the callback may have destroyed the group
         if (group && !group->IsDestroyPending()) group->RefreshFrameMaterial();

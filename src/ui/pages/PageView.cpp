@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 
@@ -180,6 +182,9 @@ void PageView::LateUpdate() {
     }
     if (m_PrevContentIndex != m_CurContentIndex) {
         m_PrevContentIndex = m_CurContentIndex;
+        engine::RunReport::Summary("pages", "page view '" + gameObject()->name() + "' on page " +
+                                                std::to_string(m_CurContentIndex + 1) + " of " +
+                                                std::to_string(m_Contents.size()));
         if (updateFunc) {
             UpdateFunc func = updateFunc;  // the function may replace itself
             func(m_CurContentIndex, PageAt(m_CurContentIndex));

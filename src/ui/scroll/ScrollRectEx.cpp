@@ -9,6 +9,7 @@
 #include "common/CoroutineController.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Transform.h"
 
 namespace Game {
@@ -451,6 +452,14 @@ base::Status ScrollRectEx::GetNewItem(int index) {
 }
 
 base::Status ScrollRectEx::SetDataForItemAtIndex(RectTransform* item, int index) {
+    if (shownFirst_ < 0 || index < shownFirst_ || index > shownLast_) {
+        shownFirst_ = shownFirst_ < 0 ? index : std::min(shownFirst_, index);
+        shownLast_ = std::max(shownLast_, index);
+        engine::RunReport::Summary("list", "list '" + gameObject()->name() + "' of " +
+                                               std::to_string(m_dataCount) + " rows showed rows " +
+                                               std::to_string(shownFirst_) + " to " +
+                                               std::to_string(shownLast_));
+    }
     if (updateFunc) {
         auto update = updateFunc;
         update(index, item);

@@ -277,6 +277,7 @@ class ScrollRectEx : public engine::ScrollRect {
     void CheckRefresher();
 
     int m_dataCount = 0;
+    int shownFirst_ = -1, shownLast_ = -1;  // the rows that had objects, for the run's summary line
     std::vector<ScrollItem> managedItems;  // one per data index; only grows
     std::map<std::string, std::unique_ptr<ScrollItemPool>, std::less<>> m_dictPools;
     std::map<std::string, engine::Handle<engine::RectTransform>, std::less<>> m_dictTemplates;

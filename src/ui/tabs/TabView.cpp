@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 
 namespace Game {
 
@@ -60,6 +62,10 @@ void TabView::SelectTab(int selected) {
             panel->gameObject()->SetActive(isSelected || panelHandle == shownPanel);
     }
     selectedTabIndex = selected;
+    ++selections_;
+    engine::RunReport::Summary(
+        "tabs", "tab view '" + gameObject()->name() + "' selected " + std::to_string(selections_) +
+                    (selections_ == 1 ? " time" : " times") + ", last tab " + std::to_string(selected));
     // Told once the whole row shows the selection, so a function that switches again
     // sees a finished state.
     if (updateFunc) {

@@ -80,6 +80,7 @@ class TabView : public engine::Behaviour {
     void SelectTab(int selected);
 
     int selectedTabIndex = 0;
+    int selections_ = 0;  // for the run's summary line
     bool isInitiated = false;
     UpdateFunc updateFunc;
     std::vector<ClickHandler> delegateList;

@@ -1,0 +1,80 @@
+#include "engine/core/RunReport.h"
+
+#include <utility>
+
+#include "engine/core/EngineLocal.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+namespace {
+
+struct ReportState {
+    std::vector<std::pair<std::string, std::string>> lines;  // service, line
+    std::vector<std::string> moments;
+    bool collecting = false;
+};
+
+ReportState& State() {
+    static EngineLocal<ReportState> state;
+    return state.get();
+}
+
+}  // namespace
+
+void RunReport::Summary(std::string_view service, std::string line) {
+    auto& lines = State().lines;
+    for (auto& [name, text] : lines) {
+        if (name == service) {
+            text = std::move(line);
+            return;
+        }
+    }
+    lines.emplace_back(std::string(service), std::move(line));
+}
+
+std::vector<std::string> RunReport::Lines() {
+    std::vector<std::string> out;
+    for (const auto& entry : State().lines) out.push_back(entry.second);
+    return out;
+}
+
+bool RunReport::IsMomentName(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool RunReport::Moment(std::string_view name) {
+    if (!IsMomentName(name)) {
+        Log::Warning("RunReport: refused the moment name '" + std::string(name.substr(0, 64)) +
+                     "' (1 to 64 of A-Z a-z 0-9 _ -)");
+        return false;
+    }
+    if (!State().collecting) return true;
+    auto& moments = State().moments;
+    if (moments.size() >= kMaxPendingMoments) {
+        Log::Warning("RunReport: refused the moment '" + std::string(name) +
+                     "': " + std::to_string(kMaxPendingMoments) + " moments are waiting already");
+        return false;
+    }
+    moments.emplace_back(name);
+    return true;
+}
+
+void RunReport::CollectMoments(bool on) {
+    State().collecting = on;
+    if (!on) State().moments.clear();
+}
+
+std::vector<std::string> RunReport::TakeMoments() {
+    std::vector<std::string> out;
+    out.swap(State().moments);
+    return out;
+}
+
+}  // namespace engine
