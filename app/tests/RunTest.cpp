@@ -202,6 +202,8 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     EXPECT_THAT(first.err, HasSubstr("News: The tower's second wing opens"));
     EXPECT_THAT(first.err, HasSubstr("Main: ad 1 ended, reward 40000"));
     EXPECT_THAT(first.err, HasSubstr("Main: Quit"));  // quitting cleanly calls the scripts' Quit
+    EXPECT_THAT(first.err, HasSubstr("Save: a new game"));
+    EXPECT_THAT(first.err, HasSubstr("Save: progress saved, tour 1"));
     // The framework's own lines are in the log file, not on the console.
     EXPECT_THAT(first.err, Not(HasSubstr("Source Path->")));
     EXPECT_THAT(first.err, Not(HasSubstr("Download progress->")));
@@ -229,6 +231,8 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
     ASSERT_EQ(second.code, 0) << second.out << second.err;
     EXPECT_THAT(second.out, Not(HasSubstr("needs a download of")));
     EXPECT_THAT(second.err, HasSubstr("Main: Init, content version 2"));
+    // The progress the first run saved in its data folder is read back.
+    EXPECT_THAT(second.err, HasSubstr("Save: 1 tour played, 50 coins, last saved "));
     EXPECT_THAT(LogFile(), HasSubstr("sizeHadler Result->0"));
 }
 
@@ -353,7 +357,7 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
              "  lighting 'DayNight' went from 1.00 to 0.00\n",
              "  relays posted 1 trigger entry (Door) and 1 collision (RestRoom)\n",
              "  scratch card 'Card' revealed at 80 %\n",
-             "  2 tweens completed\n",
+             "  3 tweens completed\n",
              "  animation fired 2 key-frame events (Open)\n",
              "  agent 'Worker' arrived after walking 8.1 m\n",
              "  particle effect 'Sparkle' ended\n",
