@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "base/Files.h"
+#include "bench/common/CurlBaseline.h"
 #include "base/Hash.h"
 #include "content/EngineWebTransport.h"
 #include "content/Package.h"
@@ -65,17 +67,9 @@ Fixture& Shared() {
 
 void BM_CurlParallel8(benchmark::State& state) {
     Fixture& f = Shared();
-    std::string command = "curl --silent --fail --parallel --parallel-max 8";
-    fs::path out = f.root / "curl";
-    for (int i = 0; i < kBundles; ++i) command += " -o " + (out / std::to_string(i)).string() + " " + f.Url(i);
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * static_cast<int64_t>(kSize));
+    std::vector<storeybench::CurlFile> files;
+    for (int i = 0; i < kBundles; ++i) files.push_back({std::to_string(i), f.Url(i)});
+    storeybench::RunCurlParallel(state, 8, f.root / "curl", files, kBundles * static_cast<int64_t>(kSize));
 }
 BENCHMARK(BM_CurlParallel8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 

@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "bench/common/CurlBaseline.h"
+#include "bench/common/FreshDevice.h"
 #include "base/Hash.h"
 #include "boot/download/Downloader.h"
 #include "content/server/ContentServer.h"
@@ -98,16 +100,9 @@ Fixture& Shared() {
 // One run of the downloader over `files` into an empty cache; false when it failed.
 bool DownloadAll(benchmark::State& state, const Fixture& f, const std::vector<File>& files, size_t count) {
     state.PauseTiming();
-    const fs::path persistent = f.root / "device";
-    fs::remove_all(persistent);
     bool ok = false;
     {
-        engine::EngineOptions eo;
-        eo.persistentDataPath = persistent;
-        eo.streamingAssetsPath = f.root / "streaming";
-        eo.temporaryCachePath = f.root / "tmp";
-        eo.loadSettingsFiles = false;
-        engine::Engine engine(eo);
+        engine::Engine engine(storeybench::FreshDeviceOptions(f.root));
         engine::FrameHook poll =
             engine.AddFrameHook(engine::FramePhase::EarlyUpdate, [] { engine::WebClient::PollDefault(); });
         Game::GameDefine::ASSETS_CDN_URL() = f.Cdn();
@@ -145,17 +140,9 @@ BENCHMARK(BM_CustomDownloader500)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 void BM_CurlParallel5(benchmark::State& state) {
     Fixture& f = Shared();
-    std::string command = "curl --silent --no-progress-meter --fail --parallel --parallel-max 5";
-    const fs::path out = f.root / "curl";
-    for (const File& file : f.bundles) command += " -o " + (out / file.name).string() + " " + f.Cdn() + "/" + file.name;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * static_cast<int64_t>(kBundleSize));
+    std::vector<storeybench::CurlFile> files;
+    for (const File& file : f.bundles) files.push_back({file.name, f.Cdn() + "/" + file.name});
+    storeybench::RunCurlParallel(state, 5, f.root / "curl", files, kBundles * static_cast<int64_t>(kBundleSize));
 }
 BENCHMARK(BM_CurlParallel5)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

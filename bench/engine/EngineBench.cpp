@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/common/QuietEngine.h"
 #include "common/UpdateManager.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -31,17 +32,7 @@ struct Tick : IUpdateable {
     void OnUpdate() override { ++count; }
 };
 
-struct EngineFixture {
-    EngineFixture() {
-        engine::Log::SetConsoleEnabled(false);
-        engine = std::make_unique<engine::Engine>();
-    }
-    ~EngineFixture() {
-        engine.reset();
-        engine::Log::SetConsoleEnabled(true);
-    }
-    std::unique_ptr<engine::Engine> engine;
-};
+using EngineFixture = storeybench::QuietEngine;
 
 std::vector<Spinner*> MakeSpinners() {
     std::vector<Spinner*> out;

@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "base/Files.h"
+#include "bench/common/CurlBaseline.h"
+#include "bench/common/FreshDevice.h"
 #include "boot/BuiltinTemplates.h"
 #include "boot/HintView.h"
 #include "boot/LauncherHook.h"
@@ -116,19 +119,9 @@ Fixture& Shared() {
 
 void BM_CurlParallel8(benchmark::State& state) {
     Fixture& f = Shared();
-    std::string command = "curl --silent --no-progress-meter --fail --parallel --parallel-max 8";
-    const fs::path out = f.root / "curl";
-    for (int i = 0; i < kBundles; ++i)
-        command += " -o " + (out / std::to_string(i)).string() + " " + f.Url(i);
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        fs::create_directories(out);
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles *
-                            static_cast<int64_t>(kSize));
+    std::vector<storeybench::CurlFile> files;
+    for (int i = 0; i < kBundles; ++i) files.push_back({std::to_string(i), f.Url(i)});
+    storeybench::RunCurlParallel(state, 8, f.root / "curl", files, kBundles * static_cast<int64_t>(kSize));
 }
 BENCHMARK(BM_CurlParallel8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -170,14 +163,8 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
     double before = 0, during = 0, after = 0, prompt = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const fs::path persistent = f.root / "device";
-        fs::remove_all(persistent);
         {
-            engine::EngineOptions eo;
-            eo.persistentDataPath = persistent;
-            eo.streamingAssetsPath = f.root / "streaming";
-            eo.temporaryCachePath = f.root / "tmp";
-            eo.loadSettingsFiles = false;
+            const engine::EngineOptions eo = storeybench::FreshDeviceOptions(f.root);
             engine::Engine engine(eo);
             engine.settings().Set("launcher.lookup_urls", f.LookupUrl());
             engine::WebClient::Default().SetOptions(
@@ -212,7 +199,7 @@ void BM_LauncherHotUpdate(benchmark::State& state) {
             during += Phases::Ms(phases.confirmed, phases.downloaded);
             after += Phases::Ms(phases.downloaded, phases.entered);
             if (launcher->EnterGameCount() == 0) state.SkipWithError("the hot update did not finish");
-            if (!fs::exists(persistent / "ContentCache" / "b499"))
+            if (!fs::exists(eo.persistentDataPath / "ContentCache" / "b499"))
                 state.SkipWithError("the bundles did not arrive");
             ResManager::DestroyInstance();
             HTTPManager::DestroyInstance();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/common/QuietEngine.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/tween/TweenManager.h"
@@ -21,17 +22,7 @@ constexpr float kFrame = 1.0f / 60.0f;
 constexpr float kDuration = 1.0e6f;
 constexpr engine::tween::Ease kEase = engine::tween::Ease::OutQuad;
 
-struct EngineFixture {
-    EngineFixture() {
-        engine::Log::SetConsoleEnabled(false);
-        engine = std::make_unique<engine::Engine>();
-    }
-    ~EngineFixture() {
-        engine.reset();
-        engine::Log::SetConsoleEnabled(true);
-    }
-    std::unique_ptr<engine::Engine> engine;
-};
+using EngineFixture = storeybench::QuietEngine;
 
 engine::Vector3 EndOf(int i) { return {static_cast<float>(i % 100), static_cast<float>(i / 100), 1.0f}; }
 

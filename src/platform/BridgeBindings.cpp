@@ -49,10 +49,8 @@ struct Stack<Game::Plat::JavaCall> : PushOnlyStack<Game::Plat::JavaCall> {
         lua_createtable(L, 0, 6);
         lua_pushstring(L, Game::Plat::JavaCallKindName(c.kind));
         lua_setfield(L, -2, "kind");
-        PushValue(L, c.className);
-        lua_setfield(L, -2, "class");
-        PushValue(L, c.method);
-        lua_setfield(L, -2, "method");
+        SetRecordField(L, "class", c.className);
+        SetRecordField(L, "method", c.method);
         lua_pushstring(L, Game::Plat::JavaTypeName(c.returns));
         lua_setfield(L, -2, "returns");
         lua_createtable(L, static_cast<int>(c.args.size()), 0);
@@ -67,8 +65,7 @@ struct Stack<Game::Plat::JavaCall> : PushOnlyStack<Game::Plat::JavaCall> {
             lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
         }
         lua_setfield(L, -2, "args");
-        PushValue(L, Game::Plat::DescribeJavaCall(c));
-        lua_setfield(L, -2, "text");
+        SetRecordField(L, "text", Game::Plat::DescribeJavaCall(c));
     }
 };
 
@@ -77,12 +74,9 @@ struct Stack<Game::Plat::AndroidNotificationChannel> : PushOnlyStack<Game::Plat:
     // {id, name, description, importance}
     static void Push(lua_State* L, const Game::Plat::AndroidNotificationChannel& c) {
         lua_createtable(L, 0, 4);
-        PushValue(L, c.id);
-        lua_setfield(L, -2, "id");
-        PushValue(L, c.name);
-        lua_setfield(L, -2, "name");
-        PushValue(L, c.description);
-        lua_setfield(L, -2, "description");
+        SetRecordField(L, "id", c.id);
+        SetRecordField(L, "name", c.name);
+        SetRecordField(L, "description", c.description);
         lua_pushinteger(L, c.importance);
         lua_setfield(L, -2, "importance");
     }
@@ -95,12 +89,9 @@ struct Stack<Game::Plat::RecordingNotifications::Entry> : PushOnlyStack<Game::Pl
         lua_createtable(L, 0, 6);
         lua_pushinteger(L, e.id);
         lua_setfield(L, -2, "id");
-        PushValue(L, e.channel);
-        lua_setfield(L, -2, "channel");
-        PushValue(L, e.notification.title);
-        lua_setfield(L, -2, "title");
-        PushValue(L, e.notification.text);
-        lua_setfield(L, -2, "text");
+        SetRecordField(L, "channel", e.channel);
+        SetRecordField(L, "title", e.notification.title);
+        SetRecordField(L, "text", e.notification.text);
         lua_pushinteger(L, UnixSeconds(e.notification.fireTime));
         lua_setfield(L, -2, "fireTime");
         lua_pushinteger(L, std::chrono::round<std::chrono::seconds>(e.notification.fireTime - e.scheduledAt).count());

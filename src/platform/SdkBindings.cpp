@@ -24,14 +24,10 @@ struct Stack<Game::SDK::JournalEntry> : PushOnlyStack<Game::SDK::JournalEntry> {
     // {service = ..., call = ..., args = {...}, text = "service.call(args)"}
     static void Push(lua_State* L, const Game::SDK::JournalEntry& e) {
         lua_createtable(L, 0, 4);
-        PushValue(L, e.service);
-        lua_setfield(L, -2, "service");
-        PushValue(L, e.call);
-        lua_setfield(L, -2, "call");
-        PushValue(L, e.args);
-        lua_setfield(L, -2, "args");
-        PushValue(L, Game::SDK::ServiceJournal::Describe(e));
-        lua_setfield(L, -2, "text");
+        SetRecordField(L, "service", e.service);
+        SetRecordField(L, "call", e.call);
+        SetRecordField(L, "args", e.args);
+        SetRecordField(L, "text", Game::SDK::ServiceJournal::Describe(e));
     }
 };
 
@@ -49,8 +45,7 @@ struct Stack<Game::SDK::AnalyticsParameter> : PushOnlyStack<Game::SDK::Analytics
     // {name = ..., value = <integer | float | string>, type = "int" | "double" | "string"}
     static void Push(lua_State* L, const Game::SDK::AnalyticsParameter& p) {
         lua_createtable(L, 0, 3);
-        PushValue(L, p.name);
-        lua_setfield(L, -2, "name");
+        SetRecordField(L, "name", p.name);
         PushParameterValue(L, p);
         lua_setfield(L, -2, "value");
         lua_pushstring(L, ParameterType(p));
@@ -63,12 +58,10 @@ struct Stack<Game::SDK::RecordingAnalytics::LoggedEvent> : PushOnlyStack<Game::S
     // {name = ..., withParameters = bool, parameters = {<parameter>...}, values = {name = value}}
     static void Push(lua_State* L, const Game::SDK::RecordingAnalytics::LoggedEvent& e) {
         lua_createtable(L, 0, 4);
-        PushValue(L, e.name);
-        lua_setfield(L, -2, "name");
+        SetRecordField(L, "name", e.name);
         lua_pushboolean(L, e.withParameters);
         lua_setfield(L, -2, "withParameters");
-        PushValue(L, e.parameters);
-        lua_setfield(L, -2, "parameters");
+        SetRecordField(L, "parameters", e.parameters);
         lua_createtable(L, 0, static_cast<int>(e.parameters.size()));
         for (const auto& p : e.parameters) {
             PushParameterValue(L, p);

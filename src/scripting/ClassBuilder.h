@@ -56,6 +56,14 @@ void AddBound(lua_State* L, int tableIdx, std::string_view name, std::string_vie
     AddFunction(L, tableIdx, std::string(name), std::string(qualified), &Thunk<Inv>, std::move(c));
 }
 
+// Sets table[name] = value (raw: no metamethods) in the table on top of the stack.
+template <typename V>
+void RawSetField(lua_State* L, std::string_view name, const V& value) {
+    lua_pushlstring(L, name.data(), name.size());
+    PushValue(L, value);
+    lua_rawset(L, -3);
+}
+
 // Lets a method of a base class (or a callable taking the base) be called on T.
 template <typename T, typename F, typename Sig = Signature<F>, typename Params = typename Sig::Params>
 struct SelfAdapter;
@@ -186,9 +194,7 @@ public:
     template <typename V>
     ClassBuilder& Constant(std::string_view name, const V& value) {
         if (!PushClassTable()) return *this;
-        lua_pushlstring(L_, name.data(), name.size());
-        PushValue(L_, value);
-        lua_rawset(L_, -3);
+        RawSetField(L_, name, value);
         lua_pop(L_, 1);
         return *this;
     }
@@ -269,31 +275,32 @@ public:
     template <typename F>
     NamespaceBuilder& Function(std::string_view name, F f) {
         if (!PushPath(L_, path_)) return *this;
-        AddBound<CallKind::Static>(L_, -1, name, path_.empty() ? std::string(name) : path_ + "." + std::string(name),
-                                   std::move(f), 0);
+        AddBound<CallKind::Static>(L_, -1, name, Qualified(name), std::move(f), 0);
         lua_pop(L_, 1);
         return *this;
     }
     template <typename V>
     NamespaceBuilder& Constant(std::string_view name, const V& value) {
         if (!PushPath(L_, path_)) return *this;
-        lua_pushlstring(L_, name.data(), name.size());
-        PushValue(L_, value);
-        lua_rawset(L_, -3);
+        RawSetField(L_, name, value);
         lua_pop(L_, 1);
         return *this;
     }
     template <typename E>
     NamespaceBuilder& Enum(std::string_view name, std::initializer_list<std::pair<const char*, E>> values) {
         static_assert(std::is_enum_v<E>);
-        std::string full = path_.empty() ? std::string(name) : path_ + "." + std::string(name);
-        if (!PushPath(L_, full)) return *this;
+        if (!PushPath(L_, Qualified(name))) return *this;
         FillEnumTable(L_, values);
         lua_pop(L_, 1);
         return *this;
     }
 
 private:
+    // "path.name", or just the name in the globals.
+    std::string Qualified(std::string_view name) const {
+        return path_.empty() ? std::string(name) : path_ + "." + std::string(name);
+    }
+
     lua_State* L_;
     std::string path_;
 };

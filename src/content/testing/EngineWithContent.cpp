@@ -1,11 +1,10 @@
 #include "content/testing/EngineWithContent.h"
 
-#include <chrono>
 #include <system_error>
-#include <thread>
+#include <utility>
 
 #include "content/EngineIntegration.h"
-#include "content/build/ContentBuilder.h"
+#include "engine/core/testing/StepUntil.h"
 
 namespace content::testing {
 
@@ -21,6 +20,7 @@ base::Result<EngineWithContent> StartEngineWithContent(const fs::path& source, c
     if (ec) return base::Fail("cannot lay the built content into the streaming assets: " + ec.message());
 
     EngineWithContent world;
+    world.built = std::move(built.value());
     engine::EngineOptions options;
     options.persistentDataPath = root / "persistent";
     options.streamingAssetsPath = root / "streaming";
@@ -28,10 +28,7 @@ base::Result<EngineWithContent> StartEngineWithContent(const fs::path& source, c
     world.engine = std::make_unique<engine::Engine>(options);
     world.package = std::make_unique<Package>(PackageOptionsFromEngine());
     auto init = world.package->InitializeAsync();
-    for (int i = 0; i < 5000 && !init.IsDone(); ++i) {
-        world.engine->Step(frameSeconds);
-        if (!init.IsDone()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    engine::testing::StepUntil(*world.engine, [&] { return init.IsDone(); }, 5000, frameSeconds);
     if (init.Status() != AsyncOperationStatus::Succeeded)
         return base::Fail("the package did not initialise: " + init.OperationException());
     init.Release();

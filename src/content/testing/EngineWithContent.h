@@ -11,11 +11,13 @@
 
 #include "base/Result.h"
 #include "content/Package.h"
+#include "content/build/ContentBuilder.h"
 #include "engine/core/Engine.h"
 
 namespace content::testing {
 
 struct EngineWithContent {
+    build::BuildReport built;  // what the build wrote (bundles, catalog hash)
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<Package> package;
 };

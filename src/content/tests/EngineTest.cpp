@@ -4,12 +4,14 @@
 
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
+#include "content/testing/EngineWithContent.h"
 #include "content/tests/TestContent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/core/testing/StepUntil.h"
 
 using namespace content;
 using namespace content::testing;
@@ -19,19 +21,10 @@ namespace {
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        PackSample(dir.path() / "out");
-        fs::create_directories(dir.path() / "streaming");
-        fs::rename(dir.path() / "out" / "aa", dir.path() / "streaming" / "aa");
-        engine::EngineOptions options;
-        options.persistentDataPath = dir.path() / "persistent";
-        options.streamingAssetsPath = dir.path() / "streaming";
-        options.loadSettingsFiles = false;
-        engineInstance = std::make_unique<engine::Engine>(options);
-        package = std::make_unique<Package>(PackageOptionsFromEngine());
-        auto init = package->InitializeAsync();
-        ASSERT_TRUE(StepUntil([&] { return init.IsDone(); }));
-        ASSERT_EQ(init.Status(), AsyncOperationStatus::Succeeded) << init.OperationException();
-        init.Release();
+        auto world = StartEngineWithContent(SampleDir(), dir.path());
+        ASSERT_TRUE(world) << world.error();
+        engineInstance = std::move(world->engine);
+        package = std::move(world->package);
     }
     void TearDown() override {
         package.reset();
@@ -39,11 +32,7 @@ protected:
     }
     // Only engine frames: the package must be driven by its frame hook.
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            engineInstance->Step();
-            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
+        return engine::testing::StepUntil(*engineInstance, done, frames);
     }
 
     TempDir dir;

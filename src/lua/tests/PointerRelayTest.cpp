@@ -12,6 +12,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "lua/events/EventTriggerListener.h"
 #include "lua/events/PassEventHander.h"
 
@@ -20,21 +21,12 @@ namespace {
 using Common::Utils::EventTriggerListener;
 using engine::GameObject;
 
-class PointerRelayTest : public ::testing::Test {
+class PointerRelayTest : public uitest::UIEngineTest {
   protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::RegisterUIComponentTypes();
-        engine_ = std::make_unique<engine::Engine>();
-        engine::Screen::SetResolution(800, 600);
-        canvas_ = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
-        canvas_->AddComponent<engine::Canvas>();
-        canvas_->AddComponent<engine::GraphicRaycaster>();
+        UIEngineTest::SetUp();
+        canvas_ = MakeCanvas()->gameObject();
         GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
     }
 
     // A full-canvas image; later ones lie above earlier ones.
@@ -64,7 +56,6 @@ class PointerRelayTest : public ::testing::Test {
         return data;
     }
 
-    std::unique_ptr<engine::Engine> engine_;
     GameObject* canvas_ = nullptr;
     std::vector<std::string> calls_;
 };

@@ -2,16 +2,9 @@
 local E = Engine
 local V2, V3, Q = E.Vector2, E.Vector3, E.Quaternion
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
-local function near(actual, expected, what)
-    if math.abs(actual - expected) > 1e-4 then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require "checks"
+local eq = checks.eq
+local near = checks.within(1e-4)
 
 -- Values: owned by Lua, copied in and out, with arithmetic.
 local v = V3(1, 2, 3)

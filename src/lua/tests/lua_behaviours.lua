@@ -6,11 +6,8 @@ local KV = Framework.Lua.LuaKeyValue
 local Bridge = Framework.Lua.LuaBridge
 local SH = Common.Utils.SceneHelper
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require "checks"
+local eq = checks.eq
 
 local calls = {}
 local function note(text) calls[#calls + 1] = text end

@@ -7,11 +7,8 @@ local Phase = E.TouchPhase
 local Kind = E.EventTriggerType
 local Listener = Common.Utils.EventTriggerListener
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require "checks"
+local eq = checks.eq
 
 local calls = {}
 local function take()

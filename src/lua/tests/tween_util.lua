@@ -4,16 +4,9 @@ local E = Engine
 local V3 = E.Vector3
 local U = Common.Utils.TweenUtil
 
-local function eq(actual, expected, what)
-    if actual ~= expected then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
-local function near(actual, expected, what)
-    if math.abs(actual - expected) > 1e-3 then
-        error(string.format("%s: expected %s, got %s", what, tostring(expected), tostring(actual)), 2)
-    end
-end
+local checks = require "checks"
+local eq = checks.eq
+local near = checks.within(1e-3)
 
 local events = {}
 LuaManager.Instance:SetDispathcLuaEventFunc(function(...)

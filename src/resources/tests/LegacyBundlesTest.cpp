@@ -25,6 +25,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
+#include "engine/core/testing/StepUntil.h"
 #include "resources/AssetsBundleManager.h"
 #include "resources/ResManager.h"
 
@@ -84,11 +85,7 @@ class LegacyBundlesTest : public ::testing::Test {
     }
 
     bool StepUntil(const std::function<bool()>& done, int frames = 2000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            engineInstance->Step();
-            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));  // bundle reads run on workers
-        }
-        return done();
+        return engine::testing::StepUntil(*engineInstance, done, frames);
     }
     AssetsBundleManager* M() { return AssetsBundleManager::Instance(); }
 

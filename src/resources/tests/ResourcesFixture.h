@@ -10,14 +10,17 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "base/testing/TempDir.h"
 #include "define/GameDefine.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "content/build/ContentBuilder.h"
+#include "content/testing/EngineWithContent.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/StepUntil.h"
 #include "resources/ResManager.h"
 
 namespace restest {
@@ -35,22 +38,11 @@ class ResourcesTest : public ::testing::Test {
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         ResManager::DestroyInstance();
-        auto report =
-            content::build::BuildContent(fs::path(STOREY_SOURCE_DIR) / "sample", dir.path() / "out");
-        ASSERT_TRUE(report) << (report ? "" : report.error());
-        built = report.value();
-        fs::create_directories(dir.path() / "streaming");
-        fs::rename(dir.path() / "out" / "aa", dir.path() / "streaming" / "aa");
-        engine::EngineOptions options;
-        options.persistentDataPath = dir.path() / "persistent";
-        options.streamingAssetsPath = dir.path() / "streaming";
-        options.loadSettingsFiles = false;
-        engineInstance = std::make_unique<engine::Engine>(options);
-        package = std::make_unique<content::Package>(content::PackageOptionsFromEngine());
-        auto init = package->InitializeAsync();
-        ASSERT_TRUE(StepUntil([&] { return init.IsDone(); }));
-        ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
-        init.Release();
+        auto world = content::testing::StartEngineWithContent(fs::path(STOREY_SOURCE_DIR) / "sample", dir.path());
+        ASSERT_TRUE(world) << world.error();
+        built = std::move(world->built);
+        engineInstance = std::move(world->engine);
+        package = std::move(world->package);
         res = ResManager::Instance();
     }
     void TearDown() override {
@@ -62,11 +54,7 @@ class ResourcesTest : public ::testing::Test {
 
     // Engine frames (the package runs in their EarlyUpdate) until `done`.
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            engineInstance->Step();
-            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
+        return engine::testing::StepUntil(*engineInstance, done, frames);
     }
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) engineInstance->Step();

@@ -19,6 +19,7 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/testing/StepUntil.h"
 #include "resources/ResManager.h"
 #include "scene/audio/AudioManager.h"
 
@@ -99,11 +100,7 @@ class AudioTest : public ::testing::Test {
 
     // Frames until `done` (bundle reads run on worker threads: give them a moment).
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            engineInstance->Step(kFrame);
-            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
+        return engine::testing::StepUntil(*engineInstance, done, frames, kFrame);
     }
     void Step(int frames = 1) {
         for (int i = 0; i < frames; ++i) engineInstance->Step(kFrame);

@@ -22,6 +22,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/StandaloneInputModule.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "scene/SceneLua.h"
 #include "scene/camera/CameraFocus.h"
 #include "scene/camera/CameraFollow.h"
@@ -213,18 +214,9 @@ TEST_F(Cameras, TheWheelZoomsByTenAxisUnitsAndTheLatePassPullsBack) {
 
 TEST_F(Cameras, ZoomInputIsIgnoredWhileThePointerIsOnTheSelectedUI) {
     engine::Screen::SetResolution(800, 600);
-    GameObject* events = GameObject::Create("EventSystem");
-    auto* es = events->AddComponent<engine::EventSystem>();
-    events->AddComponent<engine::StandaloneInputModule>();
-    GameObject* canvasGo = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
-    canvasGo->AddComponent<engine::Canvas>();
-    canvasGo->AddComponent<engine::GraphicRaycaster>();
-    GameObject* panel = GameObject::Create("Panel", canvasGo->transform(), GameObject::TransformKind::Rect);
-    panel->rectTransform()->SetAnchorMin({0, 0});
-    panel->rectTransform()->SetAnchorMax({0, 0});
-    panel->rectTransform()->SetSizeDelta({200, 100});
-    panel->rectTransform()->SetAnchoredPosition({100, 50});
-    panel->AddComponent<engine::Image>();
+    engine::EventSystem* es = uitest::MakeEventSystem();
+    GameObject* canvasGo = uitest::MakeCanvas()->gameObject();
+    GameObject* panel = uitest::MakeImage("Panel", canvasGo->transform(), {0, 0, 200, 100})->gameObject();
     panel->SetLayer(Game::Camera::kUILayer);
 
     CameraFollow* follow = Follow({0, 0, -20});

@@ -20,6 +20,7 @@
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "localisation/TextLocalization3D.h"
 #include "platform/android/AndroidPlatform.h"
 #include "scene/SceneHelper.h"
@@ -307,12 +308,7 @@ TEST_F(SceneHelperGroups, OnlyTouchesOverTheCanvasGraphicsCountAsOnTheUI) {
     engine::Screen::SetResolution(800, 600);
     GameObject* canvasGo = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
     canvasGo->AddComponent<engine::Canvas>();
-    GameObject* panel = GameObject::Create("Panel", canvasGo->transform(), GameObject::TransformKind::Rect);
-    panel->rectTransform()->SetAnchorMin({0, 0});
-    panel->rectTransform()->SetAnchorMax({0, 0});
-    panel->rectTransform()->SetSizeDelta({200, 100});
-    panel->rectTransform()->SetAnchoredPosition({100, 50});
-    panel->AddComponent<engine::Image>();
+    uitest::MakeImage("Panel", canvasGo->transform(), {0, 0, 200, 100});
     EXPECT_FALSE(SceneHelper::IsMouseOrTouchOnUI(canvasGo)) << "no raycaster yet";
     canvasGo->AddComponent<engine::GraphicRaycaster>();
     EXPECT_FALSE(SceneHelper::IsMouseOrTouchOnUI(nullptr));

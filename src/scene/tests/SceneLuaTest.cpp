@@ -10,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "lua/EngineBindings.h"
 #include "scripting/LuaBridge.h"
 #include "scene/SceneLua.h"
@@ -22,25 +23,13 @@ using Framework::Lua::LuaEnvOptions;
 
 // A screen with one button at (100, 100)-(300, 180), an event system and a Lua
 // environment with the scene module's classes.
-class SceneLua : public ::testing::Test {
+class SceneLua : public uitest::UIEngineTest {
   protected:
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::RegisterUIComponentTypes();
-        engine_ = std::make_unique<engine::Engine>();
-        engine::Screen::SetResolution(800, 600);
-        auto* canvasGo = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
-        canvasGo->AddComponent<engine::Canvas>();
-        canvasGo->AddComponent<engine::GraphicRaycaster>();
-        auto* es = GameObject::Create("EventSystem");
-        es->AddComponent<engine::EventSystem>();
-        es->AddComponent<engine::StandaloneInputModule>();
-        GameObject* go = GameObject::Create("OkBtn", canvasGo->transform(), GameObject::TransformKind::Rect);
-        go->rectTransform()->SetAnchorMin({0, 0});
-        go->rectTransform()->SetAnchorMax({0, 0});
-        go->rectTransform()->SetSizeDelta({200, 80});
-        go->rectTransform()->SetAnchoredPosition({200, 140});
-        go->AddComponent<engine::Image>();
+        UIEngineTest::SetUp();
+        engine::Canvas* canvas = MakeCanvas();
+        MakeEventSystem();
+        GameObject* go = MakeImage("OkBtn", canvas->transform(), {100, 100, 200, 80})->gameObject();
         button_ = go->AddComponent<engine::Button>();
         LuaEnvOptions o;
         o.binders = {&Framework::Lua::BindEngine, &Common::Utils::RegisterSceneLua};
@@ -50,14 +39,7 @@ class SceneLua : public ::testing::Test {
     }
     void TearDown() override {
         lua_.reset();
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
-    }
-    void Tap(engine::Vector2 p) {
-        engine::InputInjector::TouchBegan(0, p);
-        engine_->Step();
-        engine::InputInjector::TouchEnded(0, p);
-        engine_->Step();
+        UIEngineTest::TearDown();
     }
     void Run(const char* chunk) {
         auto r = lua_->DoString(chunk);
@@ -70,7 +52,6 @@ class SceneLua : public ::testing::Test {
         return v ? *v : T{};
     }
 
-    std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<LuaEnv> lua_;
     engine::Button* button_ = nullptr;
 };

@@ -11,7 +11,7 @@
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "content/testing/EngineWithContent.h"
+#include "engine/core/testing/StepUntil.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Selectable.h"
@@ -157,13 +157,8 @@ class ButtonsWithContent : public Buttons {
                              {ButtonAnim::kPressMaterial, R"({"shader": "UI/Multiply"})"},
                              {ButtonAnim::kGrayMaterial, R"({"shader": "UI/Gray", "floats": {"_Amount": 1}})"}});
         if (HasFatalFailure()) return;
-        engine::RegisterUIComponentTypes();
-        Game::RegisterUIComponentTypes();
-        auto world = content::testing::StartEngineWithContent(dir.path() / "src", dir.path());
-        ASSERT_TRUE(world) << world.error();
-        engine_ = std::move(world->engine);
-        package_ = std::move(world->package);
-        engine::Screen::SetResolution(800, 600);
+        uitest::StartUIWithContent(dir.path(), engine_, package_);
+        if (HasFatalFailure()) return;
         ResManager::DestroyInstance();
         MakeEventSystem();
         canvas = MakeCanvas()->transform();
@@ -174,11 +169,7 @@ class ButtonsWithContent : public Buttons {
         UIComponentsTest::TearDown();
     }
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            engine_->Step(1.0f / 60.0f);
-            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
+        return engine::testing::StepUntil(*engine_, done, frames);
     }
     base::testing::TempDir dir;
     std::unique_ptr<content::Package> package_;

@@ -12,8 +12,8 @@
 #include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
-#include "content/testing/EngineWithContent.h"
 #include "engine/core/ObjectTree.h"
+#include "engine/core/testing/StepUntil.h"
 #include "engine/ui/Layout.h"
 #include "lua/EngineBindings.h"
 #include "lua/testing/ScriptRunner.h"
@@ -70,13 +70,8 @@ class Frames : public ViewTest {
                              {"Assets/Configs/NotJson.json", R"({"target": ["Gold = )"}});
         if (HasFatalFailure()) return;
 
-        engine::RegisterUIComponentTypes();
-        Game::RegisterUIComponentTypes();
-        auto world = content::testing::StartEngineWithContent(dir.path() / "src", dir.path());
-        ASSERT_TRUE(world) << world.error();
-        engine_ = std::move(world->engine);
-        package_ = std::move(world->package);
-        engine::Screen::SetResolution(800, 600);
+        uitest::StartUIWithContent(dir.path(), engine_, package_);
+        if (HasFatalFailure()) return;
         res_ = ResManager::Instance();
         pump_ = engine_->AddFrameHook(engine::FramePhase::Update, [] { ResManager::Instance()->OnUpdate(); });
         auto* go = GameObject::Create("Canvas", nullptr, GameObject::TransformKind::Rect);
@@ -92,11 +87,7 @@ class Frames : public ViewTest {
     }
     // Frames (the package and the pump run in them) until `done`; bundle reads run on workers.
     bool StepUntil(const std::function<bool()>& done, int frames = 5000) {
-        for (int i = 0; i < frames && !done(); ++i) {
-            engine_->Step(kDt);
-            if (!done()) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return done();
+        return engine::testing::StepUntil(*engine_, done, frames, kDt);
     }
     // A group on an inactive object, to be configured, then started by Activate.
     FrameGroup* MakeGroup(const char* config = nullptr, std::vector<Frame> frames = {}) {

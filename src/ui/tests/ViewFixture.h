@@ -1,67 +1,31 @@
 #pragma once
-// A fresh engine with an 800 x 600 screen, an overlay canvas (one unit per pixel)
-// with a raycaster, an event system, the UI component types registered, and
-// helpers that build rectangles and drive a finger frame by frame.
-#include <gtest/gtest.h>
-
+// The UI engine fixture with the game's UI component types registered too, an
+// overlay canvas (one unit per pixel) with a raycaster and an event system made
+// for each test, and a finger that drags and holds.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Input.h"
-#include "engine/core/Log.h"
-#include "engine/core/Screen.h"
-#include "engine/core/Time.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/EventSystem.h"
-#include "engine/ui/GraphicRaycaster.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/StandaloneInputModule.h"
-#include "engine/ui/UISystem.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "ui/UILua.h"
 
 namespace uiview {
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public uitest::UIEngineTest {
   protected:
     static constexpr float kDt = 1.0f / 60.0f;
 
     void SetUp() override {
-        engine::Log::SetConsoleEnabled(false);
-        engine::RegisterUIComponentTypes();
+        UIEngineTest::SetUp();
+        canvas_ = MakeCanvas();
+        MakeEventSystem();
+    }
+    void RegisterComponentTypes() override {
+        UIEngineTest::RegisterComponentTypes();
         Game::RegisterUIComponentTypes();
-        engine_ = std::make_unique<engine::Engine>();
-        engine::Screen::SetResolution(800, 600);
-        auto* go = engine::GameObject::Create("Canvas", nullptr, engine::GameObject::TransformKind::Rect);
-        canvas_ = go->AddComponent<engine::Canvas>();
-        go->AddComponent<engine::GraphicRaycaster>();
-        auto* es = engine::GameObject::Create("EventSystem");
-        es->AddComponent<engine::EventSystem>();
-        es->AddComponent<engine::StandaloneInputModule>();
-    }
-    void TearDown() override {
-        engine_.reset();
-        engine::Log::SetConsoleEnabled(true);
     }
 
-    void Step(int frames = 1, float dt = kDt) {
-        for (int i = 0; i < frames; ++i) engine_->Step(dt);
-    }
     engine::Transform* canvas() const { return canvas_->transform(); }
-
-    // A rectangle anchored at its parent's lower-left corner: `r` is its place in the
-    // parent measured from that corner (pivot at its centre).
-    static engine::GameObject* MakeRect(const std::string& name, engine::Transform* parent, engine::Rect r) {
-        auto* go = engine::GameObject::Create(name, parent, engine::GameObject::TransformKind::Rect);
-        auto* rt = go->rectTransform();
-        rt->SetAnchorMin({0, 0});
-        rt->SetAnchorMax({0, 0});
-        rt->SetPivot({0.5f, 0.5f});
-        rt->SetSizeDelta({r.width, r.height});
-        rt->SetAnchoredPosition({r.x + r.width / 2, r.y + r.height / 2});
-        return go;
-    }
 
     // A finger: down at the first point, one frame per further point, held still for
     // `hold` frames at the last, then lifted there.
@@ -86,7 +50,6 @@ class ViewTest : public ::testing::Test {
         return out;
     }
 
-    std::unique_ptr<engine::Engine> engine_;
     engine::Canvas* canvas_ = nullptr;
 };
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "UITestSupport.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Selectable.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "UITestSupport.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "engine/ui/Dropdown.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Selectable.h"

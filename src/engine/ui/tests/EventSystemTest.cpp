@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "UITestSupport.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "engine/ui/Masks.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/Selectable.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "UITestSupport.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/Text.h"

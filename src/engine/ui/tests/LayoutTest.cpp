@@ -1,4 +1,4 @@
-#include "UITestSupport.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Text.h"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "UITestSupport.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "engine/ui/ScrollRect.h"
 
 namespace uitest {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "UITestSupport.h"
+#include "engine/ui/testing/UITestSupport.h"
 #include "base/Files.h"
 #include "engine/core/Gui.h"
 #include "engine/ui/Masks.h"
