@@ -99,20 +99,26 @@ TEST_F(TweenTest, LoopTypes) {
         float atOneAndAHalf;
         float atEnd;
     };
-    for (const Case c : {Case{LoopType::Restart, 5, 10}, Case{LoopType::Yoyo, 5, 0},
-                         Case{LoopType::Incremental, 15, 20}}) {
-        SCOPED_TRACE(static_cast<int>(c.type));
-        StartEngine();
-        auto* t = NewTransform();
-        int completed = 0;
-        auto tween = MoveX(t, 10, 1.0f);
-        tween->SetEase(Ease::Linear).SetLoops(2, c.type).OnComplete([&] { ++completed; });
-        Frames(15);
-        EXPECT_NEAR(t->position().x, c.atOneAndAHalf, 1e-4);
-        EXPECT_EQ(tween->CompletedLoops(), 1);
-        Frames(5);
-        EXPECT_NEAR(t->position().x, c.atEnd, 1e-4);
-        EXPECT_EQ(completed, 1);
+    // A one-axis move takes the tween's own step every frame; a whole-vector move is
+    // stepped from the manager's lane inside a pass and by its own step at pass ends.
+    for (const bool wholeVector : {false, true}) {
+        for (const Case c : {Case{LoopType::Restart, 5, 10}, Case{LoopType::Yoyo, 5, 0},
+                             Case{LoopType::Incremental, 15, 20}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + (wholeVector ? " whole vector" : " one axis"));
+            StartEngine();
+            auto* t = NewTransform();
+            int completed = 0;
+            auto tween = wholeVector ? Move(t, {10, 0, 0}, 1.0f) : MoveX(t, 10, 1.0f);
+            tween->SetEase(Ease::Linear).SetLoops(2, c.type).OnComplete([&] { ++completed; });
+            Frames(15);
+            EXPECT_NEAR(t->position().x, c.atOneAndAHalf, 1e-4);
+            EXPECT_EQ(tween->CompletedLoops(), 1);
+            EXPECT_NEAR(tween->Elapsed(), 1.5f, 1e-4);
+            EXPECT_NEAR(tween->Elapsed(false), 0.5f, 1e-4);
+            Frames(5);
+            EXPECT_NEAR(t->position().x, c.atEnd, 1e-4);
+            EXPECT_EQ(completed, 1);
+        }
     }
 }
 
@@ -311,31 +317,7 @@ TEST_F(TweenTest, ANewEngineStartsWithNoTweens) {
 // Whole-vector moves are stepped by the manager from its own dense array while
 // they run inside a pass; everything asked of them in between must see the same
 // tween as any other.
-TEST_F(TweenTest, WholeVectorMovesLoopAndAnswerControlBetweenFrames) {
-    struct Case {
-        LoopType type;
-        float atOneAndAHalf;
-        float atEnd;
-    };
-    for (const Case c : {Case{LoopType::Restart, 5, 10}, Case{LoopType::Yoyo, 5, 0},
-                         Case{LoopType::Incremental, 15, 20}}) {
-        SCOPED_TRACE(static_cast<int>(c.type));
-        StartEngine();
-        auto* t = NewTransform();
-        int completed = 0;
-        auto tween = Move(t, {10, 0, 0}, 1.0f);
-        tween->SetEase(Ease::Linear).SetLoops(2, c.type).OnComplete([&] { ++completed; });
-        Frames(15);
-        EXPECT_NEAR(t->position().x, c.atOneAndAHalf, 1e-4);
-        EXPECT_NEAR(tween->Elapsed(), 1.5f, 1e-4);
-        EXPECT_NEAR(tween->Elapsed(false), 0.5f, 1e-4);
-        EXPECT_EQ(tween->CompletedLoops(), 1);
-        Frames(5);
-        EXPECT_NEAR(t->position().x, c.atEnd, 1e-4);
-        EXPECT_EQ(completed, 1);
-    }
-
-    StartEngine();
+TEST_F(TweenTest, WholeVectorMovesAnswerControlBetweenFrames) {
     auto* parent = NewTransform({100, 0, 0});
     auto* t = NewTransform({100, 0, 0});
     t->SetParent(parent);
