@@ -116,4 +116,38 @@ local follower = plate:AddComponent("UIFollow")
 Storey.Step(1)
 assert(follower.Entity == nil and plate.transform.localPosition == Engine.Vector3(1, 2, 3))
 assert(plate.transform.localScale == Engine.Vector3(2, 2, 2))
+-- An empty-raycast area takes the click its button handles and draws nothing: its
+-- spot in a picture of the frame is the same with the area hidden, and a red image in
+-- its place shows.
+local area = Engine.GameObject.Create("Area", canvasGo.transform, true)
+area.rectTransform.sizeDelta = Engine.Vector2(200, 100)
+area.rectTransform.anchoredPosition = Engine.Vector2(0, 60 - Engine.Screen.height / 2)
+local empty = area:AddComponent("EmptyRaycast")
+empty.color = Engine.Color(1, 0, 0, 1)
+local clicks = 0
+Common.Utils.SceneHelper.SetButtonClickHandler(area:AddComponent("Button"), function() clicks = clicks + 1 end)
+local spot = Engine.Vector2(Engine.Screen.width / 2, 60)
+Storey.Step(1)
+Storey.Touch(0, Engine.TouchPhase.Began, spot)
+Storey.Step(2)
+Storey.Touch(0, Engine.TouchPhase.Ended, spot)
+Storey.Step(2)
+assert(clicks == 1, "the click reached the handler: " .. clicks)
+local function pixelAtSpot(name)
+    Storey.Step(1)
+    local file = assert(Storey.Snapshot("pictures/" .. name .. ".png"))
+    local picture = Engine.Texture2D(2, 2)
+    assert(picture:LoadImage(assert(Common.Utils.FileHelper.SafeReadAllBytes(file))))
+    return picture:GetPixel(math.floor(spot.x), math.floor(spot.y))
+end
+local withArea = pixelAtSpot("empty_area")
+area:SetActive(false)
+local without = pixelAtSpot("no_area")
+assert(withArea == without, "the empty graphic drew nothing: " .. tostring(withArea) .. " / " .. tostring(without))
+local painted = Engine.GameObject.Create("Painted", canvasGo.transform, true)
+painted.rectTransform.sizeDelta = area.rectTransform.sizeDelta
+painted.rectTransform.anchoredPosition = area.rectTransform.anchoredPosition
+painted:AddComponent("Image").color = Engine.Color(1, 0, 0, 1)
+local red = pixelAtSpot("image_area")
+assert(red.r > 0.9 and red.g < 0.1 and red ~= without, "an image in its place shows: " .. tostring(red))
 return true
