@@ -53,6 +53,21 @@ Storey.Step(2)
 assert(buy.rectTransform.anchoredPosition == origin and not anim.pressing)
 Storey.WaitUntil(function() return anim.materialsReady end)
 assert(button.targetGraphic.material.shaderName == "UI/Default", "no content: the graphic's own look")
+-- The members under their own names: the same values, the kept state read-only.
+assert(anim.m_enableOffset and not anim.m_enableScale)
+anim.m_enableScale = true
+assert(anim.EnableScale)
+anim.EnableScale = false
+assert(not anim.m_enableScale)
+assert(anim.m_colorEnable == anim.colorEnable and anim.m_colorDisable == anim.colorDisable)
+assert(anim.m_bPressing == false and anim.m_bGray == true)
+assert(anim.m_origin == origin and anim.m_button == button and anim.m_rectTran == buy.rectTransform)
+assert(anim.m_text == nil, "no label below the button")
+assert(anim.m_matNormal == nil and anim.m_matPress == nil and anim.m_matDisable == nil,
+       "no content and no material of the graphic's own: no look to hold")
+for _, name in ipairs({"m_origin", "m_bGray", "m_bPressing", "m_colorEnable", "m_button", "m_matPress"}) do
+    assert(not pcall(function() anim[name] = anim[name] end), name .. " is read-only")
+end
 
 -- Ignore mode, refresh and a table of the relay alone.
 Engine.GameObject.Create("Camera"):AddComponent("Camera")
