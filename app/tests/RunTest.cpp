@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -260,6 +261,24 @@ int Differing(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1
         }
     return n;
 }
+// The pixels of one colour in the rectangle [x0, x1) x [y0, y1): how many, and their centre.
+struct Patch {
+    int count = 0;
+    double x = 0, y = 0;
+};
+Patch FindColour(const Picture& p, std::array<unsigned char, 3> rgb, int x0, int y0, int x1, int y1) {
+    Patch patch;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const size_t at = (static_cast<size_t>(y) * p.width + x) * 4;
+            if (std::equal(rgb.begin(), rgb.end(), p.rgba.begin() + at)) {
+                ++patch.count;
+                patch.x += x, patch.y += y;
+            }
+        }
+    if (patch.count > 0) patch.x /= patch.count, patch.y /= patch.count;
+    return patch;
+}
 // The number in "storey run: N frames run" of the run's log.
 int FramesRun(const std::string& log) {
     static const std::regex line("storey run: ([0-9]+) frames run");
@@ -341,6 +360,9 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
              "  dialogue 'Welcome' ended with choice 2\n",
              "  camera followed 'Worker' 159 frames\n",
              "  HTTP requests: 1 answered, 0 failed\n",
+             "  button 'PlayBtn' pressed 0 times, greyed 1 time\n",
+             "  UI 'NameTag' followed 'Worker' 158 frames\n",
+             "  object 'Body' came into view 1 time, went out of view 0 times\n",
          })
         EXPECT_THAT(v2.o.out, HasSubstr(line));
     EXPECT_THAT(v1.o.out, HasSubstr("  list 'Rooms' of 1000 rows showed rows 0 to 999\n"));
@@ -376,6 +398,26 @@ TEST_F(RunTest, TheDemoPlaysItsTourReportsEachServiceAndShowsTheUpdate) {
         EXPECT_EQ(Differing(a, b, 0, 0, a.width, 400), 0) << "the sky and the overlay's top";
         EXPECT_EQ(Differing(a, b, 0, 1600, 300, a.height), 0) << "the scratch card";
     }
+    // The worker's name tag rides over the worker's head, where the follow camera keeps it
+    // on the screen (white only there, none on the worker below it); the map's dot goes
+    // where the worker is: by the door below the rest room, then in the rest room, whose
+    // square is 910..1010 x 210..310 on the map.
+    const std::array<unsigned char, 3> white{255, 255, 255}, dot{0xE8, 0xB9, 0x23};
+    for (const char* moment : {"building.png", "dialogue.png"}) {
+        SCOPED_TRACE(moment);
+        const Picture p = ReadPicture(v2.pictures / moment);
+        ASSERT_TRUE(p.ok());
+        EXPECT_GT(FindColour(p, white, 440, 660, 640, 740).count, 1000) << "the name tag";
+        EXPECT_EQ(FindColour(p, white, 440, 740, 640, 1000).count, 0) << "the worker";
+    }
+    const Patch byTheDoor = FindColour(ReadPicture(v2.pictures / "building.png"), dot, 740, 200, 1040, 460);
+    const Patch inTheRoom = FindColour(ReadPicture(v2.pictures / "dialogue.png"), dot, 740, 200, 1040, 460);
+    EXPECT_EQ(byTheDoor.count, 20 * 20);
+    EXPECT_EQ(inTheRoom.count, 20 * 20);
+    EXPECT_GT(byTheDoor.y, 330) << "below the wall";
+    EXPECT_NEAR(inTheRoom.x, 960, 1.5);
+    EXPECT_NEAR(inTheRoom.y, 260, 1.5);
+
     // The phone shows the choices the dialogue offered.
     const std::string chatPng = base::ReadFile(v2.pictures / "dialogue.png").value_or("");
     EXPECT_EQ(FindWord(chatPng, U"2) Back to work", 36, 1920).places, 1);

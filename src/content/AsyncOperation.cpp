@@ -174,4 +174,10 @@ void OperationBase::DeliverCompleted() {
     }
 }
 
+void DriveHandle(const AsyncOperationHandle& handle) {
+    if (auto op = handle.Lock()) {
+        if (!op->IsDone()) op->DriveOnce();
+    }
+}
+
 }  // namespace content

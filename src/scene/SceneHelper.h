@@ -294,7 +294,7 @@ class SceneHelper {
     static bool ChangeTimelineSourceObject(engine::PlayableDirector* playable, std::string_view trackName,
                                            engine::Object* changeObj);
 
-    // ---- other (SceneHelperOther.cpp) --------------------------------------------------------
+    // ---- text (SceneHelperText.cpp), flags, platform calls (SceneHelperPlatform.cpp) -------
     // One string per UTF-16 unit of src (a unit of a surrogate pair on its own is not
     // valid UTF-8 and becomes U+FFFD).
     static std::vector<std::string> StrToArray(std::string_view src);
@@ -308,7 +308,10 @@ class SceneHelper {
     // 32 lower-case hex digits of the MD5 of the UTF-8 bytes; none for an empty text.
     static std::optional<std::string> GetMD5(std::string_view content);
     // 1 << (flag mod 32) as a 32-bit value, sign-extended (flag 31 gives a negative number).
-    static int64_t DefineFlag(int64_t flag);
+    static int64_t DefineFlag(int64_t flag) {
+        const auto shift = static_cast<unsigned>(flag & 31);
+        return static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(1) << shift));
+    }
     static bool HasFlag(int64_t flag, int64_t opFlag) { return (flag & opFlag) != 0; }
     static int64_t AddFlag(int64_t flag, int64_t opFlag) { return flag | opFlag; }
     static int64_t RemoveFlag(int64_t flag, int64_t opFlag) { return flag & ~opFlag; }

@@ -2,7 +2,6 @@
 // A fresh engine per test with its own data folders, the boot module's types and
 // templates, and a recording device so tracked events can be read back.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/TempDir.h"
 #include "boot/BuiltinTemplates.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -27,9 +27,6 @@ class BootTest : public ::testing::Test {
         engine::Log::SetConsoleEnabled(false);
         if (ResManager::HasInstance()) ResManager::DestroyInstance();  // a fresh resource queue per test
         engine::Log::SetEnabled(true);
-        dir_ = fs::temp_directory_path() / ("storey_boot_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
         fs::create_directories(dir_ / "streaming" / "aa");
         fs::create_directories(dir_ / "persistent");
         Game::RegisterBootTypes();
@@ -49,8 +46,6 @@ class BootTest : public ::testing::Test {
     void TearDown() override {
         engine_.reset();
         if (ResManager::HasInstance()) ResManager::DestroyInstance();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
         engine::Log::SetEnabled(true);
         engine::Log::SetConsoleEnabled(true);
     }
@@ -73,7 +68,8 @@ class BootTest : public ::testing::Test {
         for (int i = 0; i < frames; ++i) engine_->Step(1.0f / 60.0f);
     }
 
-    fs::path dir_;
+    base::testing::TempDir temp_;
+    fs::path dir_ = temp_.path();
     std::unique_ptr<engine::Engine> engine_;
 };
 

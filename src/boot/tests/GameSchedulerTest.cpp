@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
+#include "base/testing/TempDir.h"
 #include "boot/tests/BootTestSupport.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
@@ -32,15 +34,12 @@ class GameSchedulerTest : public BootTest {
         BootTest::TearDown();
     }
     static void SetUpTestSuite() {
-        built_ = fs::temp_directory_path() / ("storey_boot_content_" + std::to_string(::getpid()));
-        fs::remove_all(built_);
+        builtDir_.emplace();
+        built_ = builtDir_->path() / "content";
         auto report = content::build::BuildContent(fs::path(STOREY_SOURCE_DIR) / "sample", built_);
         ASSERT_TRUE(report) << (report ? "" : report.error());
     }
-    static void TearDownTestSuite() {
-        std::error_code ec;
-        fs::remove_all(built_, ec);
-    }
+    static void TearDownTestSuite() { builtDir_.reset(); }
     // The sample's built-in content in the streaming assets, and the content package
     // started over it, as the launcher does before it creates the scheduler.
     void StartContent() {
@@ -54,6 +53,8 @@ class GameSchedulerTest : public BootTest {
         ASSERT_EQ(init.Status(), content::AsyncOperationStatus::Succeeded) << init.OperationException();
         init.Release();
     }
+    // The sample built once for the suite, in a folder of its own.
+    static inline std::optional<base::testing::TempDir> builtDir_;
     static inline fs::path built_;
     std::unique_ptr<content::Package> package_;
 };

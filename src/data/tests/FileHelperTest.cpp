@@ -1,13 +1,13 @@
 #include "data/FileHelper.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <utility>
 #include <vector>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "engine/core/Log.h"
 
 namespace {
@@ -17,17 +17,6 @@ namespace fs = std::filesystem;
 
 class FileHelperTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("storey_fh_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
     std::string P(const std::string& relative) const { return (root_ / relative).string(); }
     void Put(const std::string& relative, const std::string& text) {
         fs::create_directories(fs::path(P(relative)).parent_path());
@@ -35,7 +24,8 @@ protected:
     }
     std::string Get(const std::string& relative) { return base::ReadFile(P(relative)).value_or("<missing>"); }
 
-    fs::path root_;
+    base::testing::TempDir temp_;
+    fs::path root_ = temp_.path();
 };
 
 TEST(FileHelperNames, GetFileNameFromUrl) {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "data/BinarySerialize.h"
 #include "data/MultiKeyDictionary.h"
 #include "data/ReflectionHelper.h"
@@ -54,16 +54,14 @@ struct SaveV2 : SaveV1 {
 class BinarySerializeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() / ("storey_bs_" + std::to_string(::getpid()));
-        fs::remove_all(root_);
         BinarySerialize::SetPersistentDataPath(root_.string());
     }
     void TearDown() override {
         BinarySerialize::SetPersistentDataPath({});
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
-    fs::path root_;
+    base::testing::TempDir temp_;
+    // Not made yet: the serializer creates the data folder itself.
+    fs::path root_ = temp_.path() / "persistent";
 };
 
 TEST(BinarySerializePaths, FormatPath) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/testing/TempDir.h"
 #include "data/LuaTableText.h"
 #include "define/GameDefine.h"
 #include "engine/core/Engine.h"
@@ -34,23 +35,15 @@ void Expect(bool holds, const char* what) {
 class Folders {
   public:
     Folders() {
-        root_ = fs::temp_directory_path() / ("storey-fuzz-version-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "StreamingAssets" / "aa");
-        fs::create_directories(root_ / "PersistentData");
+        fs::create_directories(root_.path() / "StreamingAssets" / "aa");
+        fs::create_directories(root_.path() / "PersistentData");
     }
-    ~Folders() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    Folders(const Folders&) = delete;
-    Folders& operator=(const Folders&) = delete;
 
-    fs::path streaming() const { return root_ / "StreamingAssets"; }
-    fs::path persistent() const { return root_ / "PersistentData"; }
+    fs::path streaming() const { return root_.path() / "StreamingAssets"; }
+    fs::path persistent() const { return root_.path() / "PersistentData"; }
 
   private:
-    fs::path root_;
+    base::testing::TempDir root_;
 };
 
 Folders& TheFolders() {

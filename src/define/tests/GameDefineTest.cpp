@@ -11,6 +11,7 @@
 
 #include "base/Files.h"
 #include "base/testing/FuzzInputs.h"
+#include "base/testing/TempDir.h"
 #include "define/testing/VersionRecordFuzz.h"
 #include "engine/core/Application.h"
 #include "engine/core/Engine.h"
@@ -26,19 +27,14 @@ namespace fs = std::filesystem;
 class VersionInfoTest : public engine::testing::HeadlessEngineTest {
 protected:
     void SetUp() override {
-        streaming_ = fs::temp_directory_path() / ("storey_define_" + std::to_string(::getpid()));
-        fs::remove_all(streaming_);
         fs::create_directories(streaming_ / "aa");
         HeadlessEngineTest::SetUp();
-    }
-    void TearDown() override {
-        HeadlessEngineTest::TearDown();
-        fs::remove_all(streaming_);
     }
     void AdjustOptions(engine::EngineOptions& options) override { options.streamingAssetsPath = streaming_; }
     void WriteLocal(const std::string& text) { std::ofstream(streaming_ / "aa" / "version.txt") << text; }
 
-    fs::path streaming_;
+    base::testing::TempDir temp_;
+    fs::path streaming_ = temp_.path();
 };
 
 TEST(VerInt, DigitRunsWeighted) {

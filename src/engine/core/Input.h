@@ -42,6 +42,10 @@ enum class KeyCode {
     Count
 };
 
+// The mouse buttons (0 left, 1 right, 2 middle) and the key codes input keeps state for.
+inline bool IsMouseButton(int button) { return button >= 0 && button < 3; }
+inline bool IsKeyCode(KeyCode key) { return key > KeyCode::None && key < KeyCode::Count; }
+
 struct InputState {
     struct Pending {
         enum class Kind { Touch, MouseMove, MouseDown, MouseUp, Scroll, KeyDown, KeyUp, Axis } kind;

@@ -1,6 +1,7 @@
-#include "engine/ui/EventData.h"
+#include "engine/ui/ExecuteEvents.h"
 
 #include "engine/core/Log.h"
+#include "engine/ui/EventData.h"
 
 namespace engine {
 

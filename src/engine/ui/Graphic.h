@@ -1,6 +1,7 @@
 #pragma once
-// Graphics: the drawn parts of a UI (images, texts, plain rectangles) and the mesh
-// effects that change their meshes.
+// Graphic: the base of the drawn parts of a UI (images, texts, plain rectangles).
+// Masked graphics are in MaskableGraphic.h, the plain rectangle in RawImage.h; the
+// mesh effects that change a graphic's mesh are in MeshEffect.h.
 //
 // A graphic builds its mesh lazily: SetVerticesDirty() (colour, size, sprite or text
 // changes call it; so does a rectangle of a new size) marks it, and the next mesh()
@@ -15,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/ui/Assets.h"
 #include "engine/ui/Mesh.h"
+#include "engine/ui/MeshEffect.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine {
@@ -96,54 +98,6 @@ class Graphic : public UIBehaviour {
     int rebuildCount_ = 0;
     Rect builtRect_;
     UIMesh mesh_;
-};
-
-// A graphic that masks (RectMask2D, Mask) above it clip.
-class MaskableGraphic : public Graphic {
-  public:
-    bool maskable = true;
-    // The part of the screen the masks above leave visible, in screen pixels; false
-    // when no mask applies (the whole screen is visible).
-    bool ScreenClipRect(Rect& clip) const;
-    const char* TypeName() const override { return "MaskableGraphic"; }
-    static void DeclareFields(FieldList& f);
-
-  protected:
-    MaskableGraphic() = default;
-};
-
-// A plain coloured rectangle (the engine's "RawImage" without a texture is the same).
-class RawImage : public MaskableGraphic {
-    STOREY_COMPONENT(RawImage)
-
-  public:
-    std::shared_ptr<Texture2D> texture;
-    Rect uvRect{0, 0, 1, 1};
-    std::shared_ptr<Texture2D> mainTexture() const override { return texture; }
-    static void DeclareFields(FieldList& f);
-
-  protected:
-    void OnPopulateMesh(VertexHelper& vh) override;
-};
-
-// Something that changes a graphic's mesh each time it is rebuilt.
-class IMeshModifier {
-  public:
-    virtual ~IMeshModifier() = default;
-    virtual void ModifyMesh(VertexHelper& vh) = 0;
-};
-
-// The base of mesh effects: a behaviour next to a graphic whose mesh it changes.
-// Enabling or disabling it marks the graphic's mesh dirty.
-class BaseMeshEffect : public UIBehaviour, public IMeshModifier {
-  public:
-    Graphic* graphic() const { return GetComponent<Graphic>(); }
-    const char* TypeName() const override { return "BaseMeshEffect"; }
-
-  protected:
-    BaseMeshEffect() = default;
-    void OnEnable() override;
-    void OnDisable() override;
 };
 
 }  // namespace engine

@@ -4,8 +4,9 @@
 // (Filled: horizontal, vertical or radial, by fillAmount).
 #include <memory>
 
-#include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/MaskableGraphic.h"
+#include "engine/ui/RawImage.h"  // the other image: a colour or texture rectangle
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ui/Graphic.h"
+#include "engine/ui/MaskableGraphic.h"
 #include "engine/ui/Layout.h"
 
 namespace engine {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "engine/ui/Graphic.h"
+#include "engine/ui/MaskableGraphic.h"
 
 class LineRendererCircle : public engine::MaskableGraphic {
     STOREY_COMPONENT(LineRendererCircle)

@@ -1,7 +1,7 @@
 #pragma once
 // The scripts' sproto modules:
 //
-//   "sproto.core"    the codec (SprotoLua.cpp): schemas, types, encode/decode
+//   "sproto.core"    the codec (SprotoLua.cpp, its parts in SprotoLuaParts.h): schemas, types, encode/decode
 //                    of Lua tables, zero packing, defaults, protocol lookup
 //   "sprotoparser"   parse(text [, name]) -> the binary schema (Compiler.h)
 //   "sproto"         the Lua wrapper over both (sproto.lua, embedded at build time)

@@ -5,13 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
 
+#include "base/testing/TempDir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/testing/HeadlessEngineTest.h"
@@ -32,15 +31,8 @@ using ::testing::ElementsAre;
 class FirebaseTest : public engine::testing::HeadlessEngineTest {
 protected:
     void SetUp() override {
-        streaming_ = fs::temp_directory_path() / ("storey-sdk-" + std::to_string(::getpid()) + "-" +
-                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(streaming_);
         fs::create_directories(streaming_ / "aa");
         HeadlessEngineTest::SetUp();
-    }
-    void TearDown() override {
-        HeadlessEngineTest::TearDown();
-        fs::remove_all(streaming_);
     }
     void AdjustOptions(engine::EngineOptions& options) override { options.streamingAssetsPath = streaming_; }
 
@@ -56,7 +48,8 @@ protected:
 
     std::vector<RecordingAnalytics::LoggedEvent> Events() { return analytics().Events(); }
 
-    fs::path streaming_;
+    base::testing::TempDir temp_;
+    fs::path streaming_ = temp_.path();
 };
 
 // ---- start ---------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "ui/controls/ButtonAnim.h"
 
+#include <string>
+
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Transform.h"
 #include "resources/ResManager.h"
 
@@ -68,6 +71,8 @@ bool ButtonAnim::CanPress() const {
 void ButtonAnim::OnPointerDown(engine::PointerEventData&) {
     if (!CanPress()) return;
     m_bPressing = true;
+    ++presses_;
+    ReportLine();
     if (engine::RectTransform* rt = m_rectTran.get()) {
         if (m_enableOffset) rt->SetAnchoredPosition(rt->anchoredPosition() + kPressOffset);
         if (m_enableScale) rt->SetLocalScale(engine::Vector3::One() * kPressScale);
@@ -112,6 +117,14 @@ void ButtonAnim::Update() {
         SetDefault();
     }
     SetEnable(false);
+    ++greyed_;
+    ReportLine();
+}
+
+void ButtonAnim::ReportLine() const {
+    auto times = [](int n) { return std::to_string(n) + (n == 1 ? " time" : " times"); };
+    engine::RunReport::Summary("buttons",
+                               "button '" + name() + "' pressed " + times(presses_) + ", greyed " + times(greyed_));
 }
 
 void ButtonAnim::OnDestroy() {

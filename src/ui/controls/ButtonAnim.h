@@ -72,6 +72,7 @@ class ButtonAnim : public engine::Behaviour, public engine::IPointerDownHandler,
     engine::Routine InitMaterials();
     engine::Graphic* Target() const;
     bool CanPress() const;
+    void ReportLine() const;
 
     bool m_enableOffset = false;
     bool m_enableScale = false;
@@ -89,6 +90,9 @@ class ButtonAnim : public engine::Behaviour, public engine::IPointerDownHandler,
     bool started_ = false;
     bool lookApplied_ = false;
     bool materialsReady_ = false;
+    // Presses and turns to the disabled look, for the run's summary line.
+    int presses_ = 0;
+    int greyed_ = 0;
 };
 
 }  // namespace Game

@@ -107,6 +107,32 @@ TEST_F(Buttons, TheDisabledLabelIsAGreyOfTheSameBrightness) {
     ExpectColor(label->color(), Color::Red(), "back");
 }
 
+TEST_F(Buttons, TheRunSummaryCountsPressesAndTurnsToTheDisabledLook) {
+    MakeButton();
+    Step();
+    EXPECT_EQ(uicomp::SummaryLine("button"), "") << "nothing happened yet";
+    InputInjector::MoveMouse({400, 300});
+    for (int i = 0; i < 2; ++i) {
+        InputInjector::PressMouse(0);
+        Step();
+        InputInjector::ReleaseMouse(0);
+        Step();
+    }
+    EXPECT_EQ(uicomp::SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 0 times");
+    button->SetInteractable(false);
+    Step();
+    InputInjector::PressMouse(0);  // not interactable: no press
+    Step();
+    InputInjector::ReleaseMouse(0);
+    Step(2);  // still disabled: greyed once
+    EXPECT_EQ(uicomp::SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 1 time");
+    button->SetInteractable(true);
+    Step();
+    button->SetInteractable(false);
+    Step();
+    EXPECT_EQ(uicomp::SummaryLine("button"), "button 'Buy' pressed 2 times, greyed 2 times");
+}
+
 TEST_F(Buttons, AButtonThatStartsNotInteractableLooksDisabledFromTheStart) {
     MakeButton(false);
     Step(2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,22 @@ TEST_F(Relay, AnObjectWithARendererReportsAtOnceThenOnEachChange) {
 
     relay->Refresh(true);
     EXPECT_EQ(reports.back(), (Report{false, true})) << "the last visibility, with focus";
+}
+
+TEST_F(Relay, TheRunSummaryCountsTheChangesTheScriptWasTold) {
+    ObjectCrossCamera* relay = MakeRelay(true);
+    relay->gameObject()->SetName("Sign");
+    Step();
+    EXPECT_EQ(uicomp::SummaryLine("object"), "") << "nobody listens: no line";
+    relay->SetOnBecameFunc(Recorder(), false);
+    EXPECT_EQ(uicomp::SummaryLine("object"), "object 'Sign' came into view 1 time, went out of view 0 times");
+    Step();  // seen again by the engine: no change
+    relay->transform()->SetPosition({0, 0, -10});
+    Step();
+    relay->transform()->SetPosition({0, 0, 10});
+    Step();
+    relay->Refresh(true);  // told again, not a change
+    EXPECT_EQ(uicomp::SummaryLine("object"), "object 'Sign' came into view 2 times, went out of view 1 time");
 }
 
 TEST_F(Relay, InIgnoreModeAVisibleObjectIsReportedAsNotVisible) {

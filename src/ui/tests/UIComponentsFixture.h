@@ -10,6 +10,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/GraphicRaycaster.h"
@@ -19,6 +20,13 @@
 #include "ui/UILua.h"
 
 namespace uicomp {
+
+// The run's summary line that starts with `start` ("" when there is none).
+inline std::string SummaryLine(const std::string& start) {
+    for (const std::string& line : engine::RunReport::Lines())
+        if (line.rfind(start, 0) == 0) return line;
+    return "";
+}
 
 class UIComponentsTest : public ::testing::Test {
   protected:

@@ -2,6 +2,8 @@
 // scene entities.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/core/Log.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
@@ -133,6 +135,23 @@ TEST_F(World, UpdateSiblingTurnsTheCanvasAndPlacesTheFollowersOfActiveChildren) 
     // The others turn with the canvas, but stay where they are on it.
     EXPECT_EQ(hidden->transform()->localPosition(), hiddenLocal) << "an inactive child is not moved";
     EXPECT_EQ(idle->transform()->localPosition(), idleLocal) << "a follower without an entity stays";
+}
+
+TEST_F(World, TheRunSummaryCountsTheFramesAFollowerWasPlacedIn) {
+    Canvas3D* c3d = MakeCanvas3D({0, 0, 11});
+    GameObject* npc = GameObject::Create("Npc");
+    UIFollow* plate = MakeFollower(c3d, "Plate", npc->transform());
+    Step();  // starts: placed once
+    EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Npc' 1 frame");
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        c3d->UpdateSibling();
+        plate->FollowEntity();  // twice in the same frame: one frame
+    }
+    EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames");
+    plate->SetEntity(nullptr);
+    c3d->UpdateSibling();
+    EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames") << "nothing to follow: not counted";
 }
 
 TEST_F(World, AFollowerWithoutACanvasAboveItDoesNothingAndSaysSo) {

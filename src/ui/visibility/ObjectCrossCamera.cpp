@@ -1,8 +1,10 @@
 #include "ui/visibility/ObjectCrossCamera.h"
 
 #include <exception>
+#include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Transform.h"
 #include "lua/LuaManager.h"
 #include "scripting/LuaBridge.h"
@@ -23,11 +25,28 @@ void ObjectCrossCamera::Report(bool visible, bool focus) const {
 void ObjectCrossCamera::OnBecameInvisible() {
     visable_ = false;
     Report(false, false);
+    CountReport(false);
 }
 
 void ObjectCrossCamera::OnBecameVisible() {
     visable_ = !isIgnore;
     Report(!isIgnore, false);
+    CountReport(!isIgnore);
+}
+
+// Counts what the script was told: each change of the visibility reported to a callback
+// (a relay nobody listens to, such as a fresh copy, reports no line). A first report of
+// "not visible" is where the count starts, not a leaving.
+void ObjectCrossCamera::CountReport(bool visible) {
+    if (!m_onBecameFunc || (told_ && *told_ == visible)) return;
+    const bool first = !told_;
+    told_ = visible;
+    if (first && !visible) return;
+    int& count = visible ? entered_ : left_;
+    ++count;
+    auto times = [](int n) { return std::to_string(n) + (n == 1 ? " time" : " times"); };
+    engine::RunReport::Summary("visibility", "object '" + name() + "' came into view " + times(entered_) +
+                                                 ", went out of view " + times(left_));
 }
 
 void ObjectCrossCamera::SetOnBecameFunc(BecameFunc func, bool shandowOff) {

@@ -14,6 +14,7 @@
 // The callback and the table of Clone belong to this object: copies get neither, and
 // both are let go when the object is destroyed.
 #include <functional>
+#include <optional>
 
 #include "engine/core/GameObject.h"
 #include "engine/render/Renderer.h"
@@ -59,10 +60,15 @@ class ObjectCrossCamera : public engine::Behaviour, public engine::VisibilityLis
 
   private:
     void Report(bool visible, bool focus) const;
+    void CountReport(bool visible);
 
     BecameFunc m_onBecameFunc;
     engine::Handle<engine::MeshRenderer> mr_;
     bool visable_ = false;
+    // Changes of the visibility the callback was told, for the run's summary line.
+    std::optional<bool> told_;
+    int entered_ = 0;
+    int left_ = 0;
     Framework::Lua::LuaTable luaTable_;
 };
 

@@ -1,6 +1,10 @@
 #include "ui/world/Canvas3D.h"
 
+#include <string>
+
 #include "engine/core/Log.h"
+#include "engine/core/RunReport.h"
+#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "scene/camera/CameraFollow.h"
 
@@ -114,6 +118,15 @@ void UIFollow::FollowEntity() {
     engine::Transform* entity = m_entity.get();
     if (!entity || !m_canvas.get() || !engine::Camera::main()) return;
     transform()->SetPosition(entity->position());
+    // Placed once or more in a frame (when it starts, after each camera move, by a
+    // script): the summary counts frames.
+    if (const uint64_t frame = engine::Time::frameCount(); frame != lastFollowedFrame_) {
+        lastFollowedFrame_ = frame;
+        ++followedFrames_;
+        engine::RunReport::Summary("uifollow", "UI '" + name() + "' followed '" + entity->gameObject()->name() +
+                                                   "' " + std::to_string(followedFrames_) +
+                                                   (followedFrames_ == 1 ? " frame" : " frames"));
+    }
     if (!m_isUI) return;
     const Canvas3D* canvas3d = m_canvas3D.get();
     if (const engine::Camera* cam = canvas3d ? canvas3d->GetCurrentCanvas3DCa() : nullptr)

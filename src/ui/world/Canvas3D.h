@@ -18,6 +18,7 @@
 // Without a follow camera, a followed entity, a canvas or a camera these do nothing
 // (a missing entity of the follow camera is logged once, a follower without a canvas
 // or a Canvas3D on its parent when it starts).
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -94,6 +95,11 @@ class UIFollow : public engine::Behaviour {
 
   protected:
     void Start() override;
+
+  private:
+    // Frames in which it was placed over its entity, for the run's summary line.
+    int followedFrames_ = 0;
+    uint64_t lastFollowedFrame_ = 0;
 };
 
 }  // namespace Game

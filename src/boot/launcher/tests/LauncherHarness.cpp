@@ -1,9 +1,7 @@
 #include "LauncherHarness.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -42,14 +40,6 @@ namespace launcher_test {
 
 namespace {
 
-std::atomic<int> g_folderCounter{0};
-
-fs::path NewTempPath(std::string_view what) {
-    return fs::temp_directory_path() /
-           ("storey_launcher_" + std::string(what) + "_" + std::to_string(::getpid()) + "_" +
-            std::to_string(g_folderCounter.fetch_add(1)));
-}
-
 // print() in the scripts goes to the engine log, so tests can see what ran.
 void BindTestPrint(Framework::Lua::LuaEnv& env) {
     env.Namespace("LauncherTest").Function("Print", [](const std::string& text) {
@@ -72,15 +62,6 @@ engine::Button* PromptButton(const char* path) {
 }  // namespace
 
 // ---- folders and files ----
-
-Folder::Folder() : path_(NewTempPath("dir")) {
-    fs::create_directories(path_);
-}
-
-Folder::~Folder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
 
 void WriteText(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());
@@ -116,9 +97,10 @@ namespace {
 
 // The sample packed as v1 and v2 below a new temporary folder (removed at exit),
 // signed by `key` when one is given.
-SampleBuild PackSample(std::string_view what, const content::SigningKey* key) {
+SampleBuild PackSample(const content::SigningKey* key) {
+    static std::deque<base::testing::TempDir> roots;  // a deque never moves its folders
     SampleBuild b;
-    b.root = NewTempPath(what);
+    b.root = roots.emplace_back().path();
     b.v1 = b.root / "v1";
     b.v2 = b.root / "v2";
     const fs::path sample = fs::path(STOREY_SOURCE_DIR) / "sample";
@@ -132,23 +114,11 @@ SampleBuild PackSample(std::string_view what, const content::SigningKey* key) {
     return b;
 }
 
-void RemoveAtExit(const SampleBuild& build) {
-    static std::vector<fs::path> roots;
-    if (roots.empty())
-        std::atexit([] {
-            std::error_code ec;
-            for (const fs::path& root : roots) fs::remove_all(root, ec);
-        });
-    roots.push_back(build.root);
-}
-
 }  // namespace
 
 const SampleBuild& Sample() {
     static const SampleBuild build = [] {
-        SampleBuild b = PackSample("sample", nullptr);
-        RemoveAtExit(b);
-        return b;
+        return PackSample(nullptr);
     }();
     return build;
 }
@@ -164,9 +134,7 @@ const content::SigningKey& SampleKey() {
 
 const SampleBuild& SignedSample() {
     static const SampleBuild build = [] {
-        SampleBuild b = PackSample("signed_sample", &SampleKey());
-        RemoveAtExit(b);
-        return b;
+        return PackSample(&SampleKey());
     }();
     return build;
 }

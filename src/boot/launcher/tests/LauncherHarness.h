@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/TempDir.h"
 #include "boot/launcher/GameLauncher.h"
 #include "content/ContentSignature.h"
 #include "content/server/ContentServer.h"
@@ -35,17 +36,7 @@ const SampleBuild& SignedSample();
 const content::SigningKey& SampleKey();
 
 // A fresh temporary folder, removed with the object.
-class Folder {
-  public:
-    Folder();
-    ~Folder();
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
+using Folder = base::testing::TempDir;
 
 void WriteText(const fs::path& path, std::string_view text);
 // A version record like the sample's, with the given application version, force

@@ -2,12 +2,11 @@
 // system memory, the on-screen keyboard's area and the display height.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -21,12 +20,8 @@ class DeviceFacts : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        root_ = fs::temp_directory_path() / ("storey-devicefacts-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
     }
     void TearDown() override {
-        fs::remove_all(root_);
         engine::Log::SetConsoleEnabled(true);
     }
     engine::EngineOptions In(const char* folder) const {
@@ -35,7 +30,8 @@ protected:
         o.loadSettingsFiles = false;
         return o;
     }
-    fs::path root_;
+    base::testing::TempDir temp_;
+    fs::path root_ = temp_.path();
 };
 
 TEST_F(DeviceFacts, DeviceIdentifierIsStablePerDataFolder) {

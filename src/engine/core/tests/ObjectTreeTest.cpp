@@ -3,10 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #include "TestSupport.h"
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 
 namespace enginetest {
 namespace {
@@ -311,7 +310,6 @@ protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
         g_journal = &journal_;
-        dir_ = std::filesystem::temp_directory_path() / ("storey-scenes-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_ / "Scenes");
         std::filesystem::create_directories(dir_ / "Resources" / "Prefabs");
         ASSERT_TRUE(base::WriteFileAtomic(dir_ / "Scenes" / "Entry.json",
@@ -323,11 +321,8 @@ protected:
         options.resourcesPath = dir_ / "Resources";
         engine_ = std::make_unique<engine::Engine>(options);
     }
-    void TearDown() override {
-        EngineTest::TearDown();
-        std::filesystem::remove_all(dir_);
-    }
-    std::filesystem::path dir_;
+    base::testing::TempDir temp_;
+    std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(SceneFiles, LoadSceneByNameFromSourcesThenTheFolder) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "base/testing/TempDir.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefs.h"
@@ -20,14 +21,8 @@ class Prefs : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Log::SetConsoleEnabled(false);
-        dir_ = fs::temp_directory_path() /
-               ("storey-prefs-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
     }
     void TearDown() override {
-        fs::remove_all(dir_);
         engine::Log::SetConsoleEnabled(true);
     }
     fs::path file() const { return dir_ / "prefs.db"; }
@@ -47,7 +42,8 @@ protected:
         ASSERT_TRUE(WIFSIGNALED(status));
         ASSERT_EQ(WTERMSIG(status), SIGKILL);
     }
-    fs::path dir_;
+    base::testing::TempDir temp_;
+    fs::path dir_ = temp_.path();
 };
 
 TEST_F(Prefs, TypedValuesAndDeletes) {

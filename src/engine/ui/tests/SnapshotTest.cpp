@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +6,7 @@
 
 #include "engine/ui/testing/UITestSupport.h"
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "engine/core/Gui.h"
 #include "engine/ui/Masks.h"
 #include "engine/ui/RtlText.h"
@@ -115,10 +114,8 @@ TEST_F(Snapshots, AKnownLayoutPixelForPixel) {
     EXPECT_EQ(wrong, 0);
 
     // the PNG file holds the same pixels
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("storey_snapshot_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto file = dir / "ui.png";
+    base::testing::TempDir dir;
+    const auto file = dir.path() / "ui.png";
     ASSERT_TRUE(engine::SaveUISnapshot(file, withOutlines));
     auto bytes = base::ReadFile(file);
     ASSERT_TRUE(bytes);
@@ -130,7 +127,6 @@ TEST_F(Snapshots, AKnownLayoutPixelForPixel) {
     EXPECT_EQ(h, 30);
     EXPECT_EQ(0, std::memcmp(decoded, img.pixels.data(), img.pixels.size() * 4));
     stbi_image_free(decoded);
-    std::filesystem::remove_all(dir);
 }
 
 // Draws one label in the GUI pass.
@@ -357,12 +353,12 @@ TEST_F(TextSnapshots, AFontThatCannotBeReadFailsTheFileNotTheRun) {
     engine::UISnapshotOptions options;
     options.fontFile = "/nonexistent/storey-font.ttf";
     EXPECT_EQ(engine::RenderUISnapshot(options).width, 20);  // boxes instead of glyphs
-    const auto dir = std::filesystem::temp_directory_path() / ("storey_font_" + std::to_string(::getpid()));
-    auto saved = engine::SaveUISnapshot(dir / "x.png", options);
+    base::testing::TempDir dir;
+    auto saved = engine::SaveUISnapshot(dir.path() / "x.png", options);
     ASSERT_FALSE(saved);
     EXPECT_NE(saved.error().find("/nonexistent/storey-font.ttf"), std::string::npos) << saved.error();
     EXPECT_NE(saved.error().find("fonts-dejavu-core"), std::string::npos) << saved.error();
-    EXPECT_FALSE(std::filesystem::exists(dir / "x.png"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x.png"));
 }
 
 }  // namespace

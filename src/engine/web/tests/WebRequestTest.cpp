@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +7,7 @@
 
 #include "base/Hash.h"
 #include "base/Strings.h"
+#include "base/testing/TempDir.h"
 #include "engine/core/BuildSettings.h"
 #include "engine/web/tests/WebTestSupport.h"
 
@@ -322,7 +321,8 @@ TEST_F(WebRequestTest, ARequestsOwnBodyLimitCapsItsReply) {
     auto small = WebRequest::Get(server.Url("/big"));
     small->SetMaxBodyBytes(1000);
     auto file = WebRequest::Create(server.Url("/big"));
-    const auto target = std::filesystem::temp_directory_path() / ("storey_limit_" + std::to_string(::getpid()));
+    base::testing::TempDir dir;
+    const auto target = dir.path() / "limit.bin";
     file->SetDownloadHandler(std::make_shared<DownloadHandlerFile>(target, DownloadHandlerFile::Mode::ReplaceOnSuccess));
     file->SetMaxBodyBytes(1000);
     auto options = LocalOptions();

@@ -1,5 +1,5 @@
-// SceneHelper's other operations (declared in SceneHelper.h): text helpers, flags and
-// the platform calls.
+// SceneHelper's text helpers (declared in SceneHelper.h): one string per UTF-16 unit,
+// composite formatting and the MD5 of a text.
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -11,12 +11,6 @@
 
 #include "base/Hash.h"
 #include "base/Utf8.h"
-#include "engine/core/Application.h"
-#include "engine/core/Log.h"
-#include "engine/core/Prefs.h"
-#include "lua/RunTimeDebug.h"
-#include "platform/android/AndroidDevice.h"
-#include "platform/android/AndroidPlatform.h"
 #include "scene/SceneHelper.h"
 
 namespace Common::Utils {
@@ -461,47 +455,6 @@ std::string SceneHelper::StringFormat(std::string_view str, const std::vector<Fo
 std::optional<std::string> SceneHelper::GetMD5(std::string_view content) {
     if (content.empty()) return std::nullopt;
     return base::Md5Hex(content);
-}
-
-int64_t SceneHelper::DefineFlag(int64_t flag) {
-    const auto shift = static_cast<unsigned>(flag & 31);
-    return static_cast<int64_t>(static_cast<int32_t>(static_cast<uint32_t>(1) << shift));
-}
-
-void SceneHelper::ShowOfflineInfo(int exitTime, int enterTime) {
-    RunTimeDebug* debug = RunTimeDebug::Instance();
-    if (!debug) return;
-    debug->exitTime = exitTime;
-    debug->enterTime = enterTime;
-}
-
-void SceneHelper::ApplicationQuit() {
-    if (auto saved = engine::Prefs::Save(); !saved)
-        engine::Log::Format(engine::LogLevel::Error, "ApplicationQuit: the stored settings were not saved: {0}",
-                            saved.error());
-    try {
-        auto system = Game::Plat::AndroidPlatform::JavaBridge()->NewObject("java.lang.System", {});
-        if (!system) throw Game::Plat::JavaException(system.error());
-        auto exited = (*system)->CallStatic("exit", Game::Plat::JavaType::Void, {int32_t{0}});
-        if (!exited) throw Game::Plat::JavaException(exited.error());
-    } catch (const std::exception& e) {
-        engine::Log::Format(engine::LogLevel::Error, "ApplicationQuit::Android Quit has exception:{0}", e.what());
-    }
-    // On a phone the process is gone by now; the engine stand-in ends its run here.
-    engine::Application::Quit(0);
-}
-
-void SceneHelper::AndroidBackExitGame(std::string_view title, std::string_view content, std::string_view confirm,
-                                      std::string_view cancel) {
-    engine::Log::Format(engine::LogLevel::Log, "AndroidBackExitGame title:{0} content:{1}", title, content);
-    auto delegate =
-        Game::Plat::AndroidPlatform::JavaBridge()->NewObject(AndroidDevice::kDelegateClass, {});
-    if (!delegate) throw Game::Plat::JavaException(delegate.error());
-    auto shown = (*delegate)->CallStatic("AndroidExitGame", Game::Plat::JavaType::Void,
-                                         {std::string(title), std::string(content), std::string(confirm),
-                                          std::string(cancel)});
-    if (!shown) throw Game::Plat::JavaException(shown.error());
-    engine::Log::Format(engine::LogLevel::Log, "AndroidBackExitGame title:{0} content:{1}", title, content);
 }
 
 }  // namespace Common::Utils
