@@ -6,8 +6,10 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <deque>
+#include <mutex>
 #include <span>
 #include <unordered_map>
 
@@ -145,10 +147,22 @@ namespace {
 // a handful of each), as are dependency lists (every asset of a bundle depends
 // on the same one), to keep allocations low.
 // Memory for the locations of one catalog, handed out in large blocks and given
-// back all at once, when the last location made from it goes (each location's
-// control block holds the arena through its allocator).
+// back all at once, when the last location made from it goes. Counted by hand:
+// each location's block (the location with its shared count) is one reference,
+// taken when it is allocated and given back when it is freed, and the factory
+// holds one while it makes them. A shared_ptr to the arena in every allocator
+// copy cost several atomic counts per location instead of one.
 class LocationArena {
 public:
+    // A new arena, with the caller's reference.
+    static LocationArena* Make() { return std::make_unique<LocationArena>().release(); }
+    void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void Release() {
+        if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::unique_ptr<LocationArena> last(this);  // the last reference: the arena goes
+        }
+    }
+
     void* Allocate(size_t bytes, size_t align) {
         size_t at = (used_ + align - 1) & ~(align - 1);
         if (blocks_.empty() || at + bytes > blockSize_) {
@@ -172,18 +186,57 @@ private:
     std::vector<std::unique_ptr<std::byte[]>> blocks_;
     size_t blockSize_ = 0;
     size_t used_ = 0;
+    std::atomic<size_t> refs_{1};
 };
 
+// A catalog bundle's location. Its options live in the location itself (in the
+// catalog's arena, like the rest of it) rather than in a box of their own inside
+// the data; Data() makes that boxed copy only when something asks for it.
+class CatalogBundleLocation final : public ResourceLocationBase {
+public:
+    CatalogBundleLocation(std::string_view name, std::string_view internalId,
+                          std::shared_ptr<const std::string> providerId, int32_t providerHash,
+                          const content::ResourceType* type, AssetBundleRequestOptions options)
+        : ResourceLocationBase(name, internalId, std::move(providerId), providerHash, type),
+          options_(std::move(options)) {}
+
+    const std::any& Data() const override {
+        std::call_once(boxed_, [this] {
+            if (!replaced_) data_ = options_;
+        });
+        return data_;
+    }
+    void SetData(std::any data) override {
+        std::call_once(boxed_, [] {});
+        data_ = std::move(data);
+        replaced_ = true;
+    }
+    const AssetBundleRequestOptions* BundleOptionsInPlace() const override { return replaced_ ? nullptr : &options_; }
+
+private:
+    AssetBundleRequestOptions options_;
+    mutable std::once_flag boxed_;
+    mutable std::any data_;
+    bool replaced_ = false;  // SetData gave other data: the options no longer count
+};
+
+// Each allocation is a reference to the arena, given back by its deallocation (the
+// arena frees its memory as a whole, with its last reference); copies count nothing.
 template <typename T>
 struct ArenaAllocator {
     using value_type = T;
-    std::shared_ptr<LocationArena> arena;
+    LocationArena* arena;
 
-    explicit ArenaAllocator(std::shared_ptr<LocationArena> a) : arena(std::move(a)) {}
+    explicit ArenaAllocator(LocationArena* a) : arena(a) {}
     template <typename U>
     ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}
-    T* allocate(size_t n) { return static_cast<T*>(arena->Allocate(n * sizeof(T), alignof(T))); }
-    void deallocate(T*, size_t) {}  // the arena gives its memory back as a whole
+    T* allocate(size_t n) {
+        T* at = static_cast<T*>(arena->Allocate(n * sizeof(T), alignof(T)));
+        arena->AddRef();
+        return at;
+    }
+    // The last thing done with a location's block, so the arena may go with it.
+    void deallocate(T*, size_t) { arena->Release(); }
     template <typename U>
     bool operator==(const ArenaAllocator<U>& other) const { return arena == other.arena; }
 };
@@ -196,12 +249,16 @@ public:
           made_(text.locations.size()),
           keyUses_(text.locations.size(), 0),
           dependedOn_(text.locations.size(), false),
-          arena_(std::make_shared<LocationArena>()) {
+          arena_(LocationArena::Make()) {
         for (const detail::RawKey& key : text.keys)
             for (uint32_t i : text.Indices(key)) ++keyUses_[i];
         for (const detail::RawLocation& l : text.locations)
             for (uint32_t d : text.Dependencies(l)) dependedOn_[d] = true;
     }
+    // The locations made keep the arena alive; the factory lets go of its own reference.
+    ~LocationFactory() { arena_->Release(); }
+    LocationFactory(const LocationFactory&) = delete;
+    LocationFactory& operator=(const LocationFactory&) = delete;
 
     // The location for one use under a key: the last such use of a location that no
     // dependency list needs takes the factory's reference instead of copying it.
@@ -217,10 +274,14 @@ private:
         if (slot) return slot;
         const detail::RawLocation& raw = text_.locations[index];
         const Provider& provider = InternProvider(raw.provider);
-        slot = std::allocate_shared<ResourceLocationBase>(ArenaAllocator<ResourceLocationBase>(arena_), raw.primaryKey,
-                                                          raw.internalId, provider.id, provider.hash,
-                                                          InternType(raw.type));
-        if (const detail::RawBundle* bundle = text_.BundleOf(raw)) slot->SetData(OptionsOf(*bundle));
+        if (const detail::RawBundle* bundle = text_.BundleOf(raw))
+            slot = std::allocate_shared<CatalogBundleLocation>(ArenaAllocator<CatalogBundleLocation>(arena_),
+                                                               raw.primaryKey, raw.internalId, provider.id,
+                                                               provider.hash, InternType(raw.type), OptionsOf(*bundle));
+        else
+            slot = std::allocate_shared<ResourceLocationBase>(ArenaAllocator<ResourceLocationBase>(arena_),
+                                                              raw.primaryKey, raw.internalId, provider.id,
+                                                              provider.hash, InternType(raw.type));
         if (raw.HasDependencies()) {
             const SharedList& deps = InternDependencies(text_.Dependencies(raw));
             slot->SetSharedDependencies(deps.list, deps.hash);
@@ -285,7 +346,7 @@ private:
     std::vector<std::shared_ptr<ResourceLocationBase>> made_;
     std::vector<uint32_t> keyUses_;
     std::vector<bool> dependedOn_;
-    std::shared_ptr<LocationArena> arena_;
+    LocationArena* arena_;  // the factory's reference
     // Node-based maps: the names and values found stay where they are.
     std::string_view lastTypeName_;
     const ResourceType* lastType_ = nullptr;

@@ -87,6 +87,7 @@ int32_t ResourceLocationBase::Hash(const content::ResourceType& type) const {
 }
 
 const AssetBundleRequestOptions* BundleOptions(const IResourceLocation& location) {
+    if (const AssetBundleRequestOptions* inPlace = location.BundleOptionsInPlace()) return inPlace;
     return std::any_cast<AssetBundleRequestOptions>(&location.Data());
 }
 

@@ -96,6 +96,10 @@ public:
     virtual bool HasDependencies() const { return !Dependencies().empty(); }
     virtual const std::any& Data() const = 0;
     virtual void SetData(std::any data) = 0;
+    // The bundle options, when the location keeps them itself in place of a boxed
+    // copy in its data (a catalog's bundles do); null otherwise. BundleOptions()
+    // asks this first.
+    virtual const AssetBundleRequestOptions* BundleOptionsInPlace() const { return nullptr; }
     virtual const std::string& PrimaryKey() const = 0;
     virtual void SetPrimaryKey(std::string key) = 0;
     virtual const content::ResourceType& ResourceType() const = 0;

@@ -1,5 +1,7 @@
 #include "content/ResourceLocator.h"
 
+#include <functional>
+
 #include <cstring>
 
 namespace content {
@@ -89,6 +91,14 @@ void ResourceLocationMap::Reserve(size_t keys, size_t locations) {
     const LocationPtr* before = lists_.data();
     lists_.reserve(lists_.size() + locations);
     if (lists_.data() != before) Respan();
+}
+
+LocationPtr ResourceLocationMap::Take(const LocationPtr& slot) {
+    const LocationPtr* at = &slot;
+    const std::less<const LocationPtr*> before;
+    if (lists_.empty() || before(at, lists_.data()) || !before(at, lists_.data() + lists_.size()))
+        return slot;  // not one of ours: a copy
+    return std::move(lists_[static_cast<size_t>(at - lists_.data())]);
 }
 
 void ResourceLocationMap::Respan() {

@@ -58,6 +58,10 @@ public:
     const std::vector<Entry>& Locations() const { return entries_; }
     // The locations of `key`, or null.
     const Span* Find(std::string_view key) const;
+    // For a map about to be dropped by its only holder: moves out the location in
+    // `slot`, one of the slots of Locations()' spans, and leaves the slot empty (so
+    // that the caller keeps the reference without counting it up and down again).
+    LocationPtr Take(const LocationPtr& slot);
 
 private:
     // The key index: open addressing over a power-of-two table of (hash, entry + 1)

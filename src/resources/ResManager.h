@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,9 @@ class ResManager : public Common::Template::Singleton<ResManager> {
     using ObjectCallback = AddressedAssetInfo::ObjectCallback;
     using AtlasAction = content::SpriteAtlasManager::AtlasAction;
     using ProgressCallback = AssetInfo::Progress;
-    // Bundle name -> the bundle's location in the built-in catalog.
-    using AssetBundleMapType = std::unordered_map<std::string, content::LocationPtr>;
+    // Bundle name -> the bundle's location in the built-in catalog. Its nodes come
+    // from one block the manager keeps with it (the map is built once and never changes).
+    using AssetBundleMapType = std::pmr::unordered_map<std::string, content::LocationPtr>;
 
     // The owner under which LuaAPI_AInstantiateObjectSync registers its records.
     static constexpr const char* StrNoRefer = "NoRefer";
@@ -233,7 +235,10 @@ class ResManager : public Common::Template::Singleton<ResManager> {
     void Request(const std::string& path, const AssetOwner& owner, AddressedAssetLoadType type,
                  AddressedAssetInfo::CallBack callback);
     static void StartOnRunner(engine::Routine routine);
-    void BuildAssetBundleMap(const content::ResourceLocationMap* source);
+    // `takeFrom`: the source itself, when it is a locator made for the map alone: its
+    // locations move into the map instead of being shared with it.
+    void BuildAssetBundleMap(const content::ResourceLocationMap* source,
+                             content::ResourceLocationMap* takeFrom = nullptr);
 
     std::unordered_map<std::string, std::shared_ptr<AssetInfo>> _dicAssetInfo;
     // What one owner holds, found with one look-up: the records it registered on
@@ -271,6 +276,7 @@ class ResManager : public Common::Template::Singleton<ResManager> {
     OwnerAssets& OwnerEntry(const AssetOwner& refer);
     void KeepSpare(OwnerNode node);
     std::vector<content::AsyncOperationHandle> m_listGlobalAssets;
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_assetBundleMapMemory;  // before the map it serves
     std::optional<AssetBundleMapType> m_assetBundleMap;
     std::map<std::string, uint32_t> m_assetBundleCrcMap;
     RecordIndex m_dictAddressedAssetInfo;

@@ -256,6 +256,6 @@ const ResManager::AssetBundleMapType& ResManager::GetAssetBundleMap(
         BuildAssetBundleMap(nullptr);
         return *m_assetBundleMap;
     }
-    BuildAssetBundleMap(locator.value().get());
+    BuildAssetBundleMap(locator.value().get(), locator.value().get());
     return *m_assetBundleMap;
 }

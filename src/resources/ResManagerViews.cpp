@@ -39,24 +39,32 @@ const ResManager::AssetBundleMapType& ResManager::AssetBundleMap() {
     return *m_assetBundleMap;
 }
 
-void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source) {
-    m_assetBundleMap.emplace();
-    if (!source) return;
+void ResManager::BuildAssetBundleMap(const content::ResourceLocationMap* source,
+                                     content::ResourceLocationMap* takeFrom) {
     size_t bundles = 0;
-    for (const auto& entry : source->Locations()) bundles += base::EndsWith(entry.key, ".bundle") ? 1 : 0;
+    if (source)
+        for (const auto& entry : source->Locations()) bundles += base::EndsWith(entry.key, ".bundle") ? 1 : 0;
+    // One block for every node and the buckets (a node: the name, the pointer, the
+    // hash and the link, about 80 bytes); more come from the heap if needed.
+    m_assetBundleMap.reset();
+    m_assetBundleMapMemory = std::make_unique<std::pmr::monotonic_buffer_resource>(bundles * 96 + 1024);
+    m_assetBundleMap.emplace(m_assetBundleMapMemory.get());
+    if (!source) return;
     m_assetBundleMap->reserve(bundles);
     for (const auto& entry : source->Locations()) {
         if (!base::EndsWith(entry.key, ".bundle")) continue;
         for (const auto& location : entry.locations) {
             if (!location) continue;
             const content::AssetBundleRequestOptions* options = content::BundleOptions(*location);
-            std::string name = content::BundleKeyWithoutHash(entry.key, options ? options->Hash : std::string());
+            // A view of the hash: the conditional with a temporary text would copy it.
+            const std::string_view hash = options ? std::string_view(options->Hash) : std::string_view();
+            std::string name = content::BundleKeyWithoutHash(entry.key, hash);
             // The name is joined to the runtime path by the redirect rule: plain file names only.
             if (!base::IsPlainFileName(name)) continue;
             // The map tells the redirect rule which bundles ship inside the application;
             // a catalog also lists bundles that only the content server holds.
             if (!IsShipped(*location)) continue;
-            (*m_assetBundleMap)[std::move(name)] = location;
+            m_assetBundleMap->insert_or_assign(std::move(name), takeFrom ? takeFrom->Take(location) : location);
         }
     }
 }

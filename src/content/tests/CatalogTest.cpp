@@ -182,6 +182,58 @@ TEST(Catalog, BundleKeyLocatorKeepsOnlyBundleKeys) {
     EXPECT_EQ(options->Crc, 4000000000u);
 }
 
+// A catalog bundle's options are read in place; its data is the same options, and
+// data set later replaces them for every reader.
+TEST(Catalog, BundleDataAndOptionsAgreeAndSetDataReplacesBoth) {
+    auto map = LoadCatalogLocator(SampleCatalog().ToJson());
+    ASSERT_TRUE(map) << map.error();
+    LocationPtr bundle = map.value()->Find("scripts_0123456789abcdef0123456789abcdef.bundle")->front();
+    const auto* boxed = std::any_cast<AssetBundleRequestOptions>(&bundle->Data());
+    ASSERT_NE(boxed, nullptr);
+    EXPECT_EQ(boxed->Hash, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(boxed->BundleSize, 1234);
+    EXPECT_EQ(BundleOptions(*bundle)->Crc, boxed->Crc);
+
+    AssetBundleRequestOptions other;
+    other.Hash = "fedcba9876543210fedcba9876543210";
+    bundle->SetData(other);
+    ASSERT_NE(BundleOptions(*bundle), nullptr);
+    EXPECT_EQ(BundleOptions(*bundle)->Hash, other.Hash);
+    EXPECT_EQ(std::any_cast<AssetBundleRequestOptions>(&bundle->Data())->Hash, other.Hash);
+    bundle->SetData(TextRequestOptions{256, 0});
+    EXPECT_EQ(BundleOptions(*bundle), nullptr) << "no longer a bundle's data";
+    EXPECT_NE(std::any_cast<TextRequestOptions>(&bundle->Data()), nullptr);
+}
+
+// Locations share one block of memory per catalog; any one of them kept alone keeps
+// what it refers to (its texts, its provider id, its dependencies).
+TEST(Catalog, ALocationKeptAloneOutlivesItsCatalog) {
+    LocationPtr asset;
+    {
+        auto map = LoadCatalogLocator(SampleCatalog().ToJson(), "-Sync");
+        ASSERT_TRUE(map) << map.error();
+        asset = map.value()->Find("Assets/Scripts/Main.txt")->front();
+    }
+    EXPECT_EQ(asset->InternalId(), "Assets/Scripts/Main.txt");
+    EXPECT_EQ(asset->ProviderId(), "content.BundledAssetProvider-Sync");
+    ASSERT_EQ(asset->Dependencies().size(), 1u);
+    EXPECT_EQ(BundleOptions(*asset->Dependencies()[0])->BundleName, "scripts");
+    EXPECT_EQ(asset->Dependencies()[0]->ProviderId(), "content.AssetBundleProvider-Sync");
+}
+
+TEST(Catalog, TakeMovesALocationOutOfItsSlotOnly) {
+    auto map = LoadCatalogBundleLocator(SampleCatalog().ToJson());
+    ASSERT_TRUE(map) << map.error();
+    const LocationPtr& slot = map.value()->Locations()[0].locations[0];
+    const IResourceLocation* held = slot.get();
+    LocationPtr outside = slot;
+    EXPECT_EQ(map.value()->Take(outside).get(), held) << "a pointer elsewhere is copied";
+    EXPECT_EQ(outside.get(), held);
+    LocationPtr taken = map.value()->Take(slot);
+    EXPECT_EQ(taken.get(), held);
+    EXPECT_EQ(slot, nullptr) << "the slot gave up its reference";
+}
+
 TEST(Resolver, ReplacesRegisteredTokensOnly) {
     InternalIdResolver r;
     r.SetPropertyValue("Game.GameDefine.ASSETS_CDN_URL", "http://127.0.0.1:8080/c");

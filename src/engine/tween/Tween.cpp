@@ -6,6 +6,7 @@
 #include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
 #include "engine/core/RunReport.h"
+#include "engine/tween/TweenManager.h"
 
 namespace engine::tween {
 
@@ -28,32 +29,38 @@ constexpr int64_t kMaxPassesPerStep = 1000;
 Tween::~Tween() = default;
 
 Tween& Tween::SetEase(Ease ease) {
+    LeaveLane();
     ease_ = ease;
     return *this;
 }
 
 Tween& Tween::SetLoops(int loops, LoopType type) {
+    LeaveLane();
     loops_ = loops < 0 ? -1 : (loops == 0 ? 1 : loops);
     loopType_ = type;
     return *this;
 }
 
 Tween& Tween::SetDelay(float seconds) {
+    LeaveLane();
     delay_ = seconds > 0 ? seconds : 0;  // NaN too
     return *this;
 }
 
 Tween& Tween::SetRelative(bool relative) {
+    LeaveLane();
     relative_ = relative;
     return *this;
 }
 
 Tween& Tween::SetAutoKill(bool autoKill) {
+    LeaveLane();
     autoKill_ = autoKill;
     return *this;
 }
 
 Tween& Tween::SetTarget(const Object* target) {
+    LeaveLane();
     target_ = Handle<Object>(target);
     return *this;
 }
@@ -90,17 +97,20 @@ bool Tween::Controllable(const char* what) const {
 }
 
 void Tween::Play() {
+    LeaveLane();
     if (!Controllable("Play") || complete_ || playing_) return;
     playing_ = true;
     playPending_ = true;
 }
 
 void Tween::Pause() {
+    LeaveLane();
     if (!Controllable("Pause")) return;
     playing_ = false;
 }
 
 void Tween::Rewind() {
+    LeaveLane();
     if (!Controllable("Rewind")) return;
     ResetToStart();
     playing_ = false;
@@ -108,6 +118,7 @@ void Tween::Rewind() {
 }
 
 void Tween::Restart() {
+    LeaveLane();
     if (!Controllable("Restart")) return;
     ResetToStart();
     if (killed_) return;
@@ -116,12 +127,14 @@ void Tween::Restart() {
 }
 
 void Tween::Complete() {
+    LeaveLane();
     if (!Controllable("Complete") || loops_ < 0 || complete_) return;
     delayDone_ = true;
     MoveTo(FullDuration());
 }
 
 void Tween::Kill(bool complete) {
+    LeaveLane();
     if (killed_) return;
     if (owner_) {
         Log::Warning("Tween: Kill ignored on a tween inside a sequence (kill the sequence)");
@@ -136,6 +149,7 @@ void Tween::Kill(bool complete) {
 }
 
 void Tween::Goto(float seconds, bool andPlay) {
+    LeaveLane();
     if (!Controllable("Goto")) return;
     delayDone_ = true;
     playing_ = andPlay;
@@ -153,9 +167,14 @@ float Tween::Duration(bool includeLoops) const {
 }
 
 float Tween::Elapsed(bool includeLoops) const {
-    if (includeLoops) return static_cast<float>(elapsed_);
-    return static_cast<float>(elapsed_ - static_cast<double>(loop_) * duration_);
+    const double elapsed = CurrentElapsed();
+    if (includeLoops) return static_cast<float>(elapsed);
+    return static_cast<float>(elapsed - static_cast<double>(loop_) * duration_);
 }
+
+double Tween::CurrentElapsed() const { return inLane_ ? manager_->LaneElapsed(laneIndex_) : elapsed_; }
+
+void Tween::LeaveLaneSlow() { manager_->LeaveLane(*this); }
 
 bool Tween::RefersTo(const Object* object) const {
     return object && !target_.empty() && target_.slot() == object->slot() &&
@@ -165,6 +184,7 @@ bool Tween::RefersTo(const Object* object) const {
 double Tween::FullDuration() const { return loops_ < 0 ? -1.0 : duration_ * loops_; }
 
 void Tween::StepSlow(double dt) {
+    LeaveLane();
     if (killed_) return;
     Object* live = nullptr;
     if (!target_.empty()) {
@@ -193,6 +213,7 @@ void Tween::StepSlow(double dt) {
 }
 
 void Tween::MoveTo(double target) {
+    LeaveLane();
     if (killed_) return;
     if (!(target >= 0)) target = 0;  // NaN too
     if (!started_) {
@@ -261,6 +282,7 @@ void Tween::MoveTo(double target) {
 }
 
 void Tween::ResetToStart(bool render) {
+    LeaveLane();
     if (started_) {
         if (render) RenderPass(0, 0, false);
         OnRewound();
@@ -274,6 +296,7 @@ void Tween::ResetToStart(bool render) {
 }
 
 void Tween::KillNow() {
+    LeaveLane();
     if (killed_) return;
     killed_ = true;
     playing_ = false;

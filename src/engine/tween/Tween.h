@@ -135,7 +135,17 @@ protected:
     // runs (no second look-up), else looked up now.
     Object* RenderTarget() const { return stepTarget_ ? stepTarget_ : target_.get(); }
 
+    // While the manager steps this tween from its lane, the lane holds the elapsed
+    // time; every change of the tween from outside the lane's step takes it back
+    // first (LeaveLane), so the tween's own state is whole again.
+    void LeaveLane() {
+        if (inLane_) LeaveLaneSlow();
+    }
+
     double duration_ = 0;
+    // Set by a kind whose running pass the manager may step from its own dense
+    // array without calling Render (a Tweener's plain position move).
+    bool laneable_ = false;
 
 private:
     friend class TweenManager;
@@ -146,6 +156,9 @@ private:
     struct Callbacks {
         Callback onPlay, onComplete, onKill;
     };
+
+    void LeaveLaneSlow();
+    double CurrentElapsed() const;
 
     // Called once per frame by the manager (top-level tweens only). Inline: the
     // usual step (running inside a pass, nothing ends, no callback due) costs a
@@ -205,6 +218,11 @@ private:
     bool relative_ = false;
     bool autoKill_ = true;
     Sequence* owner_ = nullptr;
+
+    // The manager that holds this tween at the top level, and its place there.
+    TweenManager* manager_ = nullptr;
+    uint32_t laneIndex_ = 0;
+    bool inLane_ = false;  // the manager's lane entry at laneIndex_ is live
 
     double delay_ = 0;
     double delayElapsed_ = 0;

@@ -4,6 +4,9 @@
 
 #include "engine/core/EngineLocal.h"
 #include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/tween/EaseInline.h"
+#include "engine/tween/Tweener.h"
 
 namespace engine::tween {
 
@@ -29,8 +32,90 @@ TweenManager& TweenManager::Current() {
     return *s.manager;
 }
 
+TweenManager::~TweenManager() {
+    // Tweens scripts still hold outlive the manager: give them back their whole state.
+    for (size_t i = 0; i < tweens_.size(); ++i)
+        if (tweens_[i]) Release(i);
+}
+
 void TweenManager::Add(std::shared_ptr<Tween> tween) {
-    if (tween) tweens_.push_back(std::move(tween));
+    if (!tween) return;
+    tween->manager_ = this;
+    tween->laneIndex_ = static_cast<uint32_t>(tweens_.size());
+    tween->inLane_ = false;
+    tweens_.push_back(std::move(tween));
+    lanes_.emplace_back();
+}
+
+void TweenManager::EnterLane(Tween& t) {
+    if (!t.laneable_ || t.manager_ != this || t.target_.empty()) return;
+    if (!t.started_ || !t.playing_ || !t.delayDone_ || t.playPending_ || t.complete_ || t.killed_ || t.owner_) return;
+    // A pass run backwards and a pass too short to run through stay with the tween.
+    if (t.loopType_ == LoopType::Yoyo && (t.loop_ % 2) == 1) return;
+    if (!(t.duration_ > kTimeEpsilon)) return;
+    const auto& tweener = static_cast<const Tweener&>(t);  // laneable_ is a Tweener's
+    LaneEntry& e = lanes_[t.laneIndex_];
+    e.elapsed = t.elapsed_;
+    // The same arithmetic as Tween::Step, so that a pass ends on the same frame.
+    e.passStart = static_cast<double>(t.loop_) * t.duration_;
+    e.passEnd = e.passStart + t.duration_;
+    e.slot = t.target_.slot();
+    e.generation = t.target_.generation();
+    for (int k = 0; k < 3; ++k) {
+        e.start[k] = tweener.start_[k];
+        e.change[k] = tweener.change_[k];
+    }
+    e.inverseDuration = tweener.inverseDuration_;
+    e.increments = t.loopType_ == LoopType::Incremental ? static_cast<float>(t.loop_) : 0.0f;
+    e.ease = t.ease_;
+    e.world = tweener.property_ == Property::Position;
+    e.live = true;
+    t.inLane_ = true;
+}
+
+void TweenManager::LeaveLane(Tween& t) {
+    LaneEntry& e = lanes_[t.laneIndex_];
+    t.elapsed_ = e.elapsed;
+    e.live = false;
+    t.inLane_ = false;
+}
+
+// The usual step of Tween::Step and Tweener::Render for a plain move, from the lane.
+inline bool TweenManager::StepLane(size_t i, double dt) {
+    LaneEntry& e = lanes_[i];
+    if (!e.live) return false;
+    Object* object = ObjectRegistry::Lookup(e.slot, e.generation);
+    const double next = e.elapsed + dt;
+    if (object && next + kTimeEpsilon < e.passEnd) {
+        e.elapsed = next;
+        const float t = static_cast<float>(next - e.passStart) * e.inverseDuration;
+        const float amount = e.increments + detail::EvaluateInline(e.ease, t);
+        const Vector3 v{e.start[0] + e.change[0] * amount, e.start[1] + e.change[1] * amount,
+                        e.start[2] + e.change[2] * amount};
+        auto* transform = static_cast<Transform*>(object);
+        if (e.world && transform->parent())
+            transform->SetPosition(v);
+        else
+            transform->SetLocalPosition(v);
+        return true;
+    }
+    // The target went or the pass ends: the tween's own step decides.
+    LeaveLane(*tweens_[i]);
+    return false;
+}
+
+void TweenManager::MoveSlot(size_t from, size_t to) {
+    tweens_[to] = std::move(tweens_[from]);
+    lanes_[to] = lanes_[from];
+    lanes_[from].live = false;
+    if (tweens_[to]) tweens_[to]->laneIndex_ = static_cast<uint32_t>(to);
+}
+
+void TweenManager::Release(size_t i) {
+    Tween& t = *tweens_[i];
+    t.LeaveLane();
+    t.manager_ = nullptr;
+    tweens_[i].reset();
 }
 
 void TweenManager::Update(float deltaSeconds) {
@@ -44,34 +129,42 @@ void TweenManager::Update(float deltaSeconds) {
     const size_t count = tweens_.size();
     size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        // Thousands of tweens and their targets lie all over the heap: ask early for
-        // the memory of the tweens further on and of the targets their last step used.
-        if (i + 2 * kPrefetchAhead < count) {
+        // Tweens outside the lane and their targets lie all over the heap: ask early
+        // for the memory of those further on and of the targets their last step used.
+        if (i + 2 * kPrefetchAhead < count && !lanes_[i + 2 * kPrefetchAhead].live) {
             const char* far = reinterpret_cast<const char*>(tweens_[i + 2 * kPrefetchAhead].get());
             __builtin_prefetch(far);
             __builtin_prefetch(far + 64);
             __builtin_prefetch(far + 128);
         }
-        if (i + kPrefetchAhead < count) {
+        if (i + kPrefetchAhead < count && !lanes_[i + kPrefetchAhead].live) {
             if (const Tween* ahead = tweens_[i + kPrefetchAhead].get(); ahead && ahead->targetHint_) {
                 __builtin_prefetch(ahead->targetHint_, 1);
                 __builtin_prefetch(static_cast<const char*>(ahead->targetHint_) + 64, 1);
             }
         }
+        if (StepLane(i, dt)) {
+            if (kept != i) MoveSlot(i, kept);
+            ++kept;
+            continue;
+        }
         Tween* tween = tweens_[i].get();
         if (tween && !tween->killed_ && !tween->owner_) tween->Step(dt);
+        tween = tweens_[i].get();
         if (tween && !tween->killed_ && !tween->owner_) {
-            if (kept != i) tweens_[kept] = std::move(tweens_[i]);
+            EnterLane(*tween);
+            if (kept != i) MoveSlot(i, kept);
             ++kept;
-        } else {
-            tweens_[i].reset();
+        } else if (tween) {
+            Release(i);
         }
     }
     if (kept != count) {
         // Tweens added during the pass move down behind the kept ones.
-        std::move(tweens_.begin() + static_cast<std::ptrdiff_t>(count), tweens_.end(),
-                  tweens_.begin() + static_cast<std::ptrdiff_t>(kept));
-        tweens_.resize(kept + (tweens_.size() - count));
+        const size_t total = tweens_.size();
+        for (size_t i = count; i < total; ++i) MoveSlot(i, kept + (i - count));
+        tweens_.resize(kept + (total - count));
+        lanes_.resize(tweens_.size());
     }
     updating_ = false;
 }

@@ -79,16 +79,19 @@ std::shared_ptr<Tweener> Tweener::Create(Property property, const Object* target
 }
 
 Tweener& Tweener::SetSnapping(bool snapping) {
+    LeaveLane();
     snapping_ = snapping;
     return *this;
 }
 
 Tweener& Tweener::SetRotateMode(RotateMode mode) {
+    LeaveLane();
     rotateMode_ = mode;
     return *this;
 }
 
 Tweener& Tweener::SetAxes(uint8_t axes) {
+    LeaveLane();
     axes_ = axes & kAxisAll;
     return *this;
 }
@@ -184,6 +187,7 @@ bool Tweener::Startup() {
     inverseDuration_ = duration_ > 0 ? static_cast<float>(1.0 / duration_) : 0.0f;
     plainMove_ = (property_ == Property::Position || property_ == Property::LocalPosition) && axes_ == kAxisAll &&
                  !snapping_;
+    laneable_ = plainMove_;
     if (IsRotation(property_)) {
         auto* t = static_cast<Transform*>(RenderTarget());
         startRotation_ = property_ == Property::Rotation ? t->rotation() : t->localRotation();

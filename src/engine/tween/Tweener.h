@@ -82,6 +82,8 @@ protected:
     void Render(double local, int64_t increments, bool forward) override;
 
 private:
+    friend class TweenManager;  // reads a plain move's values into its lane
+
     struct Accessors {
         std::function<float()> getter;
         std::function<void(float)> setter;

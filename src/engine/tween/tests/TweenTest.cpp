@@ -99,20 +99,26 @@ TEST_F(TweenTest, LoopTypes) {
         float atOneAndAHalf;
         float atEnd;
     };
-    for (const Case c : {Case{LoopType::Restart, 5, 10}, Case{LoopType::Yoyo, 5, 0},
-                         Case{LoopType::Incremental, 15, 20}}) {
-        SCOPED_TRACE(static_cast<int>(c.type));
-        StartEngine();
-        auto* t = NewTransform();
-        int completed = 0;
-        auto tween = MoveX(t, 10, 1.0f);
-        tween->SetEase(Ease::Linear).SetLoops(2, c.type).OnComplete([&] { ++completed; });
-        Frames(15);
-        EXPECT_NEAR(t->position().x, c.atOneAndAHalf, 1e-4);
-        EXPECT_EQ(tween->CompletedLoops(), 1);
-        Frames(5);
-        EXPECT_NEAR(t->position().x, c.atEnd, 1e-4);
-        EXPECT_EQ(completed, 1);
+    // A one-axis move takes the tween's own step every frame; a whole-vector move is
+    // stepped from the manager's lane inside a pass and by its own step at pass ends.
+    for (const bool wholeVector : {false, true}) {
+        for (const Case c : {Case{LoopType::Restart, 5, 10}, Case{LoopType::Yoyo, 5, 0},
+                             Case{LoopType::Incremental, 15, 20}}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.type)) + (wholeVector ? " whole vector" : " one axis"));
+            StartEngine();
+            auto* t = NewTransform();
+            int completed = 0;
+            auto tween = wholeVector ? Move(t, {10, 0, 0}, 1.0f) : MoveX(t, 10, 1.0f);
+            tween->SetEase(Ease::Linear).SetLoops(2, c.type).OnComplete([&] { ++completed; });
+            Frames(15);
+            EXPECT_NEAR(t->position().x, c.atOneAndAHalf, 1e-4);
+            EXPECT_EQ(tween->CompletedLoops(), 1);
+            EXPECT_NEAR(tween->Elapsed(), 1.5f, 1e-4);
+            EXPECT_NEAR(tween->Elapsed(false), 0.5f, 1e-4);
+            Frames(5);
+            EXPECT_NEAR(t->position().x, c.atEnd, 1e-4);
+            EXPECT_EQ(completed, 1);
+        }
     }
 }
 
@@ -306,6 +312,73 @@ TEST_F(TweenTest, ANewEngineStartsWithNoTweens) {
     Move(t, {1, 0, 0}, 0.1f);
     Frames(1);
     EXPECT_EQ(t->position().x, 1) << "the new engine steps its own tweens";
+}
+
+// Whole-vector moves are stepped by the manager from its own dense array while
+// they run inside a pass; everything asked of them in between must see the same
+// tween as any other.
+TEST_F(TweenTest, WholeVectorMovesAnswerControlBetweenFrames) {
+    auto* parent = NewTransform({100, 0, 0});
+    auto* t = NewTransform({100, 0, 0});
+    t->SetParent(parent);
+    auto tween = Move(t, {110, 0, 0}, 1.0f);  // world position under a moved parent
+    tween->SetEase(Ease::Linear).SetAutoKill(false);
+    Frames(3);
+    EXPECT_NEAR(t->position().x, 103, 1e-3);
+    EXPECT_NEAR(tween->Elapsed(), 0.3f, 1e-4);
+    tween->Pause();
+    Frames(2);
+    EXPECT_NEAR(t->position().x, 103, 1e-3);
+    EXPECT_NEAR(tween->Elapsed(), 0.3f, 1e-4) << "a paused tween's time stands";
+    tween->Play();
+    Frames(2);
+    EXPECT_NEAR(t->position().x, 105, 1e-3);
+    tween->Goto(0.8f, true);
+    Frames(1);
+    EXPECT_NEAR(t->position().x, 109, 1e-3);
+    tween->SetEase(Ease::InQuad);
+    tween->Rewind();
+    EXPECT_NEAR(t->position().x, 100, 1e-3);
+    tween->Play();
+    Frames(5);
+    EXPECT_NEAR(t->position().x, 102.5f, 1e-3) << "the new ease applies";
+}
+
+TEST_F(TweenTest, ControlReachesTheRightTweenAfterEarlierTweensLeave) {
+    std::vector<engine::Transform*> movers;
+    std::vector<std::shared_ptr<Tweener>> tweens;
+    for (int i = 0; i < 5; ++i) {
+        movers.push_back(NewTransform());
+        tweens.push_back(Move(movers.back(), {10, 0, 0}, 1.0f));
+        tweens.back()->SetEase(Ease::Linear);
+    }
+    Frames(2);
+    tweens[0]->Kill();
+    engine::Destroy(movers[2]->gameObject());
+    Frames(2);  // the target goes at the end of the first; the kept tweens move down over the gaps
+    EXPECT_EQ(TweenManager::Current().ActiveCount(), 3u);
+    tweens[3]->Pause();
+    tweens[4]->Goto(0.1f, true);
+    Frames(2);
+    EXPECT_NEAR(movers[1]->position().x, 6, 1e-4);
+    EXPECT_NEAR(movers[3]->position().x, 4, 1e-4) << "the pause reached the tween it was meant for";
+    EXPECT_NEAR(movers[4]->position().x, 3, 1e-4);
+    EXPECT_NEAR(tweens[1]->Elapsed(), 0.6f, 1e-4);
+    EXPECT_NEAR(tweens[3]->Elapsed(), 0.4f, 1e-4);
+    EXPECT_NEAR(tweens[4]->Elapsed(), 0.3f, 1e-4);
+    EXPECT_NEAR(tweens[0]->Elapsed(), 0.2f, 1e-4) << "a killed tween keeps the time it had";
+}
+
+TEST_F(TweenTest, ATweenHeldBeyondItsEngineKeepsItsState) {
+    auto tween = Move(NewTransform(), {10, 0, 0}, 1.0f);
+    Frames(3);
+    StartEngine();  // the old engine and its manager go; the tween is still held here
+    EXPECT_NEAR(tween->Elapsed(), 0.3f, 1e-4);
+    tween->Pause();
+    tween->Kill();
+    EXPECT_FALSE(tween->IsActive());
+    Frames(2);
+    EXPECT_NEAR(tween->Elapsed(), 0.3f, 1e-4);
 }
 
 }  // namespace
