@@ -93,7 +93,22 @@ void BindControls(Framework::Lua::LuaEnv& env) {
         .Property("colorEnable", &ButtonAnim::colorEnable)
         .Property("colorDisable", &ButtonAnim::colorDisable)
         .Property("pressing", &ButtonAnim::pressing)
-        .Property("materialsReady", &ButtonAnim::materialsReady);
+        .Property("materialsReady", &ButtonAnim::materialsReady)
+        // The members under their own names: the flags read/write as the properties
+        // above, the state the behaviour keeps read-only.
+        .Property("m_enableOffset", &ButtonAnim::EnableOffset, &ButtonAnim::SetEnableOffset)
+        .Property("m_enableScale", &ButtonAnim::EnableScale, &ButtonAnim::SetEnableScale)
+        .Property("m_origin", &ButtonAnim::origin)
+        .Property("m_matNormal", &ButtonAnim::matNormal)
+        .Property("m_matPress", &ButtonAnim::matPress)
+        .Property("m_matDisable", &ButtonAnim::matDisable)
+        .Property("m_colorEnable", &ButtonAnim::colorEnable)
+        .Property("m_colorDisable", &ButtonAnim::colorDisable)
+        .Property("m_button", &ButtonAnim::button)
+        .Property("m_text", &ButtonAnim::label)
+        .Property("m_rectTran", &ButtonAnim::rectTran)
+        .Property("m_bPressing", &ButtonAnim::pressing)
+        .Property("m_bGray", &ButtonAnim::gray);
     env.Class<MapRect>("Game.MapRect")
         .Base<engine::ScrollRect>()
         .Field("minScale", &MapRect::minScale)

@@ -5,6 +5,7 @@
 
 #include "base/Strings.h"
 #include "engine/core/Engine.h"
+#include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -36,6 +37,18 @@ GameObject* GameObject::Create(std::string_view name, Transform* parent, Transfo
     GameObject* go = e->NewObject(name, kind, parent ? parent->gameObject()->scene_ : nullptr);
     if (parent) go->transform_->SetParent(parent, false);
     return go;
+}
+
+namespace {
+uint64_t& TagChangeCounter() {
+    static EngineLocal<uint64_t> count;
+    return count.get();
+}
+}  // namespace
+
+void GameObject::SetTag(std::string_view tag) {
+    tag_ = tag;
+    ++TagChangeCounter();
 }
 
 namespace {
@@ -195,6 +208,7 @@ void Engine::MakePersistent(GameObject* object) {
 }
 
 namespace detail {
+uint64_t TagChanges() { return TagChangeCounter(); }
 size_t ComponentIndex(const Component& component) {
     const GameObject* go = component.gameObject();
     for (size_t i = 0; go && i < go->componentCount(); ++i)

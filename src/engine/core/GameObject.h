@@ -9,6 +9,7 @@
 //   auto* door = go->AddComponent<Door>();                // Awake and OnEnable run before this returns
 //   go->transform()->SetParent(room->transform(), false);
 //   engine::Destroy(go);                                   // OnDisable/OnDestroy at the end of the frame
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -57,7 +58,8 @@ public:
     const std::string& name() const { return name_; }
     void SetName(std::string_view name) { name_ = name; }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string_view tag) { tag_ = tag; }
+    // Counted (detail::TagChanges) so caches keyed on tags know when to look again.
+    void SetTag(std::string_view tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void SetLayer(int layer) { layer_ = layer; }
@@ -279,6 +281,8 @@ T* Component::GetComponentInParent(bool includeInactive) const {
 
 namespace detail {
 size_t ComponentIndex(const Component& component);
+// How many times a tag was set under the running engine.
+uint64_t TagChanges();
 }  // namespace detail
 
 template <typename T>

@@ -9,8 +9,14 @@ namespace engine {
 
 namespace {
 
+struct ReportLine {
+    std::string service;
+    std::string text;              // a reported line
+    RunReport::LineSource source;  // or the function that makes it
+};
+
 struct ReportState {
-    std::vector<std::pair<std::string, std::string>> lines;  // service, line
+    std::vector<ReportLine> lines;
     std::vector<std::string> moments;
     bool collecting = false;
 };
@@ -22,20 +28,32 @@ ReportState& State() {
 
 }  // namespace
 
-void RunReport::Summary(std::string_view service, std::string line) {
+namespace {
+
+void Put(std::string_view service, std::string text, RunReport::LineSource source) {
     auto& lines = State().lines;
-    for (auto& [name, text] : lines) {
-        if (name == service) {
-            text = std::move(line);
+    for (auto& entry : lines) {
+        if (entry.service == service) {
+            entry.text = std::move(text);
+            entry.source = std::move(source);
             return;
         }
     }
-    lines.emplace_back(std::string(service), std::move(line));
+    lines.push_back({std::string(service), std::move(text), std::move(source)});
+}
+
+}  // namespace
+
+void RunReport::Summary(std::string_view service, std::string line) { Put(service, std::move(line), nullptr); }
+
+void RunReport::Provide(std::string_view service, LineSource line) {
+    if (!line) return;
+    Put(service, {}, std::move(line));
 }
 
 std::vector<std::string> RunReport::Lines() {
     std::vector<std::string> out;
-    for (const auto& entry : State().lines) out.push_back(entry.second);
+    for (const auto& entry : State().lines) out.push_back(entry.source ? entry.source() : entry.text);
     return out;
 }
 

@@ -4,22 +4,107 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/core/EngineLocal.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
 
+namespace {
+
+// The cameras between OnEnable and OnDisable, in the order they were enabled, and
+// main()'s last answer with the counts it was found under.
+struct CameraList {
+    std::vector<Handle<Camera>> enabled;
+    uint64_t changes = 0;  // cameras enabled or disabled
+    bool mainKnown = false;
+    Handle<Camera> main;
+    uint64_t mainChanges = 0;
+    uint64_t mainTags = 0;
+};
+
+CameraList& Cameras() {
+    static EngineLocal<CameraList> list;
+    return list.get();
+}
+
+// What a walk of the scenes would find: enabled, on an active object, nothing on the
+// way destroyed, its root in a scene.
+bool Counts(const Camera* c) {
+    if (!c || !c->enabled() || c->IsDestroyPending() || !c->gameObject()->activeInHierarchy()) return false;
+    const Transform* root = c->transform();
+    while (root->parent()) root = root->parent();
+    return root->gameObject()->scene() != nullptr;
+}
+
+// Where an object stands in the scene walk (loaded scenes in order, then the
+// DontDestroyOnLoad scene; depth first, siblings in order), as indices to compare.
+std::vector<int> WalkPosition(const Transform* t) {
+    std::vector<int> path;
+    for (; t->parent(); t = t->parent()) path.push_back(t->GetSiblingIndex());
+    path.push_back(t->GetSiblingIndex());
+    const Scene* scene = t->gameObject()->scene();
+    int rank = SceneManager::sceneCount();
+    for (int i = 0; i < SceneManager::sceneCount(); ++i)
+        if (SceneManager::GetSceneAt(i) == scene) rank = i;
+    path.push_back(rank);
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+void SortByWalk(std::vector<Camera*>& cameras) {
+    if (cameras.size() < 2) return;
+    std::vector<std::pair<std::vector<int>, Camera*>> keyed;
+    keyed.reserve(cameras.size());
+    for (Camera* c : cameras) keyed.emplace_back(WalkPosition(c->transform()), c);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) cameras[i] = keyed[i].second;
+}
+
+}  // namespace
+
+void Camera::OnEnable() {
+    CameraList& list = Cameras();
+    std::erase_if(list.enabled, [this](const Handle<Camera>& h) { return h.empty() || !h.get() || h.get() == this; });
+    list.enabled.emplace_back(this);
+    ++list.changes;
+}
+
+void Camera::OnDisable() {
+    CameraList& list = Cameras();
+    std::erase_if(list.enabled, [this](const Handle<Camera>& h) { return !h.get() || h.get() == this; });
+    ++list.changes;
+}
+
 Camera* Camera::main() {
-    for (Camera* c : GameObject::FindObjectsOfType<Camera>())
-        if (c->enabled() && c->gameObject()->CompareTag("MainCamera")) return c;
-    return nullptr;
+    CameraList& list = Cameras();
+    const uint64_t tags = detail::TagChanges();
+    if (list.mainKnown && list.mainChanges == list.changes && list.mainTags == tags) {
+        // Destroying marks a camera at once and disables it at the end of the frame:
+        // a marked answer is looked for again.
+        Camera* known = list.main.get();
+        if (!known || Counts(known)) return known;
+    }
+    std::vector<Camera*> tagged;
+    for (const Handle<Camera>& h : list.enabled)
+        if (Camera* c = h.get(); Counts(c) && c->gameObject()->CompareTag("MainCamera")) tagged.push_back(c);
+    SortByWalk(tagged);
+    Camera* found = tagged.empty() ? nullptr : tagged.front();
+    // With two tagged cameras the answer follows the hierarchy, which has no count.
+    list.mainKnown = tagged.size() < 2;
+    list.main = Handle<Camera>(found);
+    list.mainChanges = list.changes;
+    list.mainTags = tags;
+    return found;
 }
 
 std::vector<Camera*> Camera::allCameras() {
     std::vector<Camera*> out;
-    for (Camera* c : GameObject::FindObjectsOfType<Camera>())
-        if (c->enabled()) out.push_back(c);
+    for (const Handle<Camera>& h : Cameras().enabled)
+        if (Camera* c = h.get(); Counts(c)) out.push_back(c);
+    SortByWalk(out);
     return out;
 }
 

@@ -97,6 +97,12 @@ class Camera : public Behaviour {
 
     static void DeclareFields(FieldList& f);
 
+  protected:
+    // Cameras enter and leave the engine's list of enabled cameras here, so main() and
+    // allCameras() look at those few rather than at every object.
+    void OnEnable() override;
+    void OnDisable() override;
+
   private:
     void DrawInto(RenderTexture& target, bool clear);
     uint64_t renderCount_ = 0;

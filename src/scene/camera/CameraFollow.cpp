@@ -275,10 +275,18 @@ void CameraFollow::LatePass() {
         self->SetEulerAngles({e.x, e.y, 0});
     }
     if (FollowedCanvas* c = canvas()) c->UpdateSibling();
-    ++followedFrames_;
-    engine::RunReport::Summary("camera", "camera followed '" + entity->gameObject()->name() + "' " +
-                                             std::to_string(followedFrames_) +
-                                             (followedFrames_ == 1 ? " frame" : " frames"));
+    if (followedFrames_++ == 0) {
+        // A new entity: one line source for this camera, the name taken once.
+        if (!line_) {
+            line_ = std::make_shared<FollowLine>();
+            engine::RunReport::Provide("camera", [line = line_] {
+                return "camera followed '" + line->entity + "' " + std::to_string(line->frames) +
+                       (line->frames == 1 ? " frame" : " frames");
+            });
+        }
+        line_->entity = entity->gameObject()->name();
+    }
+    line_->frames = followedFrames_;
 }
 
 void CameraFollow::SmoothRotate() {

@@ -26,6 +26,8 @@
 // forward), so the camera never takes NaN; ExitFC without EnterFC only logs.
 #include <array>
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/core/Component.h"
@@ -154,6 +156,13 @@ class CameraFollow : public engine::Behaviour {
     engine::Vector3 originDirection_{0, 0, 1};
     bool haveDirection_ = false;
     int followedFrames_ = 0;  // late passes with the current entity, for the run's summary line
+    // What the run's summary line reads; the report holds it too, so the line stays
+    // after the camera is gone.
+    struct FollowLine {
+        std::string entity;
+        int frames = 0;
+    };
+    std::shared_ptr<FollowLine> line_;
 };
 
 }  // namespace Game::Camera

@@ -39,9 +39,13 @@ void LightColorControl::setMainLight(float progress) {
     engine::Light* light = mainLight.get();
     if (!light || light->IsDestroyPending()) return;
     time = progress;
-    if (!firstProgress_) firstProgress_ = progress;
-    engine::RunReport::Summary("lighting", fmt::format("lighting '{}' went from {:.2f} to {:.2f}",
-                                                       gameObject()->name(), *firstProgress_, progress));
+    if (!line_) {
+        line_ = std::make_shared<ProgressLine>(ProgressLine{gameObject()->name(), progress, progress});
+        engine::RunReport::Provide("lighting", [line = line_] {
+            return fmt::format("lighting '{}' went from {:.2f} to {:.2f}", line->object, line->first, line->last);
+        });
+    }
+    line_->last = progress;
     for (const auto& m : m_ChangeMats) {
         if (!m) continue;
         if (m->HasProperty("Time")) m->SetFloat("Time", 1 - progress);

@@ -7,7 +7,7 @@
 // "Time1" of the listed materials that have them. It also switches the main light's
 // shadows.
 #include <memory>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -49,7 +49,14 @@ class LightColorControl : public engine::Behaviour {
     static void DeclareFields(engine::FieldList& f);
 
   private:
-    std::optional<float> firstProgress_;  // the first progress set, for the run's summary line
+    // The first and the last progress set, for the run's summary line; the report holds
+    // it too, so the line stays after the behaviour is gone.
+    struct ProgressLine {
+        std::string object;
+        float first = 0;
+        float last = 0;
+    };
+    std::shared_ptr<ProgressLine> line_;
     // The colour adjustments of the volume's own profile, or null.
     engine::ColorAdjustments* Grading();
     void SetShadows(engine::LightShadows shadows);

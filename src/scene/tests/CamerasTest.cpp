@@ -10,6 +10,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Random.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/Screen.h"
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/physics/Collider.h"
@@ -331,6 +332,28 @@ TEST_F(Cameras, KeepFocusLiftsTheCameraToTheLowestCandidateThatSeesTheEntity) {
     engine::Physics::SyncTransforms();
     Step();
     ExpectNear(cameraGo->transform()->position(), {0, 0, -20});
+}
+
+TEST_F(Cameras, TheSummaryLineCountsTheLatePassesPerEntityAndOutlivesTheCamera) {
+    const auto line = [] {
+        for (const std::string& l : engine::RunReport::Lines())
+            if (l.starts_with("camera ")) return l;
+        return std::string("none");
+    };
+    CameraFollow* follow = Follow({0, 0, -20});
+    EXPECT_EQ(line(), "none") << "no pass yet";
+    Step();
+    EXPECT_EQ(line(), "camera followed 'Entity' 1 frame");
+    Step(2);
+    EXPECT_EQ(line(), "camera followed 'Entity' 3 frames");
+    GameObject* crate = GameObject::Create("Crate");
+    follow->SetEntity(crate->transform());
+    EXPECT_EQ(line(), "camera followed 'Entity' 3 frames") << "stands until the next pass";
+    Step();
+    EXPECT_EQ(line(), "camera followed 'Crate' 1 frame");
+    engine::Destroy(cameraGo);  // gone at the end of the next frame, after its pass
+    Step(3);
+    EXPECT_EQ(line(), "camera followed 'Crate' 2 frames") << "the last count stands";
 }
 
 TEST_F(Cameras, TheEntityTakesTheCamerasYawAndTheEntityTagMovesWithIt) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/ObjectTree.h"
+#include "engine/core/RunReport.h"
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/render/Gradient.h"
 #include "engine/render/Light.h"
@@ -115,6 +116,24 @@ TEST_F(LightColorControlTest, WithoutLightControlTheVolumeTakesTheColour) {
     c->setMainLight(0.9f);
     EXPECT_FLOAT_EQ(c->time, 0.5f);
     EXPECT_FLOAT_EQ(timed_->GetFloat("Time"), 0.5f);
+}
+
+TEST_F(LightColorControlTest, TheSummaryLineFollowsTheProgressAndOutlivesTheControl) {
+    LightColorControl* c = Control(true);
+    const auto line = [] {
+        for (const std::string& l : engine::RunReport::Lines())
+            if (l.starts_with("lighting ")) return l;
+        return std::string("none");
+    };
+    EXPECT_EQ(line(), "none") << "nothing set yet";
+    c->setMainLight(1.0f);
+    EXPECT_EQ(line(), "lighting 'DayNight' went from 1.00 to 1.00");
+    for (float p = 1.0f; p > 0.3f; p -= 0.1f) c->setMainLight(p);
+    c->setMainLight(0.25f);
+    EXPECT_EQ(line(), "lighting 'DayNight' went from 1.00 to 0.25");
+    engine::Destroy(c->gameObject());
+    Frames(1);
+    EXPECT_EQ(line(), "lighting 'DayNight' went from 1.00 to 0.25") << "the last state stands";
 }
 
 TEST_F(LightColorControlTest, TheShadowSwitches) {

@@ -50,6 +50,12 @@ class ButtonAnim : public engine::Behaviour, public engine::IPointerDownHandler,
     const std::shared_ptr<engine::Material>& matPress() const { return m_matPress; }
     const std::shared_ptr<engine::Material>& matDisable() const { return m_matDisable; }
     bool pressing() const { return m_bPressing; }
+    // The rest of the state scripts may read (changed only by the behaviour).
+    engine::Vector2 origin() const { return m_origin; }
+    bool gray() const { return m_bGray; }
+    engine::Button* button() const { return m_button.get(); }
+    engine::Text* label() const { return m_text.get(); }
+    engine::RectTransform* rectTran() const { return m_rectTran.get(); }
     // Both looks have been asked for (loaded or fallen back).
     bool materialsReady() const { return materialsReady_; }
 

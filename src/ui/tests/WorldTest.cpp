@@ -152,6 +152,14 @@ TEST_F(World, TheRunSummaryCountsTheFramesAFollowerWasPlacedIn) {
     plate->SetEntity(nullptr);
     c3d->UpdateSibling();
     EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Npc' 4 frames") << "nothing to follow: not counted";
+    GameObject* crate = GameObject::Create("Crate");
+    plate->SetEntity(crate->transform());
+    Step();
+    plate->FollowEntity();
+    EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Crate' 5 frames") << "the entity it follows now";
+    engine::Destroy(plate->gameObject());
+    Step(2);
+    EXPECT_EQ(uicomp::SummaryLine("UI"), "UI 'Plate' followed 'Crate' 5 frames") << "the line outlives the follower";
 }
 
 TEST_F(World, AFollowerWithoutACanvasAboveItDoesNothingAndSaysSo) {

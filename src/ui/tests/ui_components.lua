@@ -53,6 +53,21 @@ Storey.Step(2)
 assert(buy.rectTransform.anchoredPosition == origin and not anim.pressing)
 Storey.WaitUntil(function() return anim.materialsReady end)
 assert(button.targetGraphic.material.shaderName == "UI/Default", "no content: the graphic's own look")
+-- The members under their own names: the same values, the kept state read-only.
+assert(anim.m_enableOffset and not anim.m_enableScale)
+anim.m_enableScale = true
+assert(anim.EnableScale)
+anim.EnableScale = false
+assert(not anim.m_enableScale)
+assert(anim.m_colorEnable == anim.colorEnable and anim.m_colorDisable == anim.colorDisable)
+assert(anim.m_bPressing == false and anim.m_bGray == true)
+assert(anim.m_origin == origin and anim.m_button == button and anim.m_rectTran == buy.rectTransform)
+assert(anim.m_text == nil, "no label below the button")
+assert(anim.m_matNormal == nil and anim.m_matPress == nil and anim.m_matDisable == nil,
+       "no content and no material of the graphic's own: no look to hold")
+for _, name in ipairs({"m_origin", "m_bGray", "m_bPressing", "m_colorEnable", "m_button", "m_matPress"}) do
+    assert(not pcall(function() anim[name] = anim[name] end), name .. " is read-only")
+end
 
 -- Ignore mode, refresh and a table of the relay alone.
 Engine.GameObject.Create("Camera"):AddComponent("Camera")
@@ -116,4 +131,38 @@ local follower = plate:AddComponent("UIFollow")
 Storey.Step(1)
 assert(follower.Entity == nil and plate.transform.localPosition == Engine.Vector3(1, 2, 3))
 assert(plate.transform.localScale == Engine.Vector3(2, 2, 2))
+-- An empty-raycast area takes the click its button handles and draws nothing: its
+-- spot in a picture of the frame is the same with the area hidden, and a red image in
+-- its place shows.
+local area = Engine.GameObject.Create("Area", canvasGo.transform, true)
+area.rectTransform.sizeDelta = Engine.Vector2(200, 100)
+area.rectTransform.anchoredPosition = Engine.Vector2(0, 60 - Engine.Screen.height / 2)
+local empty = area:AddComponent("EmptyRaycast")
+empty.color = Engine.Color(1, 0, 0, 1)
+local clicks = 0
+Common.Utils.SceneHelper.SetButtonClickHandler(area:AddComponent("Button"), function() clicks = clicks + 1 end)
+local spot = Engine.Vector2(Engine.Screen.width / 2, 60)
+Storey.Step(1)
+Storey.Touch(0, Engine.TouchPhase.Began, spot)
+Storey.Step(2)
+Storey.Touch(0, Engine.TouchPhase.Ended, spot)
+Storey.Step(2)
+assert(clicks == 1, "the click reached the handler: " .. clicks)
+local function pixelAtSpot(name)
+    Storey.Step(1)
+    local file = assert(Storey.Snapshot("pictures/" .. name .. ".png"))
+    local picture = Engine.Texture2D(2, 2)
+    assert(picture:LoadImage(assert(Common.Utils.FileHelper.SafeReadAllBytes(file))))
+    return picture:GetPixel(math.floor(spot.x), math.floor(spot.y))
+end
+local withArea = pixelAtSpot("empty_area")
+area:SetActive(false)
+local without = pixelAtSpot("no_area")
+assert(withArea == without, "the empty graphic drew nothing: " .. tostring(withArea) .. " / " .. tostring(without))
+local painted = Engine.GameObject.Create("Painted", canvasGo.transform, true)
+painted.rectTransform.sizeDelta = area.rectTransform.sizeDelta
+painted.rectTransform.anchoredPosition = area.rectTransform.anchoredPosition
+painted:AddComponent("Image").color = Engine.Color(1, 0, 0, 1)
+local red = pixelAtSpot("image_area")
+assert(red.r > 0.9 and red.g < 0.1 and red ~= without, "an image in its place shows: " .. tostring(red))
 return true

@@ -122,10 +122,19 @@ void UIFollow::FollowEntity() {
     // script): the summary counts frames.
     if (const uint64_t frame = engine::Time::frameCount(); frame != lastFollowedFrame_) {
         lastFollowedFrame_ = frame;
-        ++followedFrames_;
-        engine::RunReport::Summary("uifollow", "UI '" + name() + "' followed '" + entity->gameObject()->name() +
-                                                   "' " + std::to_string(followedFrames_) +
-                                                   (followedFrames_ == 1 ? " frame" : " frames"));
+        if (!line_) {
+            line_ = std::make_shared<FollowLine>();
+            line_->follower = name();
+            engine::RunReport::Provide("uifollow", [line = line_] {
+                return "UI '" + line->follower + "' followed '" + line->entity + "' " + std::to_string(line->frames) +
+                       (line->frames == 1 ? " frame" : " frames");
+            });
+        }
+        if (lineEntity_ != engine::Handle<engine::Transform>(entity)) {  // names taken when the entity changes
+            lineEntity_ = entity;
+            line_->entity = entity->gameObject()->name();
+        }
+        ++line_->frames;
     }
     if (!m_isUI) return;
     const Canvas3D* canvas3d = m_canvas3D.get();

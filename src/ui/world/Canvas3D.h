@@ -19,6 +19,8 @@
 // (a missing entity of the follow camera is logged once, a follower without a canvas
 // or a Canvas3D on its parent when it starts).
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -97,8 +99,15 @@ class UIFollow : public engine::Behaviour {
     void Start() override;
 
   private:
-    // Frames in which it was placed over its entity, for the run's summary line.
-    int followedFrames_ = 0;
+    // Frames in which it was placed over its entity, for the run's summary line. The
+    // report holds the line's state too, so the line stays after the follower is gone.
+    struct FollowLine {
+        std::string follower;
+        std::string entity;
+        int frames = 0;
+    };
+    std::shared_ptr<FollowLine> line_;
+    engine::Handle<engine::Transform> lineEntity_;  // the entity whose name the line has
     uint64_t lastFollowedFrame_ = 0;
 };
 

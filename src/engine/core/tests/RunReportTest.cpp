@@ -22,6 +22,24 @@ TEST_F(RunReportTest, AServiceKeepsOneLineInThePlaceOfItsFirstReport) {
     EXPECT_EQ(RunReport::Lines(), (Lines{"camera followed 'Worker' 2 frames", "audio played 1 effect"}));
 }
 
+TEST_F(RunReportTest, AProvidedLineIsMadeWhenReadAndTakesTurnsWithReportedOnesInOnePlace) {
+    auto frames = std::make_shared<int>(1);
+    RunReport::Provide("camera", [frames] { return "camera followed 'Worker' " + std::to_string(*frames) + " frames"; });
+    RunReport::Summary("audio", "audio played 1 effect");
+    *frames = 7;
+    EXPECT_EQ(RunReport::Lines(), (Lines{"camera followed 'Worker' 7 frames", "audio played 1 effect"}));
+    *frames = 8;
+    EXPECT_EQ(RunReport::Lines().front(), "camera followed 'Worker' 8 frames") << "read again, made again";
+
+    RunReport::Summary("camera", "camera stopped");
+    *frames = 9;
+    EXPECT_EQ(RunReport::Lines(), (Lines{"camera stopped", "audio played 1 effect"})) << "a report replaces the source";
+    RunReport::Provide("audio", nullptr);
+    EXPECT_EQ(RunReport::Lines().back(), "audio played 1 effect") << "an empty source changes nothing";
+    RunReport::Provide("audio", [] { return std::string("audio played 2 effects"); });
+    EXPECT_EQ(RunReport::Lines(), (Lines{"camera stopped", "audio played 2 effects"}));
+}
+
 TEST_F(RunReportTest, MomentsAreKeptOnlyWhileSomeoneCollectsThem) {
     EXPECT_TRUE(RunReport::Moment("lobby"));
     EXPECT_FALSE(RunReport::Moment("../lobby")) << "refused all the same";

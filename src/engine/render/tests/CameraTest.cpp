@@ -1,9 +1,11 @@
 // Cameras rendering into targets with their stacks, and the quality levels.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/core/testing/HeadlessEngineTest.h"
 #include "engine/render/Camera.h"
 #include "engine/render/QualitySettings.h"
@@ -78,6 +80,71 @@ TEST_F(Cameras, WithoutATargetNothingIsDrawnAndAnOverlayAloneDoesNotClear) {
     EXPECT_EQ(drawn, (std::vector<std::string>{"UI"}));
     EXPECT_EQ(ui->targetTexture->GetPixel(1, 1), (Color32{9, 9, 9, 9}));
     EXPECT_EQ(engine::GameObject::Create("Plain")->AddComponent<Camera>()->renderType(), CameraRenderType::Base);
+}
+
+// What main() and allCameras() answered when they walked every object.
+std::vector<Camera*> WalkedCameras() {
+    std::vector<Camera*> out;
+    for (Camera* c : engine::GameObject::FindObjectsOfType<Camera>())
+        if (c->enabled()) out.push_back(c);
+    return out;
+}
+
+Camera* WalkedMain() {
+    for (Camera* c : WalkedCameras())
+        if (c->gameObject()->CompareTag("MainCamera")) return c;
+    return nullptr;
+}
+
+TEST_F(Cameras, TheMainCameraAndTheCameraListAnswerAsAWalkOfTheScenesWould) {
+    Camera* a = Make("A", CameraRenderType::Base);
+    Camera* b = Make("B", CameraRenderType::Base);
+    engine::GameObject* holder = engine::GameObject::Create("Holder");
+    auto* inner = engine::GameObject::Create("Inner");
+    inner->transform()->SetParent(holder->transform(), false);
+    Camera* c = inner->AddComponent<Camera>();
+    engine::GameObject* kept = engine::GameObject::Create("Kept");
+    Camera* k = kept->AddComponent<Camera>();
+    engine::DontDestroyOnLoad(kept);
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Camera* main;
+    } cases[] = {
+        {"no camera tagged", [] {}, nullptr},
+        {"one tagged later", [&] { b->gameObject()->SetTag("MainCamera"); }, b},
+        {"two tagged: the first in scene order", [&] { a->gameObject()->SetTag("MainCamera"); }, a},
+        {"the first moved behind the other", [&] { a->transform()->SetSiblingIndex(5); }, b},
+        {"moved back in front", [&] { a->transform()->SetAsFirstSibling(); }, a},
+        {"the first disabled", [&] { a->SetEnabled(false); }, b},
+        {"enabled again", [&] { a->SetEnabled(true); }, a},
+        {"its object inactive", [&] { a->gameObject()->SetActive(false); }, b},
+        {"active again", [&] { a->gameObject()->SetActive(true); }, a},
+        {"the tag taken off", [&] { a->gameObject()->SetTag("Untagged"); }, b},
+        {"a child camera tagged, its parent inactive", [&] {
+             inner->SetTag("MainCamera");
+             b->gameObject()->SetTag("Untagged");
+             holder->SetActive(false);
+         }, nullptr},
+        {"the parent active", [&] { holder->SetActive(true); }, c},
+        {"a kept camera tagged: loaded scenes come first", [&] { kept->SetTag("MainCamera"); }, c},
+        {"the child's parent destroyed, in the same frame", [&] { engine::Destroy(holder); }, k},
+        {"a frame later", [&] { engine_->Step(); }, k},
+        {"the only tagged camera asked for, then destroyed in the same frame", [&] {
+             kept->SetTag("Untagged");
+             b->gameObject()->SetTag("MainCamera");
+             EXPECT_EQ(Camera::main(), b);
+             engine::Destroy(b);
+         }, nullptr},
+        {"a frame later", [&] { engine_->Step(); }, nullptr},
+    };
+    for (const Case& step : cases) {
+        step.change();
+        EXPECT_EQ(Camera::main(), step.main) << step.what;
+        EXPECT_EQ(Camera::main(), WalkedMain()) << step.what;
+        EXPECT_EQ(Camera::allCameras(), WalkedCameras()) << step.what;
+    }
 }
 
 TEST_F(Cameras, QualityLevelsAreClampedAndComeFromTheBuildSettings) {
