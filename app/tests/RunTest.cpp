@@ -28,23 +28,10 @@
 #include "content/build/ContentBuilder.h"
 #include "content/server/ContentServer.h"
 #include "content/server/LookupRoute.h"
+#include "engine/render/testing/PngPixels.h"
 #include "engine/ui/snapshot/FontRaster.h"
 #include "tests/StoreyProcess.h"
 #include "tests/WavFile.h"
-
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 extern char** environ;
 
@@ -135,14 +122,11 @@ struct WordSearch {
 };
 WordSearch FindWord(const std::string& png, std::u32string_view word, float pixelSize, int searchRows) {
     WordSearch result;
-    int w = 0, h = 0, n = 0;
-    unsigned char* rgba = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
-                                                static_cast<int>(png.size()), &w, &h, &n, 4);
+    const engine::testing::PngPixels picture = engine::testing::ReadPngPixels(png);
     auto font = engine::FontRaster::Load(engine::SnapshotFontFile());
-    if (!rgba || !font) {
-        if (rgba) stbi_image_free(rgba);
-        return result;
-    }
+    if (!picture.ok() || !font) return result;
+    const int w = picture.width, h = picture.height;
+    const unsigned char* rgba = picture.rgba.data();
     const engine::FontRaster::Line alone = (*font)->RasterizeLine(word, pixelSize);
     const engine::Coverage& c = alone.coverage;
     struct Ink {
@@ -178,7 +162,6 @@ WordSearch FindWord(const std::string& png, std::u32string_view word, float pixe
             if (mismatches == 0) ++result.places;
             if (result.fewestMismatches < 0 || mismatches < result.fewestMismatches) result.fewestMismatches = mismatches;
         }
-    stbi_image_free(rgba);
     return result;
 }
 
@@ -238,22 +221,10 @@ TEST_F(RunTest, TheSampleUpdatesFromTheEmbeddedServerAndASecondRunDownloadsNothi
 
 // ---- the demo's tour: every service once, the same every run ----
 
-// A picture's pixels, RGBA.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgba;
-    bool ok() const { return width > 0; }
-};
+// A picture's pixels, RGBA, top row first.
+using Picture = engine::testing::PngPixels;
 Picture ReadPicture(const fs::path& file) {
-    Picture p;
-    const std::string png = base::ReadFile(file).value_or("");
-    int n = 0;
-    unsigned char* px = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(png.data()),
-                                              static_cast<int>(png.size()), &p.width, &p.height, &n, 4);
-    if (!px) return {};
-    p.rgba.assign(px, px + static_cast<size_t>(p.width) * p.height * 4);
-    stbi_image_free(px);
-    return p;
+    return engine::testing::ReadPngPixels(base::ReadFile(file).value_or(""));
 }
 // How many pixels of the rectangle [x0, x1) x [y0, y1) differ between two pictures.
 int Differing(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {

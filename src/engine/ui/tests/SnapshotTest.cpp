@@ -8,24 +8,11 @@
 #include "base/Files.h"
 #include "base/testing/TempDir.h"
 #include "engine/core/Gui.h"
+#include "engine/render/testing/PngPixels.h"
 #include "engine/ui/Masks.h"
 #include "engine/ui/RtlText.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/snapshot/UISnapshot.h"
-
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 namespace uitest {
 namespace {
@@ -119,14 +106,12 @@ TEST_F(Snapshots, AKnownLayoutPixelForPixel) {
     ASSERT_TRUE(engine::SaveUISnapshot(file, withOutlines));
     auto bytes = base::ReadFile(file);
     ASSERT_TRUE(bytes);
-    int w = 0, h = 0, n = 0;
-    unsigned char* decoded = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes->data()),
-                                                   static_cast<int>(bytes->size()), &w, &h, &n, 4);
-    ASSERT_NE(decoded, nullptr);
-    EXPECT_EQ(w, 40);
-    EXPECT_EQ(h, 30);
-    EXPECT_EQ(0, std::memcmp(decoded, img.pixels.data(), img.pixels.size() * 4));
-    stbi_image_free(decoded);
+    const engine::testing::PngPixels decoded = engine::testing::ReadPngPixels(*bytes);
+    ASSERT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.width, 40);
+    EXPECT_EQ(decoded.height, 30);
+    ASSERT_EQ(decoded.rgba.size(), img.pixels.size() * 4);
+    EXPECT_EQ(0, std::memcmp(decoded.rgba.data(), img.pixels.data(), img.pixels.size() * 4));
 }
 
 // Draws one label in the GUI pass.
