@@ -76,6 +76,14 @@ std::string ToUpper(std::string_view text) {
     return out;
 }
 
+bool OnlyAsciiAlnumOr(std::string_view text, std::string_view extra) {
+    for (char c : text) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum && extra.find(c) == std::string_view::npos) return false;
+    }
+    return true;
+}
+
 std::optional<int64_t> ParseInt(std::string_view text) {
     if (text.empty()) return std::nullopt;
     bool negative = false;

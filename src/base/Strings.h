@@ -31,6 +31,10 @@ std::optional<double> ParseDouble(std::string_view text);
 
 std::string ToHex(const unsigned char* data, size_t size);
 
+// Whether every character of `text` is an ASCII letter, an ASCII digit or one of
+// `extra` (true for an empty text: callers say whether empty is allowed).
+bool OnlyAsciiAlnumOr(std::string_view text, std::string_view extra = {});
+
 // Appends `text` as the contents of a JSON string: '"', '\\', control characters
 // and DEL escaped, everything else (UTF-8 included) as it is.
 void AppendJsonEscaped(std::string& out, std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "base/Files.h"
 #include "base/Paths.h"
+#include "base/Strings.h"
 #include "engine/core/Log.h"
 
 namespace content {
@@ -16,13 +17,7 @@ BundleCache::BundleCache(fs::path root) : root_(std::move(root)) {}
 
 bool BundleCache::IsValidName(std::string_view bundleName) {
     if (!base::IsPlainFileName(bundleName) || bundleName.size() > 200) return false;
-    if (bundleName.front() == '.') return false;
-    for (char c : bundleName) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                  c == '-' || c == '.';
-        if (!ok) return false;
-    }
-    return true;
+    return bundleName.front() != '.' && base::OnlyAsciiAlnumOr(bundleName, "_-.");
 }
 
 bool BundleCache::IsValidHash(std::string_view hash) {

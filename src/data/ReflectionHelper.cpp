@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "base/Strings.h"
+
 namespace Common::Utils {
 
 namespace {
@@ -29,11 +31,7 @@ std::vector<std::string_view> SplitQualifiers(std::string_view text) {
 }
 
 bool IsIdentifier(std::string_view name) {
-    if (name.empty()) return false;
-    for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        if (!ok) return false;
-    }
+    if (name.empty() || !base::OnlyAsciiAlnumOr(name, "_")) return false;
     return !(name[0] >= '0' && name[0] <= '9');
 }
 

@@ -18,6 +18,16 @@ TEST(Strings, ParseIntAcceptsOnlySignAndDigits) {
     for (const auto& c : cases) EXPECT_EQ(base::ParseInt(c.text), c.expected) << c.text;
 }
 
+TEST(Strings, OnlyAsciiAlnumOrTakesLettersDigitsAndTheGivenExtras) {
+    EXPECT_TRUE(base::OnlyAsciiAlnumOr("abcXYZ019"));
+    EXPECT_TRUE(base::OnlyAsciiAlnumOr(""));
+    EXPECT_FALSE(base::OnlyAsciiAlnumOr("a_b"));
+    EXPECT_TRUE(base::OnlyAsciiAlnumOr("a_b-c.d", "_-."));
+    EXPECT_FALSE(base::OnlyAsciiAlnumOr("a/b", "_-."));
+    EXPECT_FALSE(base::OnlyAsciiAlnumOr(std::string_view("a\0b", 3), "_"));
+    EXPECT_FALSE(base::OnlyAsciiAlnumOr("caf\xc3\xa9"));  // UTF-8 letters are not ASCII
+}
+
 TEST(Strings, ReplaceAllReplacesEveryOccurrenceLeftToRight) {
     EXPECT_EQ(base::ReplaceAll("a_b_c", "_", "/"), "a/b/c");
     EXPECT_EQ(base::ReplaceAll("aaa", "aa", "b"), "ba");

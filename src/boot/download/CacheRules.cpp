@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Paths.h"
+#include "base/Strings.h"
 
 namespace Common::Utils::CacheRules {
 
@@ -25,12 +26,7 @@ bool IsRelativeWithoutParent(std::string_view path) {
 }  // namespace
 
 bool IsValidHash(std::string_view hash) {
-    if (hash.empty() || hash.size() > 128) return false;
-    for (char c : hash) {
-        const bool alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (!alnum) return false;
-    }
-    return true;
+    return !hash.empty() && hash.size() <= 128 && base::OnlyAsciiAlnumOr(hash);
 }
 
 bool IsValidKey(std::string_view key) { return IsRelativeWithoutParent(key); }

@@ -12,12 +12,7 @@ namespace {
 
 bool IsPlainSegment(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-' || c == '.';
-        if (!ok) return false;
-    }
-    return true;
+    return base::OnlyAsciiAlnumOr(name, "_-.");
 }
 
 std::string RegexEscaped(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "base/Strings.h"
 #include "engine/core/EngineLocal.h"
 #include "engine/core/Log.h"
 
@@ -25,10 +26,6 @@ ReportState& State() {
     static EngineLocal<ReportState> state;
     return state.get();
 }
-
-}  // namespace
-
-namespace {
 
 void Put(std::string_view service, std::string text, RunReport::LineSource source) {
     auto& lines = State().lines;
@@ -58,13 +55,7 @@ std::vector<std::string> RunReport::Lines() {
 }
 
 bool RunReport::IsMomentName(std::string_view name) {
-    if (name.empty() || name.size() > 64) return false;
-    for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
+    return !name.empty() && name.size() <= 64 && base::OnlyAsciiAlnumOr(name, "_-");
 }
 
 bool RunReport::Moment(std::string_view name) {
