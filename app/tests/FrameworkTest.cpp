@@ -15,7 +15,7 @@ namespace {
 
 TEST(AppFramework, DataFoldersSerializerBindersAndTheHttpClientInTheFrame) {
     engine::Log::SetConsoleEnabled(false);
-    engine::TempFolder data;
+    base::testing::TempDir data;
     auto framework = storey_app::AppFramework::Create({.dataDir = data.path(), .sampleDir = {}});
     ASSERT_TRUE(framework.ok()) << framework.error();
     engine::Engine& engine = (*framework)->engine();

@@ -109,13 +109,13 @@ private:
 
 void Download100MB_StoreyClient(benchmark::State& state) {
     auto& ds = DownloadServer::Get();
-    engine::TempFolder temp;
+    base::testing::TempDir temp;
     engine::WebClient client(LocalOptions());
     double peakMb = 0;
     for (auto _ : state) {
         RssSampler sampler;
         auto req = engine::WebRequest::Create(ds.server.Url("/big.bin"));
-        req->SetDownloadHandler(std::make_shared<engine::DownloadHandlerFile>(temp / "big.bin"));
+        req->SetDownloadHandler(std::make_shared<engine::DownloadHandlerFile>(temp.path() / "big.bin"));
         (void)req->Send(client);
         req->Wait(60s);
         client.Poll();
@@ -132,8 +132,8 @@ BENCHMARK(Download100MB_StoreyClient)->Unit(benchmark::kMillisecond)->UseRealTim
 
 void Download100MB_CurlCommandLine(benchmark::State& state) {
     auto& ds = DownloadServer::Get();
-    engine::TempFolder temp;
-    const std::string out = (temp / "big.bin").string();
+    base::testing::TempDir temp;
+    const std::string out = (temp.path() / "big.bin").string();
     const std::string url = ds.server.Url("/big.bin");
     for (auto _ : state) {
         std::vector<std::string> args = {"curl", "-s", "-S", "--noproxy", "*", "-o", out, url};

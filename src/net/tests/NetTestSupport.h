@@ -82,7 +82,7 @@ class NetTest : public ::testing::Test {
     std::filesystem::path persistent() const { return engine::Application::persistentDataPath(); }
     std::filesystem::path streaming() const { return streaming_.path(); }
 
-    engine::TempFolder streaming_;
+    base::testing::TempDir streaming_;
     std::vector<std::unique_ptr<engine::TestHttpServer>> servers_;
     std::unique_ptr<engine::WebClient> client_;
     std::unique_ptr<engine::Engine> engine_;

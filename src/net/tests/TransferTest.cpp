@@ -151,7 +151,7 @@ TEST_F(TransferTest, FailedDownloadsLeaveNoFileAndKeepTheOlderCopy) {
 TEST_F(TransferTest, DownloadTargetMustResolveInsideThePersistentDataFolder) {
     auto& server = Server();
     server.ServeBytes("/f.txt", "content");
-    engine::TempFolder elsewhere;
+    base::testing::TempDir elsewhere;
     fs::create_directories(persistent() / "sub");
     std::error_code ec;
     fs::create_directory_symlink(elsewhere.path(), persistent() / "link", ec);

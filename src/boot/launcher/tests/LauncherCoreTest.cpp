@@ -149,7 +149,7 @@ class CacheValidation : public ::testing::Test {
   protected:
     void SetUp() override { engine::Log::SetConsoleEnabled(false); }
     void TearDown() override { engine::Log::SetConsoleEnabled(true); }
-    engine::TempFolder temp_;
+    base::testing::TempDir temp_;
     fs::path Dir() const { return temp_.path() / "ContentCache"; }
 };
 

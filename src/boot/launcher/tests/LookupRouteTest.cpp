@@ -39,7 +39,7 @@ class LookupRouteTest : public ::testing::Test {
         return httplib::Client("127.0.0.1", server_->port());
     }
 
-    engine::TempFolder temp_;
+    base::testing::TempDir temp_;
     std::unique_ptr<ContentServer> server_;
 };
 
@@ -101,7 +101,7 @@ TEST_F(LookupRouteTest, ChosenUrlPlatformAndAccessCode) {
 
 TEST(LookupRoute, RefusesAPlatformThatIsNotAPlainName) {
     engine::Log::SetConsoleEnabled(false);
-    engine::TempFolder temp;
+    base::testing::TempDir temp;
     ContentServer server(temp.path());
     for (const char* bad : {"../x", "a/b", "..", "a b", "(.*)"}) {
         LookupRouteOptions options;

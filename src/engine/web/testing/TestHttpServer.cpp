@@ -114,22 +114,6 @@ base::Result<TestCertificates> TestCertificates::Generate(const fs::path& dir, c
 }
 
 // ---------------------------------------------------------------------------
-// TempFolder
-
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "storey-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (::mkdtemp(buffer.data())) path_ = buffer.data();
-}
-
-TempFolder::~TempFolder() {
-    if (path_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-// ---------------------------------------------------------------------------
 // RecordedRequest
 
 std::string RecordedRequest::header(const std::string& name) const {
@@ -179,7 +163,7 @@ TestHttpServer::TestHttpServer() : TestHttpServer(Options{}) {}
 
 TestHttpServer::TestHttpServer(Options options) : options_(std::move(options)) {
     if (options_.https) {
-        certFolder_ = std::make_unique<TempFolder>();
+        certFolder_ = std::make_unique<base::testing::TempDir>();
         auto certs = TestCertificates::Generate(certFolder_->path(), options_.hostNames);
         if (!certs) {
             error_ = certs.error();

@@ -50,6 +50,7 @@
 #include <vector>
 
 #include "base/Result.h"
+#include "base/testing/TempDir.h"
 
 namespace engine {
 
@@ -62,20 +63,6 @@ struct TestCertificates {
 
     static base::Result<TestCertificates> Generate(const std::filesystem::path& dir,
                                                    const std::vector<std::string>& dnsNames);
-};
-
-// A fresh, empty temporary folder removed (with its contents) on destruction.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
 };
 
 struct RecordedPart {
@@ -216,7 +203,7 @@ private:
     std::shared_ptr<FaultyFiles> faulty_;
 
     Options options_;
-    std::unique_ptr<TempFolder> certFolder_;
+    std::unique_ptr<base::testing::TempDir> certFolder_;
     TestCertificates certificates_;
     std::unique_ptr<httplib::Server> server_;
     std::function<void()> widen_;

@@ -38,7 +38,7 @@ protected:
     }
 
     TestHttpServer server;
-    TempFolder temp;
+    base::testing::TempDir temp;
     WebClient client{LocalOptions()};
 };
 
@@ -49,7 +49,7 @@ TEST_F(DownloadHandlerTest, LargeDownloadStreamsIntoTheFile) {
     options.maxBodyBytes = 1 << 20;  // the in-memory cap does not apply to files
     client.SetOptions(options);
 
-    auto handler = std::make_shared<DownloadHandlerFile>(temp / "sub" / "big.bin");  // missing folders are made
+    auto handler = std::make_shared<DownloadHandlerFile>(temp.path() / "sub" / "big.bin");  // missing folders are made
     auto req = Download(server.Url("/big.bin"), handler);
     float lastProgress = 0;
     bool progressWentBackwards = false;
@@ -65,8 +65,8 @@ TEST_F(DownloadHandlerTest, LargeDownloadStreamsIntoTheFile) {
 
     base::Md5Stream expected;
     for (uint64_t at = 0; at < kSize; at += 1 << 20) expected.Update(TestHttpServer::GeneratedBytes(at, 1 << 20));
-    EXPECT_EQ(fs::file_size(temp / "sub" / "big.bin"), kSize);
-    EXPECT_EQ(base::Md5FileHex(temp / "sub" / "big.bin").value_or(""), expected.FinishHex());
+    EXPECT_EQ(fs::file_size(temp.path() / "sub" / "big.bin"), kSize);
+    EXPECT_EQ(base::Md5FileHex(temp.path() / "sub" / "big.bin").value_or(""), expected.FinishHex());
 }
 
 TEST_F(DownloadHandlerTest, FileCapStopsTheTransfer) {
@@ -74,12 +74,12 @@ TEST_F(DownloadHandlerTest, FileCapStopsTheTransfer) {
     auto options = LocalOptions();
     options.maxFileBytes = 50000;
     client.SetOptions(options);
-    auto handler = std::make_shared<DownloadHandlerFile>(temp / "capped.bin");
+    auto handler = std::make_shared<DownloadHandlerFile>(temp.path() / "capped.bin");
     handler->SetRemoveFileOnAbort(true);
     auto req = Download(server.Url("/big.bin"), handler);
     ASSERT_TRUE(RunFrames(client, req));
     EXPECT_EQ(req->result(), WebResult::DataProcessingError);
-    EXPECT_FALSE(fs::exists(temp / "capped.bin"));
+    EXPECT_FALSE(fs::exists(temp.path() / "capped.bin"));
 }
 
 TEST_F(DownloadHandlerTest, RemoveOnAbortCleansUpEveryKindOfFailure) {
@@ -98,7 +98,7 @@ TEST_F(DownloadHandlerTest, RemoveOnAbortCleansUpEveryKindOfFailure) {
         {"404", server.Url("/missing"), false},
     };
     for (const auto& c : cases) {
-        auto path = temp / (std::string(c.name) + ".bin");
+        auto path = temp.path() / (std::string(c.name) + ".bin");
         auto handler = std::make_shared<DownloadHandlerFile>(path);
         handler->SetRemoveFileOnAbort(true);
         auto req = Download(c.url, handler);
@@ -113,19 +113,19 @@ TEST_F(DownloadHandlerTest, RemoveOnAbortCleansUpEveryKindOfFailure) {
     }
 
     // Without the option the error page stays, as written.
-    auto kept = std::make_shared<DownloadHandlerFile>(temp / "kept.html");
+    auto kept = std::make_shared<DownloadHandlerFile>(temp.path() / "kept.html");
     auto req = Download(server.Url("/missing"), kept);
     ASSERT_TRUE(RunFrames(client, req));
-    EXPECT_EQ(Read(temp / "kept.html"), "not here");
+    EXPECT_EQ(Read(temp.path() / "kept.html"), "not here");
 
     // A file the handler never opened (no reply at all) is not the handler's to remove.
-    Write(temp / "older.bin", "older copy");
-    auto untouched = std::make_shared<DownloadHandlerFile>(temp / "older.bin");
+    Write(temp.path() / "older.bin", "older copy");
+    auto untouched = std::make_shared<DownloadHandlerFile>(temp.path() / "older.bin");
     untouched->SetRemoveFileOnAbort(true);
     auto refused = Download(refusing.Url("/x"), untouched);
     ASSERT_TRUE(RunFrames(client, refused));
     EXPECT_TRUE(refused->isNetworkError());
-    EXPECT_EQ(Read(temp / "older.bin"), "older copy");
+    EXPECT_EQ(Read(temp.path() / "older.bin"), "older copy");
 }
 
 TEST_F(DownloadHandlerTest, ReplaceOnSuccessKeepsTheOlderCopyUnlessTheReplyIs2xx) {
@@ -133,7 +133,7 @@ TEST_F(DownloadHandlerTest, ReplaceOnSuccessKeepsTheOlderCopyUnlessTheReplyIs2xx
     ServeGated(server, "/gated", 100000, 4000, gate);
     server.ServeStatus("/missing", 404, "not here");
     server.ServeBytes("/good", "new content");
-    const auto target = temp / "bundle.bin";
+    const auto target = temp.path() / "bundle.bin";
 
     for (const char* failing : {"/missing", "/gated"}) {
         Write(target, "good old copy");
@@ -167,7 +167,7 @@ TEST_F(DownloadHandlerTest, AppendResumesA206AndRestartsWhenTheRangeIsIgnored) {
     ASSERT_TRUE(ignoresRange.ok());
 
     for (const std::string& url : {server.Url("/file.bin"), ignoresRange.Url("/file.bin")}) {
-        const auto path = temp / "resume.bin";
+        const auto path = temp.path() / "resume.bin";
         Write(path, whole.substr(0, kHave));
         auto handler = std::make_shared<DownloadHandlerFile>(path, DownloadHandlerFile::Mode::Append);
         ASSERT_EQ(handler->ResumeOffset(), kHave);
@@ -185,7 +185,7 @@ TEST_F(DownloadHandlerTest, AppendResumesA206AndRestartsWhenTheRangeIsIgnored) {
 }
 
 TEST_F(DownloadHandlerTest, AppendRefusesAMismatchedRangeAndLeaves416ToTheCaller) {
-    const auto path = temp / "partial.bin";
+    const auto path = temp.path() / "partial.bin";
     RawHttpServer wrongStart([](const std::string&) {
         return std::string("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 2-4/5\r\nContent-Length: 3\r\n"
                            "Connection: close\r\n\r\ncde");
@@ -215,7 +215,7 @@ TEST_F(DownloadHandlerTest, AppendRefusesAMismatchedRangeAndLeaves416ToTheCaller
 TEST_F(DownloadHandlerTest, DroppingARequestInFlightAbortsItsTransfer) {
     Gate gate;
     ServeGated(server, "/gated", 100000, 4000, gate);
-    const auto path = temp / "dropped.bin";
+    const auto path = temp.path() / "dropped.bin";
     auto handler = std::make_shared<DownloadHandlerFile>(path);
     handler->SetRemoveFileOnAbort(true);
     std::weak_ptr<DownloadHandlerFile> watch = handler;
