@@ -242,6 +242,9 @@ class HTTPManager : public Common::Template::Singleton<HTTPManager> {
 
     // The reply limit, and the time limit where the caller set none.
     void Bound(const Request& request, int timeout) const;
+    // Get and Post: bounds `request`, applies the caller's headers and starts it; a
+    // refused header or a missing runner ends it at once and hands it to `cb`.
+    void Send(const Request& request, const std::optional<Table>& headers, const HTTPResult& cb);
 };
 
 template <Common::Utils::JsonRecordType T>

@@ -154,25 +154,21 @@ HTTPManager::Request HTTPManager::SendHttpRequestSync(std::string_view _url, std
     return request;
 }
 
-void HTTPManager::Get(std::string _url, std::optional<Table> _headers, HTTPResult _cb) {
-    auto request = WebRequest::Get(std::move(_url));
+void HTTPManager::Send(const Request& request, const std::optional<Table>& headers, const HTTPResult& cb) {
     Bound(request, 0);
-    if (!ApplyHeaders(request, _headers)) {
-        if (_cb) _cb(request);
+    if (!ApplyHeaders(request, headers)) {
+        if (cb) cb(request);
         return;
     }
-    if (!StartRoutine(RequestRoutine(&client(), request, _cb, false)))
-        FailNow(request, "there is no routine runner", _cb);
+    if (!StartRoutine(RequestRoutine(&client(), request, cb, false)))
+        FailNow(request, "there is no routine runner", cb);
+}
+
+void HTTPManager::Get(std::string _url, std::optional<Table> _headers, HTTPResult _cb) {
+    Send(WebRequest::Get(std::move(_url)), _headers, _cb);
 }
 
 void HTTPManager::Post(std::string _url, std::optional<Table> _headers,
                        std::vector<engine::MultipartFormSection> _form, HTTPResult _cb) {
-    auto request = WebRequest::PostForm(std::move(_url), _form);
-    Bound(request, 0);
-    if (!ApplyHeaders(request, _headers)) {
-        if (_cb) _cb(request);
-        return;
-    }
-    if (!StartRoutine(RequestRoutine(&client(), request, _cb, false)))
-        FailNow(request, "there is no routine runner", _cb);
+    Send(WebRequest::PostForm(std::move(_url), _form), _headers, _cb);
 }
