@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "content/EngineIntegration.h"
 #include "content/Package.h"
 #include "content/build/ContentBuilder.h"
@@ -64,8 +65,6 @@ class Scene {
   public:
     explicit Scene(int effects) {
         engine::Log::SetConsoleEnabled(false);
-        root_ = fs::temp_directory_path() / ("storey-bench-audio-" + std::to_string(::getpid()));
-        fs::remove_all(root_);
         fs::create_directories(root_ / "src/Assets/Res/Audio/Bench");
         (void)base::WriteFileAtomic(root_ / "src" / kClip, ToneWav());
         (void)base::WriteFileAtomic(
@@ -99,8 +98,6 @@ class Scene {
         system_.reset();
         package_.reset();
         engine_.reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
     }
     void StepUntil(const std::function<bool()>& done) {
         for (int i = 0; i < 5000 && !done(); ++i) {
@@ -109,7 +106,8 @@ class Scene {
         }
     }
 
-    fs::path root_;
+    base::testing::TempDir dir_;
+    fs::path root_ = dir_.path();
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<content::Package> package_;
     engine::FrameHook pump_;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "bench/common/CurlBaseline.h"
 #include "base/Hash.h"
 #include "content/EngineWebTransport.h"
@@ -26,13 +27,12 @@ constexpr int kBundles = 200;
 constexpr size_t kSize = 256 * 1024;
 
 struct Fixture {
-    fs::path root;
+    base::testing::TempDir dir;
+    fs::path root = dir.path();
     std::unique_ptr<content::server::ContentServer> server;
     std::vector<content::AssetBundleRequestOptions> options;
 
     Fixture() {
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("storey-bench-dl-" + std::to_string(rd()));
         fs::create_directories(root / "server");
         std::mt19937_64 rng(42);
         for (int i = 0; i < kBundles; ++i) {
@@ -54,8 +54,6 @@ struct Fixture {
     }
     ~Fixture() {
         server->Stop();
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     std::string Url(int i) const { return server->BaseUrl() + "/b" + std::to_string(i) + ".bundle"; }
 };

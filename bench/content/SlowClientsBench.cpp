@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "content/server/ContentServer.h"
 #include "engine/core/Log.h"
 
@@ -64,9 +65,8 @@ class SlowClients {
 
 void BM_NormalRequestBesideSlowClients(benchmark::State& state) {
     engine::Log::SetConsoleEnabled(false);
-    std::random_device rd;
-    const fs::path root = fs::temp_directory_path() / ("storey-bench-slow-" + std::to_string(rd()));
-    fs::create_directories(root);
+    const base::testing::TempDir dir;
+    const fs::path root = dir.path();
     (void)base::WriteFileAtomic(root / "catalog.hash", std::string(32, 'a'));
     content::server::ContentServer server(root);
     server.SetRequestLogging(false);
@@ -93,8 +93,6 @@ void BM_NormalRequestBesideSlowClients(benchmark::State& state) {
     }
     state.counters["slow_clients"] = static_cast<double>(slow.size());
     server.Stop();
-    std::error_code ec;
-    fs::remove_all(root, ec);
 }
 BENCHMARK(BM_NormalRequestBesideSlowClients)->Arg(0)->Arg(200)->Unit(benchmark::kMicrosecond)->UseRealTime();
 

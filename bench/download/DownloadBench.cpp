@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "bench/common/CurlBaseline.h"
 #include "bench/common/FreshDevice.h"
 #include "base/Hash.h"
@@ -59,15 +60,14 @@ std::string RandomBytes(size_t size, std::mt19937_64& rng) {
 }
 
 struct Fixture {
-    fs::path root;
+    base::testing::TempDir dir;
+    fs::path root = dir.path();
     std::unique_ptr<content::server::ContentServer> server;
     std::vector<File> bundles;
     std::vector<File> small;
 
     Fixture() {
         engine::Log::SetConsoleEnabled(false);
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("storey-bench-download-" + std::to_string(rd()));
         const fs::path served = root / "server" / "dev";
         fs::create_directories(served);
         std::mt19937_64 rng(7);
@@ -86,8 +86,6 @@ struct Fixture {
     }
     ~Fixture() {
         server->Stop();
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     std::string Cdn() const { return server->BaseUrl() + "/dev"; }
 };

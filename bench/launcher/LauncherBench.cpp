@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "bench/common/CurlBaseline.h"
 #include "bench/common/FreshDevice.h"
 #include "boot/BuiltinTemplates.h"
@@ -56,13 +57,12 @@ void WriteRandom(const fs::path& path, std::mt19937_64& rng) {
 
 // Version 1 (built in) and version 2 (served) of 500 bundles of random bytes.
 struct Fixture {
-    fs::path root;
+    base::testing::TempDir dir;
+    fs::path root = dir.path();
     std::unique_ptr<content::server::ContentServer> server;
 
     Fixture() {
         engine::Log::SetConsoleEnabled(false);
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("storey-bench-launcher-" + std::to_string(rd()));
         const fs::path src = root / "src";
         std::string layout = R"({"contentVersion": "1.0.0", "buildTarget": "Linux",
             "remoteLoadPath": "{Game.GameDefine.ASSETS_CDN_URL}", "bundles": [
@@ -103,8 +103,6 @@ struct Fixture {
     }
     ~Fixture() {
         server->Stop();
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
     std::string Url(int i) const { return server->BaseUrl() + "/dev/b" + std::to_string(i) + ".bundle"; }
     std::string LookupUrl() const {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "base/Files.h"
+#include "base/testing/TempDir.h"
 #include "define/GameDefine.h"
 #include "content/ContentCatalog.h"
 #include "content/Package.h"
@@ -36,13 +37,12 @@ std::string HashOf(int i) {
 // An engine, a package over temporary folders and the manager, set up as the
 // launcher leaves them: redirect rule installed, server address known.
 struct World {
-    fs::path root;
+    base::testing::TempDir dir;
+    fs::path root = dir.path();
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<content::Package> package;
 
     World() {
-        std::random_device rd;
-        root = fs::temp_directory_path() / ("storey-bench-res-" + std::to_string(rd()));
         fs::create_directories(root / "streaming" / "aa");
         engine::Log::SetConsoleEnabled(false);
         engine::Log::SetEnabled(false);
@@ -64,8 +64,6 @@ struct World {
         ResManager::DestroyInstance();
         package.reset();
         engine.reset();
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 };
 

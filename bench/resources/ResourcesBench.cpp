@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/Paths.h"
+#include "base/testing/TempDir.h"
 #include "define/GameDefine.h"
 #include "content/Package.h"
 #include "engine/core/Log.h"
@@ -34,16 +35,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path TempFolder() {
-    std::random_device rd;
-    fs::path p = fs::temp_directory_path() / ("storey-bench-resources-" + std::to_string(rd()));
-    fs::create_directories(p);
-    return p;
-}
-
 // A package with no catalogs (every load fails at once) and a fresh manager.
 struct World {
-    World() : folder(TempFolder()) {
+    World() {
         engine::Log::SetEnabled(false);
         ResManager::DestroyInstance();
         content::PackageOptions options;
@@ -55,14 +49,13 @@ struct World {
     ~World() {
         ResManager::DestroyInstance();
         package.reset();
-        std::error_code ec;
-        fs::remove_all(folder, ec);
         engine::Log::SetEnabled(true);
     }
     void PumpAll() {
         while (res->WaitPoolCount() > 0) res->OnUpdate();
     }
-    fs::path folder;
+    base::testing::TempDir dir;
+    fs::path folder = dir.path();
     std::unique_ptr<content::Package> package;
     ResManager* res = nullptr;
 };
